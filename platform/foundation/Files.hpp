@@ -10,7 +10,8 @@ namespace platform {
 
 // The folder that holds the user defaults, the secure store and the documents folder.
 std::filesystem::path dataFolder();
-// Replaces the data folder for the rest of the process (tests use a temporary folder).
+// Replaces the data folder for the rest of the process (tests use a temporary folder); an empty
+// path goes back to the environment's rule.
 void setDataFolder(std::filesystem::path folder);
 
 // "<data folder>/Documents", created when missing.
