@@ -3,8 +3,12 @@
 // process's main thread), global concurrent queues on a small thread pool, serial queues,
 // delayed work against a replaceable clock, and counting semaphores.
 //
-// Threads: every function here may be called from any thread, except `runMain` and
-// `runMainUntil`, which only the main thread calls.
+// Threads: every function here may be called from any thread, except `runMain`,
+// `runMainUntil` and `drainMain`, which only the main thread calls.
+//
+// Ownership: the main queue, the global queues, the pool and the timer thread are created on
+// first use and deliberately never destroyed, so process exit neither joins nor races them.
+// A serial queue belongs to its shared_ptr holders (and to delayed work aimed at it).
 //
 //   platform::DispatchQueue::global().async([] {
 //       auto result = work();
@@ -32,15 +36,22 @@ public:
     static DispatchQueue& main();
     // A concurrent queue on the shared thread pool.
     static DispatchQueue& global(QualityOfService qos = QualityOfService::defaultClass);
-    // A new serial queue: its work runs one item at a time, in order, off the main thread.
+    // A new serial queue: its work runs one item at a time, in order, off the main thread, on a
+    // thread of its own. When the last holder lets go, the queue still runs the work already
+    // posted: the releasing thread waits for it (unless it is the queue's own thread, in which
+    // case the queue finishes in the background).
     static std::shared_ptr<DispatchQueue> makeSerial(std::string label);
 
     // Runs `work` later on this queue.
     virtual void async(Work work) = 0;
     // Runs `work` on this queue and waits for it. Calling it for the serial queue (or the main
-    // queue) that is running the caller would never return, so it stops the process instead.
+    // queue) that is running the caller would never return, so it stops the process instead;
+    // this includes a chain of `sync` calls that leads back to a queue the caller is running.
+    // On a global queue the work runs inline on the calling thread.
     virtual void sync(Work work) = 0;
-    // Runs `work` on this queue once `delay` has passed on the dispatch clock.
+    // Runs `work` on this queue once `delay` has passed on the dispatch clock (at once when
+    // `delay` is not positive). A queue made by `makeSerial` is kept alive until the work has
+    // been handed to it; any other queue must outlive the delay.
     void asyncAfter(std::chrono::nanoseconds delay, Work work);
 
     const std::string& label() const { return label_; }
@@ -59,8 +70,10 @@ bool isMainThread();
 // The app's run loop: runs main-queue work forever. Main thread only.
 [[noreturn]] void runMain();
 // Runs main-queue work until `predicate` holds or `timeout` of real time has passed; returns
-// whether the predicate held. The predicate is checked before each item and after the last.
-// Main thread only; this is how tests wait for completions.
+// whether the predicate held. The predicate is checked before each item and after the last,
+// and every few milliseconds while the queue is idle, so a condition that another thread makes
+// true without posting to the main queue is noticed too. Main thread only; this is how tests
+// wait for completions.
 bool runMainUntil(const std::function<bool()>& predicate,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs the main-queue work that is already waiting, then returns. Main thread only.
@@ -76,22 +89,35 @@ public:
 };
 
 // A clock that moves only when told. Delayed work that falls due while advancing is handed to
-// its queue, in due order, before `advance` returns.
+// its queue, in due order (ties in the order they were scheduled), before `advance` returns.
+// Time never moves backwards: a negative `by` stops the process. Delayed work still waiting
+// when the clock is destroyed is dropped.
 class ManualClock final : public DispatchClock {
 public:
+    ManualClock();
+    ~ManualClock() override;
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
     TimePoint now() const override;
     void advance(std::chrono::nanoseconds by);
 
 private:
+    friend class DispatchQueue;  // asyncAfter files its work here
+    struct Pending;
     std::atomic<std::int64_t> nanoseconds_{0};
+    std::unique_ptr<Pending> pending_;
 };
 
 // Installs `clock` for all delayed work (nullptr restores the real clock). Work already
-// scheduled keeps its due time on the clock it was scheduled on. Tests only.
+// scheduled keeps its due time on the clock it was scheduled on. A clock other than a
+// ManualClock is only read: delays under it are waited for in real time. Tests only.
 void setDispatchClockForTesting(std::shared_ptr<DispatchClock> clock);
+// The installed clock. The reference stays valid for the whole process: it forwards to
+// whichever clock is installed at the time of each `now()`.
 const DispatchClock& dispatchClock();
 
-// A counting semaphore.
+// A counting semaphore. A negative start value stops the process.
 class DispatchSemaphore {
 public:
     explicit DispatchSemaphore(long value = 0);
