@@ -7,8 +7,7 @@
 // Threads: every member may be called from any thread. Requests are served on the server's own
 // pool; the record and the scripts are guarded by one mutex, and no reply is sent while it is held.
 // Ownership: the test (usually its fixture) owns the instance; destroying it releases held
-// replies, stops the server and joins its threads. Destroy the clients first when they keep
-// idle keep-alive connections, or teardown waits for those connections to time out (about 1 s).
+// replies, ends idle keep-alive connections, stops the server and joins its threads.
 //
 //   testsupport::ServiceStandIn api;
 //   api.reply("GET", "/suggest", testsupport::ScriptedReply::json(nlohmann::json::array()));
@@ -46,7 +45,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> query;    // decoded, in order sent
     std::vector<std::pair<std::string, std::string>> form;     // decoded urlencoded body fields, in order
     std::vector<RecordedPart> parts;                           // multipart/form-data parts, in order
-    std::vector<std::pair<std::string, std::string>> headers;  // names as sent, ordered by name
+    std::vector<std::pair<std::string, std::string>> headers;  // as sent: order, names, empty values
     std::optional<std::vector<std::pair<std::string, std::string>>> cookies;  // nullopt: no Cookie header
     std::string body;                                          // raw body
 
@@ -85,7 +84,7 @@ public:
     // Everything about a reply is decided when its request arrives (in arrival order); a gate
     // only delays sending it.
     void reply(const std::string& method, const std::string& path, ScriptedReply reply);
-    // One reply per request in order; the last one repeats.
+    // One reply per request in order; the last one repeats. An empty sequence removes the script.
     void replySequence(const std::string& method, const std::string& path, std::vector<ScriptedReply> replies);
     // Holds the replies of this route until `count` requests to it have arrived since this call
     // (then all answer, and later ones answer at once), or until `releaseHeld()`, or at most
@@ -94,8 +93,11 @@ public:
                    std::chrono::milliseconds limit = std::chrono::seconds(5));
     // Opens every gate: held replies are sent and later requests are not held.
     void releaseHeld();
-    // Number of requests waiting at a gate right now.
+    // Number of requests waiting at a gate right now; a request counts from the moment it is
+    // recorded, so after `waitForRequests(n)` the held ones are already counted.
     size_t heldCount() const;
+    // Connections accepted so far; shows whether a client reused one connection.
+    size_t connectionCount() const;
 
     // Token-aware mode: every request to a protected path answers 403 (empty body) unless its
     // "nx.token" cookie equals the current token. POST "/refresh" and POST "/api/mobile/token"
@@ -121,7 +123,7 @@ private:
         std::vector<ScriptedReply> replies;
         size_t served = 0;
     };
-    struct Gate {
+    struct Gate {  // shared with the requests held at it, so replacing it cannot strand them
         size_t count = 0;
         size_t arrived = 0;
         std::chrono::milliseconds limit{0};
@@ -129,13 +131,14 @@ private:
     };
     using RouteKey = std::pair<std::string, std::string>;  // method, path
 
-    void handle(const httplib::Request& request, std::string body, httplib::Response& response);
+    void handle(const httplib::Request& request, std::string body, std::vector<RecordedPart> parts,
+                httplib::Response& response);
     ScriptedReply decideLocked(const RecordedRequest& request);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<RouteKey, Route> routes_;
-    std::map<RouteKey, Gate> gates_;
+    std::map<RouteKey, std::shared_ptr<Gate>> gates_;
     size_t held_ = 0;
     bool stopping_ = false;
     std::vector<RecordedRequest> record_;
