@@ -4,7 +4,8 @@
 // delayed work against a replaceable clock, and counting semaphores.
 //
 // Threads: every function here may be called from any thread, except `runMain`,
-// `runMainUntil` and `drainMain`, which only the main thread calls.
+// `runMainUntil` and `drainMain`, which only the main thread calls (elsewhere they stop the
+// process). Empty work is a programming error and stops the process too.
 //
 // Ownership: the main queue, the global queues, the pool and the timer thread are created on
 // first use and deliberately never destroyed, so process exit neither joins nor races them.

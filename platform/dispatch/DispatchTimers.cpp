@@ -25,7 +25,13 @@ struct Delayed {
     std::shared_ptr<DispatchQueue> keepAlive;  // set for serial queues
     DispatchQueue::Work work;
 
-    void hand() { queue->async(std::move(work)); }
+    void hand() {
+        queue->async(std::move(work));
+        // This may be the last handle of a serial queue, whose release waits for the queue's
+        // work: let a pool thread do that, so neither the timer thread nor `advance` can stall
+        // behind it (or deadlock when that work waits for the caller).
+        if (keepAlive) DispatchQueue::global().async([released = std::move(keepAlive)] {});
+    }
 };
 
 // Ordered by due time, then by scheduling order across all clocks.
@@ -85,7 +91,7 @@ private:
             std::vector<Delayed> due = takeDue(entries_, std::chrono::steady_clock::now());
             lock.unlock();
             for (Delayed& delayed : due) delayed.hand();
-            due.clear();  // releases retained queues outside the lock
+            due.clear();
             lock.lock();
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 
+#include "platform/dispatch/Gate.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
+using dispatchtests::Gate;
 
 // Installs a manual clock for the test and puts the real one back afterwards.
 class ManualClockTest : public ::testing::Test {
@@ -67,20 +70,32 @@ TEST_F(ManualClockTest, WorkWithoutAPositiveDelayIsPostedAtOnce) {
     EXPECT_EQ(ran, (std::vector<std::string>{"zero", "negative"}));
 }
 
-TEST_F(ManualClockTest, DueWorkIsHandedToASerialQueueBeforeAdvanceReturnsAndKeepsItAlive) {
+TEST_F(ManualClockTest, DueWorkIsHandedToASerialQueueBeforeAdvanceReturns) {
+    auto queue = DispatchQueue::makeSerial("delayed-target");
     std::atomic<bool> handed{false};
     std::atomic<bool> ranOnMain{true};
-    auto queue = DispatchQueue::makeSerial("delayed-target");
     queue->asyncAfter(5ms, [&] {
         ranOnMain = isMainThread();
         handed = true;
     });
+    clock->advance(4ms);
+    queue->sync([] {});
+    EXPECT_FALSE(handed.load());
+
+    clock->advance(1ms);
+    queue->sync([] {});  // queued behind the delayed work, if that was handed over in time
+    EXPECT_TRUE(handed.load());
+    EXPECT_FALSE(ranOnMain.load());
+}
+
+TEST_F(ManualClockTest, PendingWorkKeepsItsSerialQueueAlive) {
+    Gate ran;
+    auto queue = DispatchQueue::makeSerial("delayed-owner");
+    queue->asyncAfter(5ms, [&] { ran.open(); });
     queue.reset();  // the pending work holds the queue now
 
     clock->advance(5ms);
-    // Handing the work over released the last handle, and a released queue finishes its work.
-    EXPECT_TRUE(handed.load());
-    EXPECT_FALSE(ranOnMain.load());
+    EXPECT_TRUE(ran.waitOpen());
 }
 
 TEST_F(ManualClockTest, ScheduledWorkKeepsTheClockItWasScheduledOn) {

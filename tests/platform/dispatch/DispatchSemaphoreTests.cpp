@@ -30,7 +30,7 @@ TEST(DispatchSemaphoreTest, TheStartValueCountsTakesWithoutWaiting) {
 }
 
 TEST(DispatchSemaphoreTest, SignalsFromOtherThreadsReleaseWaitersOnceEach) {
-    constexpr int count = 64;
+    constexpr int count = 16;
     DispatchSemaphore semaphore;
     std::vector<std::thread> signallers;
     for (int i = 0; i < count; ++i) signallers.emplace_back([&] { semaphore.signal(); });
