@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -190,6 +191,25 @@ TEST(DispatchDeathTest, WaitingForAQueueThatIsRunningTheCallerStops) {
         SCOPED_TRACE(fatal.name);
         EXPECT_DEATH(fatal.run(), fatal.message);
     }
+}
+
+// ---- Process exit ---------------------------------------------------------------------------
+
+TEST(DispatchExitTest, ExitIsCleanWhileThePoolIsBusyAndTimersArePending) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Exits with 0 only if no static teardown crashes, hangs or reports a leak.
+    EXPECT_EXIT(
+        {
+            auto* never = new DispatchSemaphore;  // outlives exit on purpose
+            DispatchQueue::global().async([never] { never->wait(); });
+            DispatchQueue::main().asyncAfter(std::chrono::hours(1), [] {});
+            DispatchQueue::global().asyncAfter(std::chrono::hours(1), [] {});
+            static std::shared_ptr<DispatchQueue> serial = DispatchQueue::makeSerial("at-exit");
+            serial->async([] {});
+            DispatchQueue::main().async([] {});  // left waiting on the main queue
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
