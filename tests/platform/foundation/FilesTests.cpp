@@ -37,6 +37,8 @@ private:
 
 class FilesTest : public ::testing::Test {
 protected:
+    // Other suites in this process may leave an override behind.
+    void SetUp() override { platform::setDataFolder({}); }
     void TearDown() override { platform::setDataFolder({}); }
     testsupport::TempDirectory temp_;
 };

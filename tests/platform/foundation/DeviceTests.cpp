@@ -1,0 +1,36 @@
+#include "platform/foundation/Device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+#include <string>
+
+namespace {
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::resetDeviceInfoForTesting(); }
+};
+
+TEST_F(DeviceTest, DefaultsDescribeTheRunningSystem) {
+    utsname names{};
+    ASSERT_EQ(::uname(&names), 0);
+    EXPECT_EQ(platform::deviceModelName(), std::string(names.machine) + " " + names.sysname);
+    EXPECT_EQ(platform::deviceSystemVersion(), names.release);
+    EXPECT_EQ(platform::deviceIdiom(), platform::DeviceIdiom::phone);
+    EXPECT_FALSE(platform::deviceIsSimulator());
+}
+
+TEST_F(DeviceTest, TestsReplaceAndResetTheDescription) {
+    platform::DeviceInfo system = platform::currentDevice();
+    platform::setDeviceInfoForTesting({"iPad13,1", "17.2", platform::DeviceIdiom::pad, true});
+    EXPECT_EQ(platform::deviceModelName(), "iPad13,1");
+    EXPECT_EQ(platform::deviceSystemVersion(), "17.2");
+    EXPECT_EQ(platform::deviceIdiom(), platform::DeviceIdiom::pad);
+    EXPECT_TRUE(platform::deviceIsSimulator());
+    platform::resetDeviceInfoForTesting();
+    EXPECT_EQ(platform::currentDevice(), system);
+}
+
+}  // namespace
