@@ -41,7 +41,7 @@ void consolePrint(std::string_view line) {
     std::fflush(stdout);
 }
 
-ConsoleCapture::ConsoleCapture() : state_(new State) {
+ConsoleCapture::ConsoleCapture() : state_(std::make_unique<State>()) {
     std::lock_guard lock(consoleMutex());
     captureStack().push_back(&state_->lines);
 }
@@ -53,7 +53,6 @@ ConsoleCapture::~ConsoleCapture() {
         // Captures normally end newest first, but one may outlive a newer one.
         stack.erase(std::remove(stack.begin(), stack.end(), &state_->lines), stack.end());
     }
-    delete state_;
 }
 
 std::vector<std::string> ConsoleCapture::lines() const {

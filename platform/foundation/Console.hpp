@@ -5,7 +5,7 @@
 //   platform::ConsoleCapture capture;            // in a test
 //   platform::consolePrint("Merge finished");
 //   EXPECT_THAT(capture.lines(), Contains("Merge finished"));
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +30,7 @@ public:
 
 private:
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 // Prints "Fatal error: <message>" to the standard error, then aborts. For set-up that cannot
