@@ -24,8 +24,8 @@ TEST_F(DeviceTest, DefaultsDescribeTheRunningSystem) {
 
 TEST_F(DeviceTest, TestsReplaceAndResetTheDescription) {
     platform::DeviceInfo system = platform::currentDevice();
-    platform::setDeviceInfoForTesting({"iPad13,1", "17.2", platform::DeviceIdiom::pad, true});
-    EXPECT_EQ(platform::deviceModelName(), "iPad13,1");
+    platform::setDeviceInfoForTesting({"Tablet7,2", "17.2", platform::DeviceIdiom::pad, true});
+    EXPECT_EQ(platform::deviceModelName(), "Tablet7,2");
     EXPECT_EQ(platform::deviceSystemVersion(), "17.2");
     EXPECT_EQ(platform::deviceIdiom(), platform::DeviceIdiom::pad);
     EXPECT_TRUE(platform::deviceIsSimulator());

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Request to: %@, with parameters: %@", {"https://h/x", "a: b"}, "Request to: https://h/x, with parameters: a: b"},
         FormatCase{"Server response %ld from %@: %@", {500, "u", "body"}, "Server response 500 from u: body"},
         FormatCase{"%@ ... (and %d more)", {"abc", 1}, "abc ... (and 1 more)"},
-        FormatCase{"%s line %d $ %@", {"-[Input viewDidLoad]", 42, "ok"}, "-[Input viewDidLoad] line 42 $ ok"},
+        FormatCase{"%s line %d $ %@", {"InputViewController::viewDidLoad", 42, "ok"}, "InputViewController::viewDidLoad line 42 $ ok"},
         FormatCase{"%i|%li|%lld|%lli", {-1, 2L, 3LL, std::int64_t{-4}}, "-1|2|3|-4"},
         FormatCase{"%@ %@ %@ %@", {7, -2.5, 2.0, 1e20}, "7 -2.5 2 1e+20"},
         FormatCase{"%f %.2f %.0f", {1.5, 2, 2.5}, "1.500000 2.00 2"},
