@@ -1,0 +1,23 @@
+#pragma once
+// Reply models of the service client that are read straight from a JSON object: the token
+// refresh's reply. Mapping never throws: a key that is missing or not of the expected kind
+// leaves its field empty, and a value that is not a JSON object does not map. Plain values;
+// any thread.
+//
+//   if (auto refresh = RefreshResponse::map(json); refresh && refresh->accessToken) store(*refresh->accessToken);
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace norvalix {
+
+struct RefreshResponse {
+    std::optional<std::string> accessToken;  // "jwt"
+    std::optional<std::string> alert;        // "alert"
+
+    // Nothing unless `json` is an object.
+    static std::optional<RefreshResponse> map(const nlohmann::json& json);
+};
+
+}  // namespace norvalix
