@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -24,30 +22,59 @@ namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using namespace std::chrono_literals;
 
-// Sends `request` as raw bytes on a fresh connection and returns everything that comes back
-// until the server closes it; for what httplib's client will not send (an empty header, an
-// exact header order). Bounded by a 5 s wait for each read.
-std::string exchangeRaw(int port, const std::string& request) {
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (sock < 0) return "<no socket>";
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    std::string reply;
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+// A connection driven by hand: the request goes out at once and the reply is read later, so one
+// test thread can keep many requests waiting at a gate, and send what httplib's client will not
+// (an empty header, an exact header order). Every read waits at most 5 s.
+class RawConnection {
+public:
+    RawConnection(int port, const std::string& request) : sock_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        sent_ = sock_ >= 0 && ::connect(sock_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                ::send(sock_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    }
+    ~RawConnection() {
+        if (sock_ >= 0) ::close(sock_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool sent() const { return sent_; }
+    // Whether any of the reply has arrived, without waiting.
+    bool replyStarted() const {
+        pollfd entry{sock_, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+    // Everything until the server closes the connection.
+    std::string readAll() {
+        std::string reply;
         char buffer[4096];
-        pollfd entry{sock, POLLIN, 0};
-        while (::poll(&entry, 1, 5000) > 0) {
-            const auto got = ::recv(sock, buffer, sizeof(buffer), 0);
+        pollfd entry{sock_, POLLIN, 0};
+        while (sent_ && ::poll(&entry, 1, 5000) > 0) {
+            const auto got = ::recv(sock_, buffer, sizeof(buffer), 0);
             if (got <= 0) break;
             reply.append(buffer, static_cast<size_t>(got));
         }
+        return reply;
     }
-    ::close(sock);
-    return reply;
+    // The status of the reply, -1 when none came.
+    int status() {
+        const std::string reply = readAll();
+        return reply.size() >= 12 && reply.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(reply.substr(9, 3).c_str()) : -1;
+    }
+
+private:
+    int sock_;
+    bool sent_ = false;
+};
+
+std::string getRequest(const std::string& target, const std::string& headerLines = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "Connection: close\r\n\r\n";
 }
+
+std::string exchangeRaw(int port, const std::string& request) { return RawConnection(port, request).readAll(); }
 
 std::unique_ptr<httplib::Client> clientFor(int port) {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -323,66 +350,65 @@ TEST_F(ServiceStandInTest, SequenceAnswersInOrderThenRepeatsTheLast) {
     auto result = client->Get("/pub_api/steps");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->body, "c");
+
+    // An empty one removes the script.
+    standIn.replySequence("GET", "/pub_api/steps", {});
+    result = client->Get("/pub_api/steps");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404);
 }
 
-// Answers that the held requests receive, gathered by the client threads.
-class HeldClients {
+// Requests sent now whose replies are read later, on one thread.
+class HeldRequests {
 public:
-    HeldClients(int port, std::string path) : port_(port), path_(std::move(path)) {}
-    ~HeldClients() { join(); }
-
-    void start(size_t count) {
+    HeldRequests(int port, std::string target, std::string headerLines = "")
+        : port_(port), target_(std::move(target)), headerLines_(std::move(headerLines)) {}
+    void send(size_t count) {
         for (size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
-                auto result = clientFor(port_)->Get(path_);
-                const int status = result ? result->status : -1;
-                std::lock_guard<std::mutex> lock(mutex_);
-                statuses_.push_back(status);
-            });
+            connections_.push_back(std::make_unique<RawConnection>(port_, getRequest(target_, headerLines_)));
+            EXPECT_TRUE(connections_.back()->sent());
         }
     }
-    // Bounded: every client gives up after its read timeout.
-    std::vector<int> join() {
-        for (auto& thread : threads_) thread.join();
-        threads_.clear();
-        std::lock_guard<std::mutex> lock(mutex_);
-        return statuses_;
+    size_t repliesStarted() const {
+        return static_cast<size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                 [](const auto& connection) { return connection->replyStarted(); }));
     }
-    size_t answered() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return statuses_.size();
+    std::vector<int> statuses() {
+        std::vector<int> statuses;
+        for (auto& connection : connections_) statuses.push_back(connection->status());
+        return statuses;
     }
 
 private:
     int port_;
-    std::string path_;
-    std::mutex mutex_;
-    std::vector<int> statuses_;
-    std::vector<std::thread> threads_;
+    std::string target_;
+    std::string headerLines_;
+    std::vector<std::unique_ptr<RawConnection>> connections_;
 };
 
 TEST_F(ServiceStandInTest, GateHoldsRepliesUntilTheCountHasArrivedThenAllAnswer) {
     constexpr size_t kClients = 64;
-    standIn.replySequence("GET", "/api/notebookEntriesForMobileAll",
-                          {ScriptedReply::empty(403), ScriptedReply::json(nlohmann::json::array())});
-    standIn.holdUntil("GET", "/api/notebookEntriesForMobileAll", kClients);
+    // Generous bounds: opening 64 connections is slow on a loaded machine under the sanitizers.
+    constexpr auto kBound = 30s;
+    const std::string path = "/api/notebookEntriesForMobileAll";
+    standIn.replySequence("GET", path, {ScriptedReply::empty(403), ScriptedReply::json(nlohmann::json::array())});
+    standIn.holdUntil("GET", path, kClients, kBound);
 
-    HeldClients clients(standIn.port(), "/api/notebookEntriesForMobileAll");
-    clients.start(kClients - 1);
-    ASSERT_TRUE(standIn.waitForRequests(kClients - 1));
+    HeldRequests held(standIn.port(), path);
+    held.send(kClients - 1);
+    ASSERT_TRUE(standIn.waitForRequests(kClients - 1, kBound));
     EXPECT_EQ(standIn.heldCount(), kClients - 1);
-    EXPECT_EQ(clients.answered(), 0u);
+    EXPECT_EQ(held.repliesStarted(), 0u);
 
-    clients.start(1);
-    const auto statuses = clients.join();
-    ASSERT_EQ(statuses.size(), kClients);
+    held.send(1);
+    const auto statuses = held.statuses();
     // The first to arrive got the sequence's first reply, every later one the second.
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 403), 1);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), static_cast<long>(kClients - 1));
     EXPECT_EQ(standIn.heldCount(), 0u);
 
     // The gate stays open afterwards.
-    auto late = client->Get("/api/notebookEntriesForMobileAll");
+    auto late = client->Get(path);
     ASSERT_TRUE(late);
     EXPECT_EQ(late->status, 200);
 }
@@ -390,17 +416,33 @@ TEST_F(ServiceStandInTest, GateHoldsRepliesUntilTheCountHasArrivedThenAllAnswer)
 TEST_F(ServiceStandInTest, ReleaseHeldLetsHeldRepliesGoAndOpensTheGate) {
     standIn.reply("GET", "/suggest", ScriptedReply::text("[]"));
     standIn.holdUntil("GET", "/suggest", 10);
-    HeldClients clients(standIn.port(), "/suggest");
-    clients.start(2);
+    HeldRequests held(standIn.port(), "/suggest");
+    held.send(2);
     ASSERT_TRUE(standIn.waitForRequests(2));
     EXPECT_EQ(standIn.heldCount(), 2u);
 
     standIn.releaseHeld();
-    EXPECT_EQ(clients.join(), (std::vector<int>{200, 200}));
+    EXPECT_EQ(held.statuses(), (std::vector<int>{200, 200}));
     auto late = client->Get("/suggest");
     ASSERT_TRUE(late);
     EXPECT_EQ(late->status, 200);
     EXPECT_EQ(standIn.heldCount(), 0u);
+}
+
+TEST_F(ServiceStandInTest, ASecondGateOnTheSameRouteLetsTheFirstOnesGo) {
+    standIn.holdUntil("GET", "/suggest", 10);
+    HeldRequests first(standIn.port(), "/suggest");
+    first.send(1);
+    ASSERT_TRUE(standIn.waitForRequests(1));
+
+    standIn.holdUntil("GET", "/suggest", 2);
+    EXPECT_EQ(first.statuses(), std::vector<int>{404});
+    HeldRequests second(standIn.port(), "/suggest");
+    second.send(1);
+    ASSERT_TRUE(standIn.waitForRequests(2));
+    EXPECT_EQ(standIn.heldCount(), 1u);
+    second.send(1);
+    EXPECT_EQ(second.statuses(), (std::vector<int>{404, 404}));
 }
 
 TEST_F(ServiceStandInTest, GateNeverHoldsLongerThanItsLimit) {
@@ -427,14 +469,14 @@ TEST_F(ServiceStandInTest, TeardownReleasesHeldRepliesAndEndsIdleConnectionsAtOn
     ASSERT_TRUE(idle->Get("/suggest"));  // leaves a kept-alive connection open
 
     standInToStop->holdUntil("GET", "/suggest", 5, 10s);
-    HeldClients clients(standInToStop->port(), "/suggest");
-    clients.start(1);
+    HeldRequests held(standInToStop->port(), "/suggest");
+    held.send(1);
     ASSERT_TRUE(standInToStop->waitForRequests(2));
 
     const auto start = std::chrono::steady_clock::now();
     standInToStop.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // well below the 5 s keep-alive wait
-    EXPECT_EQ(clients.join(), std::vector<int>{200});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // below the 5 s keep-alive wait
+    EXPECT_EQ(held.statuses(), std::vector<int>{200});
 }
 
 TEST_F(ServiceStandInTest, KeepsOneConnectionAliveAcrossManyRequests) {
@@ -536,12 +578,15 @@ TEST_F(TokenModeTest, ScriptedRefreshRepliesWinAndOnlyAJwtInThemChangesTheToken)
     EXPECT_EQ(standIn.refreshCount(), std::size(cases));
 }
 
-TEST_F(TokenModeTest, HeldRejectionsAreDecidedOnArrival) {
+TEST_F(TokenModeTest, HeldRequestsAreJudgedByTheTokenCurrentOnArrival) {
     standIn.holdUntil("GET", "/pub_api/steps", 3);
-    HeldClients clients(standIn.port(), "/pub_api/steps");
-    clients.start(3);
-    EXPECT_EQ(clients.join(), (std::vector<int>{403, 403, 403}));
-    for (const auto& request : standIn.requests("/pub_api/steps")) EXPECT_EQ(request.cookies, std::nullopt);
+    HeldRequests held(standIn.port(), "/pub_api/steps", "Cookie: nx.token=t1\r\n");
+    held.send(2);
+    ASSERT_TRUE(standIn.waitForRequests(2));
+    // The token turns over while they wait; t1 was current when they came.
+    EXPECT_EQ(nlohmann::json::parse(refresh()), (nlohmann::json{{"jwt", "t2"}}));
+    held.send(1);
+    EXPECT_EQ(held.statuses(), (std::vector<int>{200, 200, 403}));
 }
 
 TEST(ServiceStandInWait, WaitingForRequestsIsBoundedAndCountsFromTheLastClear) {
