@@ -73,14 +73,14 @@ std::vector<std::pair<std::string, std::string>> parseCookieHeader(const std::st
     while (start <= text.size()) {
         auto end = text.find(';', start);
         if (end == std::string::npos) end = text.size();
-        std::string piece = text.substr(start, end - start);
-        if (!piece.empty() && piece.front() == ' ') piece.erase(0, 1);
-        if (!trimSpaces(piece).empty()) {
-            const auto equals = piece.find('=');
+        std::string item = text.substr(start, end - start);
+        if (!item.empty() && item.front() == ' ') item.erase(0, 1);
+        if (!trimSpaces(item).empty()) {
+            const auto equals = item.find('=');
             if (equals == std::string::npos) {
-                cookies.emplace_back(trimSpaces(piece), "");
+                cookies.emplace_back(trimSpaces(item), "");
             } else {
-                cookies.emplace_back(trimSpaces(piece.substr(0, equals)), piece.substr(equals + 1));
+                cookies.emplace_back(trimSpaces(item.substr(0, equals)), item.substr(equals + 1));
             }
         }
         start = end + 1;
@@ -108,13 +108,13 @@ std::vector<std::pair<std::string, std::string>> decodeFormText(const std::strin
     while (start <= text.size()) {
         auto end = text.find('&', start);
         if (end == std::string::npos) end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        if (!piece.empty()) {
-            const auto equals = piece.find('=');
+        const std::string item = text.substr(start, end - start);
+        if (!item.empty()) {
+            const auto equals = item.find('=');
             if (equals == std::string::npos) {
-                pairs.emplace_back(decodeComponent(piece), "");
+                pairs.emplace_back(decodeComponent(item), "");
             } else {
-                pairs.emplace_back(decodeComponent(piece.substr(0, equals)), decodeComponent(piece.substr(equals + 1)));
+                pairs.emplace_back(decodeComponent(item.substr(0, equals)), decodeComponent(item.substr(equals + 1)));
             }
         }
         start = end + 1;
