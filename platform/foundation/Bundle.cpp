@@ -285,7 +285,9 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
     std::vector<std::filesystem::path> candidates{path_ / *relative / fileName};
     if (!isLanguageBundle_) {
         for (const auto& localization : preferredLocalizations()) {
-            if (auto folder = folderForLocalization(localization)) candidates.push_back(path_ / *folder / *relative / fileName);
+            if (auto folder = folderForLocalization(localization)) {
+                candidates.push_back(path_ / *folder / *relative / fileName);
+            }
         }
     }
     for (const auto& candidate : candidates) {
@@ -325,8 +327,8 @@ std::shared_ptr<const StringsTable> Bundle::table(const std::filesystem::path& f
     }
     // Only the thread whose table was kept reports, so a malformed file gives one line.
     if (fresh && !parsed->ok()) {
-        consolePrint("Bundle: the strings table " + file.string() + " is malformed (" + parsed->error() + "); using the " +
-                     std::to_string(parsed->entries().size()) + " entries before the fault.");
+        consolePrint("Bundle: the strings table " + file.string() + " is malformed (" + parsed->error() +
+                     "); using the " + std::to_string(parsed->entries().size()) + " entries before the fault.");
     }
     return parsed;
 }
@@ -336,7 +338,8 @@ std::string Bundle::lookUp(const std::filesystem::path& file, const std::string&
     return value.empty() ? key : value;
 }
 
-std::string Bundle::localizedString(const std::string& key, const std::string& value, const std::string& tableName) const {
+std::string Bundle::localizedString(const std::string& key, const std::string& value,
+                                    const std::string& tableName) const {
     if (const Bundle* attached = languageBundle()) return attached->localizedString(key, value, tableName);
     std::string folder;
     if (!isLanguageBundle_) {

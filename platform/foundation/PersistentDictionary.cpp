@@ -32,8 +32,10 @@ std::filesystem::path freeSetAsidePath(const std::filesystem::path& file) {
     auto base = file.string() + ".corrupt-" + utcStamp();
     std::filesystem::path candidate = base;
     std::error_code error;
-    for (int suffix = 2; std::filesystem::symlink_status(candidate, error).type() != std::filesystem::file_type::not_found;
-         ++suffix) {
+    auto taken = [&] {
+        return std::filesystem::symlink_status(candidate, error).type() != std::filesystem::file_type::not_found;
+    };
+    for (int suffix = 2; taken(); ++suffix) {
         candidate = base + "-" + std::to_string(suffix);
     }
     return candidate;
@@ -47,13 +49,13 @@ ReadOutcome readWholeFile(const std::filesystem::path& file, std::string& bytes,
         int error = errno;
         // A parent that is not a folder means there is no file either; writing will report it.
         if (error == ENOENT || error == ENOTDIR) return ReadOutcome::missing;
-        failure = "cannot be opened (" + errnoText(error) + ")";
+        failure = "it cannot be opened: " + errnoText(error);
         return ReadOutcome::failed;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        failure = "is not a regular file";
+        failure = "it is not a regular file";
         return ReadOutcome::failed;
     }
     char buffer[16384];
@@ -63,7 +65,7 @@ ReadOutcome readWholeFile(const std::filesystem::path& file, std::string& bytes,
         if (count < 0) {
             int error = errno;
             ::close(fd);
-            failure = "cannot be read (" + errnoText(error) + ")";
+            failure = "it cannot be read: " + errnoText(error);
             return ReadOutcome::failed;
         }
         if (count == 0) break;
@@ -102,11 +104,11 @@ void PersistentDictionary::load() {
             values_ = *value->dictionaryIf();
             return;
         }
-        if (value) failure = "does not hold a dictionary at the top level";
+        if (value) failure = "its top level is not a dictionary";
     }
     setAsidePath_ = freeSetAsidePath(file_);
-    consolePrint(label_ + ": " + file_.string() + " " + failure + "; starting empty. It will be moved to " +
-                 setAsidePath_->string() + " before the next write.");
+    consolePrint(label_ + ": cannot use " + file_.string() + " (" + failure +
+                 "); starting empty. It will be moved to " + setAsidePath_->string() + " before the next write.");
 }
 
 std::optional<Value> PersistentDictionary::get(const std::string& key) const {

@@ -16,6 +16,8 @@
 //
 // Thread: any. Readers take a short lock and never wait for the disk; writers are serialised on a
 // second lock, and a writer that finds its change already written by another writer returns at once.
+// Ownership: one object per file, owned by the store built on it; two objects on one file would
+// overwrite each other's changes.
 #include "platform/foundation/Value.hpp"
 
 #include <cstdint>

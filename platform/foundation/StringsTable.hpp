@@ -7,7 +7,8 @@
 // replaces an earlier one.
 // A malformed file keeps every entry parsed before the fault and says where it stopped.
 //
-// Thread: a table is immutable after parsing and may be read from any thread.
+// Plain value: immutable after parsing, so it may be read from any thread. Bundle keeps the
+// tables it has read (shared, never changed).
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -1,8 +1,13 @@
 #include "platform/foundation/ValueCoding.hpp"
 
+#include "platform/foundation/Base64.hpp"
+#include "platform/foundation/Text.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
 
 namespace platform {
 
@@ -17,106 +22,6 @@ constexpr const char* dataTag = "$data";
 constexpr const char* realTag = "$real";
 constexpr const char* textTag = "$text";
 constexpr const char* dictionaryTag = "$dictionary";
-
-constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const std::uint8_t* bytes, std::size_t size) {
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        std::uint32_t group = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += base64Alphabet[(group >> 18) & 63];
-        out += base64Alphabet[(group >> 12) & 63];
-        out += base64Alphabet[(group >> 6) & 63];
-        out += base64Alphabet[group & 63];
-    }
-    if (std::size_t rest = size - i; rest > 0) {
-        std::uint32_t group = std::uint32_t(bytes[i]) << 16;
-        if (rest == 2) group |= std::uint32_t(bytes[i + 1]) << 8;
-        out += base64Alphabet[(group >> 18) & 63];
-        out += base64Alphabet[(group >> 12) & 63];
-        out += rest == 2 ? base64Alphabet[(group >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-int base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Strict: only what base64Encode writes (padded, no white space) is accepted.
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int d[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                d[k] = 0;
-                ++padding;
-                continue;
-            }
-            if (padding > 0) return std::nullopt;  // a digit after padding
-            d[k] = base64Digit(c);
-            if (d[k] < 0) return std::nullopt;
-        }
-        std::uint32_t group = (std::uint32_t(d[0]) << 18) | (std::uint32_t(d[1]) << 12) | (std::uint32_t(d[2]) << 6) |
-                              std::uint32_t(d[3]);
-        out += static_cast<char>((group >> 16) & 0xFF);
-        if (padding < 2) out += static_cast<char>((group >> 8) & 0xFF);
-        if (padding < 1) out += static_cast<char>(group & 0xFF);
-    }
-    return out;
-}
-
-// Well-formed UTF-8 as JSON requires it: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        std::uint32_t codePoint = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            codePoint = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            codePoint = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            codePoint = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (int k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000) || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 nlohmann::json encodeDouble(double value) {
     if (std::isfinite(value)) return value;
@@ -135,8 +40,7 @@ std::optional<double> decodeNonFinite(const nlohmann::json& json) {
 
 nlohmann::json encodeText(const std::string& text) {
     if (isValidUtf8(text)) return text;
-    return nlohmann::json::object(
-        {{textTag, base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())}});
+    return nlohmann::json::object({{textTag, base64Encode(std::string_view(text))}});
 }
 
 nlohmann::json encode(const Value& value) {
@@ -158,7 +62,7 @@ nlohmann::json encode(const Value& value) {
         return nlohmann::json::object({{dateTag, encodeDouble(value.asDate()->timeIntervalSince1970)}});
     case Value::Kind::data: {
         const auto& data = *value.dataIf();
-        return nlohmann::json::object({{dataTag, base64Encode(data.data(), data.size())}});
+        return nlohmann::json::object({{dataTag, base64Encode(std::span<const std::uint8_t>(data))}});
     }
     case Value::Kind::array: {
         auto out = nlohmann::json::array();
@@ -201,7 +105,9 @@ struct Decoder {
     std::optional<std::string> decodeText(const nlohmann::json& json) {
         if (json.is_string()) return json.get<std::string>();
         if (json.is_object() && json.size() == 1 && json.begin().key() == textTag && json.begin()->is_string()) {
-            if (auto bytes = base64Decode(json.begin()->get_ref<const std::string&>())) return bytes;
+            if (auto bytes = base64Decode(json.begin()->get_ref<const std::string&>())) {
+                return std::string(bytes->begin(), bytes->end());
+            }
         }
         fail("a text is neither a string nor valid tagged text");
         return std::nullopt;
@@ -219,15 +125,15 @@ struct Decoder {
         }
         if (tag == dataTag) {
             if (content.is_string()) {
-                if (auto bytes = base64Decode(content.get_ref<const std::string&>())) {
-                    return Value(Value::Data(bytes->begin(), bytes->end()));
-                }
+                if (auto bytes = base64Decode(content.get_ref<const std::string&>())) return Value(std::move(*bytes));
             }
             return fail("data is not valid base64");
         }
         if (tag == textTag) {
             if (content.is_string()) {
-                if (auto bytes = base64Decode(content.get_ref<const std::string&>())) return Value(std::move(*bytes));
+                if (auto bytes = base64Decode(content.get_ref<const std::string&>())) {
+                    return Value(std::string(bytes->begin(), bytes->end()));
+                }
             }
             return fail("tagged text is not valid base64");
         }
@@ -319,7 +225,9 @@ std::optional<Value> parseValueJsonText(std::string_view text, std::string* fail
     // bytes around the fault, which may be secret, so only the kind of fault is reported.
     auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
-        if (failure != nullptr) *failure = text.empty() ? "the file is empty" : "not valid JSON (damaged or truncated)";
+        if (failure != nullptr) {
+            *failure = text.empty() ? "the text is empty" : "the text is not valid JSON, damaged or truncated";
+        }
         return std::nullopt;
     }
     return decodeValueJson(json, failure);

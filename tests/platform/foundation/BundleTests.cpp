@@ -177,7 +177,8 @@ TEST_F(BundleTest, LanguageFolderIsABundleOfItsOwnAndCanBeAttached) {
 
 TEST_F(BundleTest, MalformedTableServesItsFirstEntriesAndIsReportedOnce) {
     auto folder = makeBundle({});
-    writeFile(folder / "Base.lproj" / "Localizable.strings", "\"ok\" = \"fine\";\n\"broken\" = \"x\"\n\"after\" = \"y\";");
+    writeFile(folder / "Base.lproj" / "Localizable.strings",
+              "\"ok\" = \"fine\";\n\"broken\" = \"x\"\n\"after\" = \"y\";");
     Bundle::setPreferredLanguagesForTesting(Strings{"en"});
     auto& bundle = Bundle::atPath(folder);
     platform::ConsoleCapture capture;
