@@ -1,0 +1,50 @@
+#include "platform/net/HTTPHeaders.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
+
+bool HTTPHeaders::sameName(std::string_view left, std::string_view right) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+void HTTPHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+
+void HTTPHeaders::set(std::string_view name, std::string value) {
+    auto first = std::find_if(fields_.begin(), fields_.end(), [&](const Field& f) { return sameName(f.first, name); });
+    if (first == fields_.end()) {
+        fields_.emplace_back(std::string(name), std::move(value));
+        return;
+    }
+    first->second = std::move(value);
+    const auto index = first - fields_.begin();
+    fields_.erase(std::remove_if(fields_.begin() + index + 1, fields_.end(),
+                                 [&](const Field& f) { return sameName(f.first, name); }),
+                  fields_.end());
+}
+
+void HTTPHeaders::remove(std::string_view name) {
+    fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const Field& f) { return sameName(f.first, name); }),
+                  fields_.end());
+}
+
+std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
+    for (const auto& field : fields_) {
+        if (sameName(field.first, name)) return field.second;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> HTTPHeaders::values(std::string_view name) const {
+    std::vector<std::string> result;
+    for (const auto& field : fields_) {
+        if (sameName(field.first, name)) result.push_back(field.second);
+    }
+    return result;
+}
+
+}  // namespace platform

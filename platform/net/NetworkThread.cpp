@@ -1,0 +1,366 @@
+#include "platform/net/NetworkThread.hpp"
+
+#include "platform/foundation/Console.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace platform::net_internal {
+namespace {
+
+// A finished easy handle is reset and kept for the next transfer; this many at most.
+constexpr std::size_t handlePoolLimit = 16;
+
+struct Transfer {
+    std::uint64_t id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    TransferSpec spec;
+    TransferCompletion done;
+    TransferOutcome outcome;
+    std::vector<std::string> blockCookies;  // Set-Cookie values of the reply being received
+    int fileDescriptor = -1;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (headerList != nullptr) curl_slist_free_all(headerList);
+        if (fileDescriptor >= 0) ::close(fileDescriptor);
+    }
+};
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Line breaks inside a field would start a new one: header injection. They become spaces.
+std::string withoutLineBreaks(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    }
+    return text;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t length = size * count;
+    const std::string_view line(data, length);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
+        transfer->outcome.headers.clear();
+        transfer->blockCookies.clear();
+        return length;
+    }
+    if (trimmed(line).empty()) {
+        if (!transfer->blockCookies.empty()) {
+            char* url = nullptr;
+            curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url);
+            transfer->outcome.cookieBatches.emplace_back(url != nullptr ? url : "", std::move(transfer->blockCookies));
+            transfer->blockCookies.clear();
+        }
+        return length;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !transfer->outcome.headers.empty()) {
+        // An obsolete folded continuation of the previous field.
+        auto& previous = transfer->outcome.headers.back().second;
+        previous += ' ';
+        previous += trimmed(line);
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    std::string name = trimmed(line.substr(0, colon));
+    std::string value = trimmed(line.substr(colon + 1));
+    if (name.empty()) return length;
+    auto lowerName = name;
+    for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowerName == "set-cookie") transfer->blockCookies.push_back(value);
+    transfer->outcome.headers.emplace_back(std::move(name), std::move(value));
+    return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t length = size * count;
+    transfer->outcome.body.insert(transfer->outcome.body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                                  reinterpret_cast<const std::uint8_t*>(data) + length);
+    return length;
+}
+
+size_t onReadFile(char* buffer, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    for (;;) {
+        const ssize_t got = ::read(transfer->fileDescriptor, buffer, size * count);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return CURL_READFUNC_ABORT;
+    }
+}
+
+int onSeekFile(void* context, curl_off_t offset, int origin) {
+    auto* transfer = static_cast<Transfer*>(context);
+    return ::lseek(transfer->fileDescriptor, static_cast<off_t>(offset), origin) < 0 ? CURL_SEEKFUNC_FAIL
+                                                                                     : CURL_SEEKFUNC_OK;
+}
+
+void nameThisThread() { ::pthread_setname_np(::pthread_self(), "network"); }
+
+}  // namespace
+
+void ensureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) fatalError("libcurl could not be initialised");
+    });
+}
+
+struct NetworkThread::State {
+    std::mutex mutex;
+    std::deque<std::function<void()>> work;  // guarded by mutex
+
+    // Network thread only from here on.
+    CURLM* multi = nullptr;
+    std::thread::id threadId;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::uint64_t nextId = 1;
+    std::vector<CURL*> idleHandles;
+
+    void run();
+    void runPostedWork();
+    void finishTransfer(CURL* easy, CURLcode result);
+    CURL* takeHandle();
+    void releaseHandle(CURL* easy);
+    bool configure(Transfer& transfer);
+};
+
+NetworkThread::NetworkThread() : state_(std::make_unique<State>()) {
+    ensureCurlInitialised();
+    state_->multi = curl_multi_init();
+    if (state_->multi == nullptr) fatalError("libcurl multi handle could not be created");
+    State* state = state_.get();
+    std::thread thread([state] { state->run(); });
+    state_->threadId = thread.get_id();
+    // Never joined: the thread lives as long as the process, like the dispatch pool.
+    thread.detach();
+}
+
+NetworkThread& NetworkThread::shared() {
+    static NetworkThread* const instance = new NetworkThread;  // never destroyed, see the header
+    return *instance;
+}
+
+void NetworkThread::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->work.push_back(std::move(work));
+    }
+    curl_multi_wakeup(state_->multi);
+}
+
+bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == state_->threadId; }
+
+std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion done) {
+    if (!isCurrent()) fatalError("NetworkThread::addTransfer called off the network thread");
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = state_->nextId++;
+    transfer->spec = std::move(spec);
+    transfer->done = std::move(done);
+    transfer->easy = state_->takeHandle();
+    const std::uint64_t id = transfer->id;
+    Transfer* raw = transfer.get();
+    state_->transfers.emplace(id, std::move(transfer));
+    if (raw->easy == nullptr || !state_->configure(*raw) || curl_multi_add_handle(state_->multi, raw->easy) != CURLM_OK) {
+        // Reported from the loop rather than from here, so the caller never sees `done` run
+        // inside its own call.
+        State* state = state_.get();
+        post([state, id] {
+            auto found = state->transfers.find(id);
+            if (found == state->transfers.end()) return;
+            std::unique_ptr<Transfer> failed = std::move(found->second);
+            state->transfers.erase(found);
+            if (failed->easy != nullptr) state->releaseHandle(failed->easy);
+            failed->easy = nullptr;
+            failed->outcome.curlCode = failed->fileDescriptor < 0 && !failed->spec.body.filePath.empty()
+                                           ? CURLE_READ_ERROR
+                                           : CURLE_FAILED_INIT;
+            TransferCompletion completion = std::move(failed->done);
+            TransferOutcome outcome = std::move(failed->outcome);
+            failed.reset();
+            completion(std::move(outcome));
+        });
+    }
+    return id;
+}
+
+void NetworkThread::cancelTransfer(std::uint64_t id) {
+    if (!isCurrent()) fatalError("NetworkThread::cancelTransfer called off the network thread");
+    auto found = state_->transfers.find(id);
+    if (found == state_->transfers.end()) return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    state_->transfers.erase(found);
+    curl_multi_remove_handle(state_->multi, transfer->easy);
+    state_->releaseHandle(transfer->easy);
+    transfer->easy = nullptr;
+    TransferOutcome outcome = std::move(transfer->outcome);
+    outcome.cancelled = true;
+    TransferCompletion completion = std::move(transfer->done);
+    transfer.reset();
+    completion(std::move(outcome));
+}
+
+CURL* NetworkThread::State::takeHandle() {
+    if (!idleHandles.empty()) {
+        CURL* easy = idleHandles.back();
+        idleHandles.pop_back();
+        return easy;
+    }
+    return curl_easy_init();
+}
+
+void NetworkThread::State::releaseHandle(CURL* easy) {
+    if (idleHandles.size() < handlePoolLimit) {
+        curl_easy_reset(easy);
+        idleHandles.push_back(easy);
+    } else {
+        curl_easy_cleanup(easy);
+    }
+}
+
+bool NetworkThread::State::configure(Transfer& transfer) {
+    CURL* easy = transfer.easy;
+    const TransferSpec& spec = transfer.spec;
+    bool ok = true;
+    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+
+    set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()));
+    set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText));
+    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L));
+    // Loopback never goes through a proxy named in the environment.
+    set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1"));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+
+    // The request time-out is an idle limit: connecting, and any stretch without a byte moving.
+    const long idle = spec.idleTimeoutMilliseconds > 0 ? spec.idleTimeoutMilliseconds : 60'000;
+    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idle));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000)));
+    if (spec.resourceTimeoutMilliseconds > 0) {
+        set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, spec.resourceTimeoutMilliseconds));
+    }
+    if (!spec.acceptEncoding.empty()) set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, spec.acceptEncoding.c_str()));
+
+    for (const auto& [name, value] : spec.headers) {
+        const std::string cleanName = withoutLineBreaks(name);
+        const std::string cleanValue = withoutLineBreaks(value);
+        // curl drops "Name:" with nothing after it; "Name;" is how an empty value is sent.
+        const std::string line = cleanValue.empty() ? cleanName + ";" : cleanName + ": " + cleanValue;
+        transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip before large bodies.
+    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList));
+
+    if (!spec.post) {
+        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    } else if (!spec.body.filePath.empty()) {
+        transfer.fileDescriptor = ::open(spec.body.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (transfer.fileDescriptor < 0) return false;
+        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, onReadFile));
+        set(curl_easy_setopt(easy, CURLOPT_READDATA, &transfer));
+        set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeekFile));
+        set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.fileSize)));
+    } else {
+        static const std::string nothing;
+        const std::string& bytes = spec.body.bytes ? *spec.body.bytes : nothing;
+        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size())));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bytes.data()));
+    }
+    return ok;
+}
+
+void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
+    Transfer* raw = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+    if (raw == nullptr) return;
+    auto found = transfers.find(raw->id);
+    if (found == transfers.end()) return;
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    transfers.erase(found);
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    transfer->outcome.curlCode = static_cast<int>(result);
+    transfer->outcome.statusCode = status;
+    transfer->outcome.effectiveURL = url != nullptr ? url : transfer->spec.url;
+
+    curl_multi_remove_handle(multi, easy);
+    releaseHandle(easy);
+    transfer->easy = nullptr;
+    TransferOutcome outcome = std::move(transfer->outcome);
+    TransferCompletion completion = std::move(transfer->done);
+    transfer.reset();
+    completion(std::move(outcome));
+}
+
+void NetworkThread::State::runPostedWork() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex);
+        batch.swap(work);
+    }
+    for (auto& item : batch) {
+        item();
+        item = nullptr;  // captures go before the next item runs
+    }
+}
+
+void NetworkThread::State::run() {
+    nameThisThread();
+    for (;;) {
+        runPostedWork();
+        int running = 0;
+        curl_multi_perform(multi, &running);
+
+        // Collected first: completions may add or cancel transfers.
+        std::vector<std::pair<CURL*, CURLcode>> finished;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
+        }
+        for (const auto& [easy, result] : finished) finishTransfer(easy, result);
+
+        {
+            std::lock_guard lock(mutex);
+            if (!work.empty()) continue;
+        }
+        // Returns early for socket activity, for curl's own timers and for `post`.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+}  // namespace platform::net_internal

@@ -1,0 +1,81 @@
+#pragma once
+// Internal to platform/net: the one thread that runs every HTTP transfer of the process on a
+// single curl multi handle, so connections to a host are kept alive and reused across requests
+// and sessions. Transfers are added and removed only on this thread; other threads hand it
+// work through `post`, which wakes it from curl_multi_poll.
+//
+// Threads: `shared`, `post`, `isCurrent` from any thread; `addTransfer` and `cancelTransfer`
+// only from work running on the network thread. Transfer completions run on the network thread.
+// Ownership: created on first use and never destroyed (like the dispatch queues), so process
+// exit neither joins it nor races it while it sits idle.
+//
+//   auto& thread = NetworkThread::shared();
+//   thread.post([&thread, spec] { thread.addTransfer(spec, [](TransferOutcome o) { ... }); });
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::net_internal {
+
+// curl_global_init, once per process, from whichever thread comes first.
+void ensureCurlInitialised();
+
+// What to upload: nothing, bytes in memory, or the bytes of a file (opened anew per attempt).
+struct TransferBody {
+    std::shared_ptr<const std::string> bytes;  // set for a body in memory
+    std::string filePath;                      // set for a body in a file
+    std::uint64_t fileSize = 0;
+};
+
+struct TransferSpec {
+    std::string url;
+    bool post = false;
+    // Header fields to send as they are ("Name: value"); curl's own Accept-Encoding handling
+    // takes `acceptEncoding` instead of a field.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string acceptEncoding;  // "" sends none
+    TransferBody body;
+    long idleTimeoutMilliseconds = 60'000;
+    long resourceTimeoutMilliseconds = 0;  // 0: no limit
+};
+
+struct TransferOutcome {
+    bool cancelled = false;
+    int curlCode = 0;  // CURLE_OK when the transfer completed
+    long statusCode = 0;  // 0 when no status line arrived
+    std::vector<std::pair<std::string, std::string>> headers;  // of the final reply, in order
+    std::string effectiveURL;
+    std::vector<std::uint8_t> body;
+    // Set-Cookie values of every reply in the exchange (redirects included), with the URL
+    // that answered them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> cookieBatches;
+};
+
+using TransferCompletion = std::function<void(TransferOutcome)>;
+
+class NetworkThread {
+public:
+    static NetworkThread& shared();
+
+    // Runs `work` on the network thread, in posting order.
+    void post(std::function<void()> work);
+    bool isCurrent() const;
+
+    // Network thread only. Starts a transfer; `done` runs once, on this thread, when it ends
+    // or is cancelled. Returns its id (never 0).
+    std::uint64_t addTransfer(TransferSpec spec, TransferCompletion done);
+    // Network thread only. Ends a running transfer at once with a cancelled outcome; nothing
+    // when it has already ended.
+    void cancelTransfer(std::uint64_t id);
+
+    struct State;
+
+private:
+    NetworkThread();
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform::net_internal

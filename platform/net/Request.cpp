@@ -1,0 +1,445 @@
+#include "platform/net/Request.hpp"
+
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Console.hpp"
+#include "platform/net/NetErrors.hpp"
+#include "platform/net/NetworkThread.hpp"
+#include "platform/net/RequestBody.hpp"
+#include "platform/net/Session.hpp"
+#include "platform/net/TextDecoding.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+struct DataRequest::Outcome {
+    std::optional<HTTPReply> reply;
+    std::shared_ptr<const Bytes> data;  // never null
+    std::optional<Error> error;
+};
+
+namespace net_internal {
+
+// Shared by every copy of one retry completion. Whoever calls it first decides; when the last
+// copy goes away uncalled (a retrier that dropped it), that counts as "no retry", so the
+// request still finishes and its readers still run.
+struct RetryToken {
+    RetryToken(std::shared_ptr<DataRequest> request_, Error error_)
+        : request(std::move(request_)), error(std::move(error_)) {}
+    ~RetryToken() {
+        if (!used.exchange(true)) request->onRetryDecision(false, 0, error);
+    }
+    void decide(bool retry, double delaySeconds) {
+        if (!used.exchange(true)) request->onRetryDecision(retry, delaySeconds, error);
+    }
+
+    std::shared_ptr<DataRequest> request;
+    Error error;
+    std::atomic<bool> used{false};
+};
+
+}  // namespace net_internal
+
+namespace {
+
+using net_internal::NetworkThread;
+
+Error transportError(int curlCode, const std::string& url) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL: return URLError::make(URLError::badURL, url);
+        case CURLE_OPERATION_TIMEDOUT: return URLError::make(URLError::timedOut, url);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return URLError::make(URLError::cannotFindHost, url);
+        case CURLE_COULDNT_CONNECT: return URLError::make(URLError::cannotConnectToHost, url);
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM: return URLError::make(URLError::networkConnectionLost, url);
+        case CURLE_TOO_MANY_REDIRECTS: return URLError::make(URLError::httpTooManyRedirects, url);
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING: return URLError::make(URLError::badServerResponse, url);
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR: return URLError::make(URLError::secureConnectionFailed, url);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return URLError::make(URLError::serverCertificateUntrusted, url);
+        default: {
+            Error error = URLError::make(URLError::unknown, url);
+            error.userInfo["curlCode"] = curlCode;
+            error.userInfo[Error::localizedDescriptionKey] = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+            return error;
+        }
+    }
+}
+
+long milliseconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    const double value = std::ceil(seconds * 1000.0);
+    if (value >= static_cast<double>(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+    return static_cast<long>(value);
+}
+
+std::chrono::nanoseconds delayFromSeconds(double seconds) {
+    if (!(seconds > 0)) return std::chrono::nanoseconds::zero();
+    // A day is more than any retrier means; it also keeps the arithmetic far from overflow.
+    const double clamped = std::min(seconds, 86'400.0);
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(clamped * 1e9));
+}
+
+}  // namespace
+
+const char* methodName(HTTPMethod method) { return method == HTTPMethod::post ? "POST" : "GET"; }
+
+DataRequest::DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method)
+    : urlText_(std::move(urlText)), method_(method), session_(std::move(session)) {}
+
+// Unfinished only when never started (every started request is held by the network thread or
+// a retry token until it finishes), and then no reader is waiting: attaching one starts it.
+DataRequest::~DataRequest() = default;
+
+void DataRequest::setUp(std::optional<URLRequest> original, std::optional<URLRequest> adapted,
+                        std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure) {
+    {
+        std::lock_guard lock(mutex_);
+        original_ = std::move(original);
+        adapted_ = std::move(adapted);
+        body_ = std::move(body);
+    }
+    if (failure) finish(std::move(failure));
+}
+
+std::optional<URLRequest> DataRequest::urlRequest() const {
+    std::lock_guard lock(mutex_);
+    return adapted_;
+}
+
+std::optional<HTTPReply> DataRequest::reply() const {
+    std::lock_guard lock(mutex_);
+    return reply_;
+}
+
+int DataRequest::attemptCount() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
+}
+
+bool DataRequest::isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+bool DataRequest::isFinished() const {
+    std::lock_guard lock(mutex_);
+    return phase_ == Phase::finished;
+}
+
+Error DataRequest::cancellationError() const { return URLError::make(URLError::cancelled, urlText_); }
+
+DataRequest& DataRequest::validate() {
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::sending || phase_ == Phase::retrying || attempts_ > 0) {
+        fatalError("DataRequest::validate() after the request started; call it before attaching a reader");
+    }
+    validates_ = true;
+    return *this;
+}
+
+DataRequest& DataRequest::resume() {
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::initial) return *this;
+        phase_ = Phase::sending;
+    }
+    std::shared_ptr<DataRequest> self = shared_from_this();
+    NetworkThread::shared().post([self] { self->sendAttemptOnNetworkThread(); });
+    return *this;
+}
+
+void DataRequest::cancel() {
+    Phase phase;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::finished || cancelled_) return;
+        cancelled_ = true;
+        phase = phase_;
+    }
+    if (phase == Phase::sending) {
+        // The transfer belongs to the network thread; it ends it and reports the cancellation.
+        std::shared_ptr<DataRequest> self = shared_from_this();
+        NetworkThread::shared().post([self] { self->cancelTransferOnNetworkThread(); });
+    } else {
+        // Not started, or waiting for the retrier: nothing runs that could report, so end here.
+        finish(cancellationError());
+    }
+}
+
+void DataRequest::sendAttemptOnNetworkThread() {
+    net_internal::TransferSpec spec;
+    {
+        std::unique_lock lock(mutex_);
+        if (phase_ == Phase::finished) return;
+        if (cancelled_) {
+            lock.unlock();
+            finish(cancellationError());
+            return;
+        }
+        ++attempts_;
+        const SessionConfiguration& configuration = session_->configuration();
+        spec.url = adapted_->url;
+        spec.post = adapted_->method == HTTPMethod::post;
+        for (const auto& [name, value] : adapted_->headers) {
+            // curl sends Accept-Encoding itself when asked to decode, and then decodes.
+            if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
+                spec.acceptEncoding = value;
+            } else {
+                spec.headers.emplace_back(name, value);
+            }
+        }
+        if (body_) {
+            spec.body.bytes = body_->bytes;
+            if (body_->file) {
+                spec.body.filePath = body_->file->path();
+                spec.body.fileSize = body_->fileSize;
+            }
+        }
+        spec.idleTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForRequest);
+        spec.resourceTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForResource);
+    }
+    std::shared_ptr<DataRequest> self = shared_from_this();
+    transferId_ = NetworkThread::shared().addTransfer(
+        std::move(spec), [self](net_internal::TransferOutcome outcome) { self->onTransferDone(std::move(outcome)); });
+}
+
+void DataRequest::cancelTransferOnNetworkThread() {
+    // No transfer running: a send about to start, or a retry about to be prepared, sees the
+    // cancellation itself; a finished request needs nothing.
+    if (transferId_ != 0) NetworkThread::shared().cancelTransfer(transferId_);
+}
+
+void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
+    transferId_ = 0;
+    std::optional<HTTPReply> reply;
+    if (transfer.statusCode > 0) {
+        HTTPReply received;
+        received.statusCode = static_cast<int>(transfer.statusCode);
+        for (auto& [name, value] : transfer.headers) received.headers.add(std::move(name), std::move(value));
+        received.url = transfer.effectiveURL;
+        reply = std::move(received);
+    }
+    auto data = std::make_shared<const Bytes>(std::move(transfer.body));
+
+    std::shared_ptr<Session> session;
+    bool cancelled = false;
+    bool validates = false;
+    std::string sentURL;
+    {
+        std::lock_guard lock(mutex_);
+        cancelled = cancelled_ || transfer.cancelled;
+        validates = validates_;
+        reply_ = reply;
+        data_ = data;
+        session = session_;
+        sentURL = adapted_->url;
+    }
+
+    std::optional<Error> error;
+    if (cancelled) {
+        error = cancellationError();
+    } else if (transfer.curlCode != 0) {
+        error = transportError(transfer.curlCode, sentURL);
+    } else if (!reply) {
+        error = URLError::make(URLError::badServerResponse, sentURL);
+    } else if (validates && !reply->isSuccessful()) {
+        error = ResponseValidationError::make(reply->statusCode, reply->url);
+    }
+
+    if (const auto& store = session->configuration().cookieStore) {
+        for (const auto& [url, values] : transfer.cookieBatches) store->setCookies(values, url);
+    }
+    if (!error && method_ == HTTPMethod::get && reply && reply->isSuccessful()) {
+        if (auto hook = session->willCacheResponse()) (*hook)(*session, *this, *reply, *data);
+    }
+    if (auto hook = session->taskDidComplete()) (*hook)(*session, *this, reply, error);
+
+    if (error && !URLError::isCancellation(*error)) {
+        if (auto retrier = session->retrier()) {
+            {
+                std::unique_lock lock(mutex_);
+                if (phase_ == Phase::finished) return;
+                if (cancelled_) {
+                    lock.unlock();
+                    finish(cancellationError());
+                    return;
+                }
+                phase_ = Phase::retrying;
+            }
+            auto token = std::make_shared<net_internal::RetryToken>(shared_from_this(), *error);
+            retrier->should(*session, *this, *error,
+                            [token](bool retry, double delaySeconds) { token->decide(retry, delaySeconds); });
+            return;
+        }
+    }
+    finish(std::move(error));
+}
+
+void DataRequest::onRetryDecision(bool retry, double delaySeconds, const Error& error) {
+    // Any thread, possibly inside the retrier's `should` or under the retrier's own lock: only
+    // queue work here, never run the client's.
+    std::shared_ptr<DataRequest> self = shared_from_this();
+    if (!retry) {
+        NetworkThread::shared().post([self, error] { self->finish(error); });
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::retrying) return;  // cancelled meanwhile
+        phase_ = Phase::sending;
+    }
+    auto resend = [self] { NetworkThread::shared().post([self] { self->prepareRetryOnNetworkThread(); }); };
+    const auto delay = delayFromSeconds(delaySeconds);
+    if (delay > std::chrono::nanoseconds::zero()) {
+        DispatchQueue::global().asyncAfter(delay, resend);
+    } else {
+        resend();
+    }
+}
+
+void DataRequest::prepareRetryOnNetworkThread() {
+    std::optional<URLRequest> request;
+    std::shared_ptr<Session> session;
+    {
+        std::unique_lock lock(mutex_);
+        if (phase_ == Phase::finished) return;
+        if (cancelled_) {
+            lock.unlock();
+            finish(cancellationError());
+            return;
+        }
+        request = original_;
+        session = session_;
+    }
+    if (auto adapter = session->adapter()) {
+        if (auto failure = adapter->adapt(*request)) {
+            finish(std::move(failure));
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        adapted_ = std::move(request);
+    }
+    sendAttemptOnNetworkThread();
+}
+
+void DataRequest::finish(std::optional<Error> error) {
+    std::vector<Reader> readers;
+    std::shared_ptr<const Outcome> outcome;
+    std::shared_ptr<Session> session;
+    std::shared_ptr<net_internal::RequestBody> body;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::finished) return;
+        phase_ = Phase::finished;
+        static const auto noBytes = std::make_shared<const Bytes>();
+        outcome_ = std::make_shared<const Outcome>(Outcome{reply_, data_ ? data_ : noBytes, std::move(error)});
+        outcome = outcome_;
+        readers.swap(readers_);
+        session.swap(session_);
+        body.swap(body_);
+    }
+    // The temporary file is gone before any reader hears of the end.
+    body.reset();
+    session.reset();
+    if (readers.empty()) return;
+    std::shared_ptr<DataRequest> self = shared_from_this();
+    for (auto& reader : readers) {
+        DispatchQueue::main().async([self, reader = std::move(reader), outcome] { reader(*self, *outcome); });
+    }
+}
+
+DataRequest& DataRequest::addReader(Reader reader) {
+    std::shared_ptr<const Outcome> ready;
+    bool start = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::finished) {
+            ready = outcome_;
+        } else {
+            readers_.push_back(std::move(reader));
+            start = phase_ == Phase::initial;
+        }
+    }
+    if (ready) {
+        std::shared_ptr<DataRequest> self = shared_from_this();
+        DispatchQueue::main().async([self, reader = std::move(reader), ready] { reader(*self, *ready); });
+    }
+    if (start) resume();
+    return *this;
+}
+
+DataRequest& DataRequest::responseText(Handler<std::string> handler) {
+    return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
+        if (!handler) return;
+        if (outcome.error) return handler(request, outcome.reply, ReplyResult<std::string>::failure(*outcome.error));
+        const auto charset = outcome.reply ? outcome.reply->textEncodingName() : std::nullopt;
+        if (auto text = net_internal::decodeText(*outcome.data, charset)) {
+            return handler(request, outcome.reply, ReplyResult<std::string>::success(std::move(*text)));
+        }
+        handler(request, outcome.reply,
+                ReplyResult<std::string>::failure(ResponseSerializationError::make(
+                    ResponseSerializationError::textDecodingFailed,
+                    "The body could not be read as text in charset " + charset.value_or("utf-8") + ".")));
+    });
+}
+
+DataRequest& DataRequest::responseJSON(Handler<nlohmann::json> handler) {
+    return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
+        if (!handler) return;
+        using Result = ReplyResult<nlohmann::json>;
+        if (outcome.error) return handler(request, outcome.reply, Result::failure(*outcome.error));
+        if (outcome.data->empty()) {
+            return handler(request, outcome.reply,
+                           Result::failure(ResponseSerializationError::make(
+                               ResponseSerializationError::inputDataEmpty,
+                               "The body is empty, so it holds no JSON.")));
+        }
+        nlohmann::json value = nlohmann::json::value_t::discarded;
+        try {
+            value = nlohmann::json::parse(outcome.data->begin(), outcome.data->end(), nullptr, false);
+        } catch (...) {
+            value = nlohmann::json::value_t::discarded;
+        }
+        if (value.is_discarded()) {
+            return handler(request, outcome.reply,
+                           Result::failure(ResponseSerializationError::make(
+                               ResponseSerializationError::jsonParsingFailed, "The body is not valid JSON.")));
+        }
+        handler(request, outcome.reply, Result::success(std::move(value)));
+    });
+}
+
+DataRequest& DataRequest::responseData(Handler<Bytes> handler) {
+    return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
+        if (!handler) return;
+        if (outcome.error) return handler(request, outcome.reply, ReplyResult<Bytes>::failure(*outcome.error));
+        handler(request, outcome.reply, ReplyResult<Bytes>::success(*outcome.data));
+    });
+}
+
+}  // namespace platform
