@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -189,6 +190,15 @@ private:
     std::function<void()> guardedWork(std::function<void()> work) const;
 
     void logLine(const std::string& format, const std::vector<platform::FormatArgument>& arguments = {});
+
+    // ---- endpoint helpers -------------------------------------------------------------------
+    // Networking+Solutions.cpp: the usage log of a steps reply's timing; sent only for a reply
+    // text that is a JSON object. `startTime` is on the dispatch clock.
+    void sendSolutionResponseTiming(const std::string& rawQuery, std::chrono::steady_clock::time_point startTime,
+                                    bool isSuccess, const Text& json);
+    // Networking+Logs.cpp: one camera event to `host` (scheme and host, no trailing slash).
+    void logCameraEventToHost(const std::string& toHost, const std::string& cameraSessionID, const std::string& action,
+                             const std::string& extraInfo, double elapsedTimeMS);
 
     // ---- Networking+Cookies.cpp -------------------------------------------------------------
     std::map<std::string, std::string> standardCookieHeaders();
