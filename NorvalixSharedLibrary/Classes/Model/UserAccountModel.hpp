@@ -1,0 +1,67 @@
+#pragma once
+// The rules of the signed-in state: takes over the service's reply to a sign-in or sign-up,
+// refreshes the profile into the persisted settings, signs out (always locally first, then on
+// the service when the user asked), and changes the user's name on the service and locally. It
+// keeps no copy of the account: the state and the profile live in the persisted settings.
+//
+// Threads: main thread only; the completions and task continuations it waits for arrive there.
+// It has no lock and no mutable state besides the store hook set once at start-up.
+// Ownership: the application object owns the one model; the model keeps `IApplication&`, which
+// outlives it, and reaches every other service through it.
+//
+//   model.updateAccountInfo("Ada", "Byron").continueWith([](const platform::Task<void>& done) { ... });
+//   model.logOut();  // local sign-out at once, then the logout request with the old token
+#include "Classes/Interfaces/UserAccountModelType.hpp"
+#include "Classes/Model/UserData.hpp"
+#include "Classes/Support/IApplication.hpp"
+
+#include <functional>
+#include <string>
+
+namespace norvalix {
+
+class UserAccountModel final : public UserAccountModelType {
+public:
+    static constexpr const char* CONNECTED_ID_RESPONSE_KEY = "connected";
+    static constexpr const char* ACCESS_TOKEN_RESPONSE_KEY = "jwt";
+    static constexpr const char* stateUpdateName = "UserAccountStateUpdate";
+    static constexpr const char* infoUpdatedName = "UserAccountInfoUpdatedNotification";
+
+    // Empties the local notebook store during a sign-out. The application sets it to the data
+    // controller's logout once the store exists; until then a sign-out has no store to empty.
+    using StoreLogout = std::function<void()>;
+
+    explicit UserAccountModel(IApplication& application);
+
+    // Set once at start-up, before the first sign-out.
+    void setStoreLogout(StoreLogout storeLogout) { storeLogout_ = std::move(storeLogout); }
+
+    std::string UserAccountStateUpdate() const override { return stateUpdateName; }
+    std::string UserAccountInfoUpdated() const override { return infoUpdatedName; }
+    // The stored id, or "" when there is none.
+    std::string connectedID() const override;
+    bool isLoggedIn() const override;
+    // Takes over a sign-in reply holding texts under "jwt" and "connected": stores the token,
+    // then the id, posts UserAccountStateUpdate and refreshes the profile. Anything else is
+    // ignored silently.
+    void consume(const nlohmann::json& loginOrSignupResponseObject) override;
+    void refreshUserData() override;
+    void logOut() override;
+    // The service refused to refresh the token: local sign-out, then the app prompts. No
+    // logout request (the token is already refused).
+    void logoutUserAndPromptForLogin() override;
+    // First name on the service, then locally; then the last name likewise. The first failure
+    // ends the chain and fails the task with that error.
+    platform::Task<void> updateAccountInfo(const std::string& firstName, const std::string& lastName) override;
+
+private:
+    void handleUserInfo(const UserData& userData);
+    // Stop the job, clear the sign-in and profile keys (the token set aside), empty the store,
+    // post the state notification: in this order, and always to the end.
+    void prepareLogout();
+
+    IApplication& application_;
+    StoreLogout storeLogout_;
+};
+
+}  // namespace norvalix
