@@ -1,0 +1,73 @@
+#pragma once
+// The working set of objects on one store, standing in for the platform's private-queue
+// context: insert, delete, fetch, count and save, with its own serial queue (a thread of its
+// own). Fetches and counts see unsaved inserts, changes and deletions: pending changes are
+// written into an open SQLite transaction first, and `save` commits it. A save that fails
+// leaves every change pending, and a later save writes it. Objects are unique per row (an
+// identity map) and carry no lock of the context.
+//
+// Threads: any thread. Every operation runs on the context's queue: inline when called there
+// (so performAndWait nests), else the caller waits. Use performAndWait to make several calls one
+// step that no other thread's work interleaves with. Never destroy the context from inside one
+// of its own blocks. Ownership: the creator owns the context; objects point to it weakly, so
+// reading a fault after the context is gone yields null.
+//
+//   context.perform([&context] { context.save(); });            // later, on the queue
+//   context.performAndWait([&] { found = context.execute(request); });
+#include "platform/foundation/Error.hpp"
+#include "platform/store/FetchRequest.hpp"
+#include "platform/store/ManagedObject.hpp"
+#include "platform/store/PersistentStoreCoordinator.hpp"
+#include "platform/store/StoreResult.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+class ManagedObjectContext {
+public:
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    // Runs the blocks queued so far, then ends the queue. Unsaved changes are dropped.
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    const std::shared_ptr<PersistentStoreCoordinator>& persistentStoreCoordinator() const { return coordinator_; }
+
+    // Runs `block` on the queue later, after the blocks queued before it.
+    void perform(std::function<void()> block);
+    // Runs `block` on the queue and returns when it is done; inline when already on the queue.
+    void performAndWait(const std::function<void()>& block);
+    bool isOnQueue() const;
+
+    // A new object of the entity, with its default values, to be written by the next save. An
+    // unknown entity, or a context without a store, stops the process.
+    std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
+    // Marks the object deleted and removes it from every related object's inverse set; the
+    // related objects themselves stay. An object of another context stops the process.
+    void deleteObject(const std::shared_ptr<ManagedObject>& object);
+    // The objects, dictionaries or count that the request selects.
+    StoreResult<FetchResult> execute(const FetchRequest& request);
+    // The number of objects that the request selects (its sort and properties are ignored).
+    StoreResult<std::int64_t> count(const FetchRequest& request);
+    // Writes every pending change; nothing on success.
+    std::optional<Error> save();
+    bool hasChanges() const;
+    // The object with that id (a fault when it is not in memory); null for an unknown entity.
+    std::shared_ptr<ManagedObject> object(const ManagedObjectID& id);
+
+    // Test hooks: the next execute, count or save fails with `error` before it does anything.
+    void failNextFetch(Error error);
+    void failNextCount(Error error);
+    void failNextSave(Error error);
+
+private:
+    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+    std::shared_ptr<detail::ContextCore> core_;
+};
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/store/SqliteDatabase.hpp"
+
+#include <sqlite3.h>
+
+namespace platform::sqlite {
+
+namespace {
+
+// Dynamic SQL (fetches with different predicate shapes) would grow the cache without end; past
+// this size the statements that are not in use are dropped.
+constexpr std::size_t cacheLimit = 256;
+
+}  // namespace
+
+Statement::Statement(Database& database, sqlite3_stmt* statement) : database_(database), statement_(statement) {}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+void Statement::bind(int index, const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::boolean: sqlite3_bind_int64(statement_, index, *value.asBool() ? 1 : 0); break;
+        case Value::Kind::integer: sqlite3_bind_int64(statement_, index, *value.asInteger()); break;
+        case Value::Kind::real: sqlite3_bind_double(statement_, index, *value.asDouble()); break;
+        case Value::Kind::date: sqlite3_bind_double(statement_, index, value.asDate()->timeIntervalSince1970); break;
+        case Value::Kind::text: bindText(index, *value.stringIf()); break;
+        case Value::Kind::data: {
+            const Value::Data& data = *value.dataIf();
+            sqlite3_bind_blob64(statement_, index, data.data(), data.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case Value::Kind::null:
+        case Value::Kind::array:
+        case Value::Kind::dictionary: sqlite3_bind_null(statement_, index); break;
+    }
+}
+
+void Statement::bindInteger(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+
+void Statement::bindText(int index, std::string_view text) {
+    sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+StoreResult<bool> Statement::step() {
+    int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    return database_.lastError("SQLite step failed");
+}
+
+std::optional<Error> Statement::run() {
+    StoreResult<bool> result = step();
+    if (!result) return result.error();
+    return std::nullopt;
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(statement_); }
+
+bool Statement::columnIsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::columnInteger(int column) const { return sqlite3_column_int64(statement_, column); }
+
+Value Statement::columnValue(int column, AttributeType type) const {
+    if (columnIsNull(column)) return Value();
+    switch (type) {
+        case AttributeType::string: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+            int size = sqlite3_column_bytes(statement_, column);
+            return Value(std::string(text ? text : "", static_cast<std::size_t>(size)));
+        }
+        case AttributeType::boolean: return Value(sqlite3_column_int64(statement_, column) != 0);
+        case AttributeType::integer64: return Value(sqlite3_column_int64(statement_, column));
+        case AttributeType::real: return Value(sqlite3_column_double(statement_, column));
+        case AttributeType::date: return Value(Date{sqlite3_column_double(statement_, column)});
+        case AttributeType::binaryData: {
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+            int size = sqlite3_column_bytes(statement_, column);
+            return Value(Value::Data(bytes, bytes + size));
+        }
+    }
+    return Value();
+}
+
+Value Statement::columnRaw(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER: return Value(sqlite3_column_int64(statement_, column));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(statement_, column));
+        case SQLITE_TEXT: return columnValue(column, AttributeType::string);
+        case SQLITE_BLOB: return columnValue(column, AttributeType::binaryData);
+        default: return Value();
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+StatementLease::StatementLease(Statement* statement, std::unique_ptr<Statement> owned)
+    : statement_(statement), owned_(std::move(owned)) {}
+
+StatementLease::StatementLease(StatementLease&& other) noexcept
+    : statement_(other.statement_), owned_(std::move(other.owned_)) {
+    other.statement_ = nullptr;
+}
+
+StatementLease::~StatementLease() {
+    if (statement_ == nullptr) return;
+    statement_->reset();
+    statement_->inUse_ = false;
+}
+
+StoreResult<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    if (code != SQLITE_OK) {
+        Error error = makeStoreError(StoreErrorCode::storeOpenFailed,
+                                     "The store file cannot be opened: " + std::string(sqlite3_errstr(code)));
+        error.userInfo["sqliteCode"] = code;
+        sqlite3_close(db);
+        return error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<Database>(new Database(db));
+}
+
+Database::~Database() {
+    cache_.clear();  // statements are finalized before the connection closes
+    sqlite3_close(db_);
+}
+
+StoreResult<StatementLease> Database::prepare(const std::string& sql) {
+    auto found = cache_.find(sql);
+    if (found != cache_.end()) {
+        Statement* statement = found->second.get();
+        if (!statement->inUse_) {
+            statement->inUse_ = true;
+            return StatementLease(statement, nullptr);
+        }
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return lastError("SQLite prepare failed");
+    }
+    auto statement = std::make_unique<Statement>(*this, raw);
+    if (found != cache_.end()) {
+        // The cached one is busy (a statement used while another of the same text runs).
+        Statement* borrowed = statement.get();
+        borrowed->inUse_ = true;
+        return StatementLease(borrowed, std::move(statement));
+    }
+    if (cache_.size() >= cacheLimit) {
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            it = it->second->inUse_ ? std::next(it) : cache_.erase(it);
+        }
+    }
+    Statement* cached = statement.get();
+    cached->inUse_ = true;
+    cache_.emplace(sql, std::move(statement));
+    return StatementLease(cached, nullptr);
+}
+
+std::optional<Error> Database::execute(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return lastError("SQLite failed");
+    return std::nullopt;
+}
+
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+Error Database::lastError(std::string_view what) const {
+    int code = sqlite3_extended_errcode(db_);
+    std::string message = sqlite3_errmsg(db_);
+    StoreErrorCode storeCode = (code & 0xff) == SQLITE_NOTADB ? StoreErrorCode::storeOpenFailed : StoreErrorCode::sqliteFailed;
+    Error error = makeStoreError(storeCode, std::string(what) + ": " + message);
+    error.userInfo["sqliteCode"] = code;
+    error.userInfo["sqliteMessage"] = message;
+    return error;
+}
+
+std::string quoteName(std::string_view name) {
+    std::string result;
+    result.reserve(name.size() + 2);
+    result.push_back('"');
+    for (char c : name) {
+        if (c == '"') result.push_back('"');
+        result.push_back(c);
+    }
+    result.push_back('"');
+    return result;
+}
+
+}  // namespace platform::sqlite

@@ -1,0 +1,352 @@
+#include "StoreTestSupport.hpp"
+
+#include "platform/store/SqliteStore.hpp"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace storetest {
+namespace {
+
+using platform::EntityDescription;
+using platform::Error;
+using platform::StoreErrorCode;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using Strings = std::vector<std::string>;
+
+// Waits, bounded, for a flag set on another thread.
+class Latch {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool wait(std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+TEST_F(StoreTest, PerformAndWaitNestsInlineOnTheQueue) {
+    std::vector<int> order;
+    EXPECT_FALSE(context->isOnQueue());
+    context->performAndWait([&] {
+        EXPECT_TRUE(context->isOnQueue());
+        order.push_back(1);
+        context->performAndWait([&] {
+            order.push_back(2);
+            context->performAndWait([&] { order.push_back(3); });
+        });
+        // Operations called from a block run inline too (no deadlock).
+        insertNote("inside");
+        EXPECT_EQ(*context->count(FetchRequest("Note")), 1);
+        order.push_back(4);
+    });
+    EXPECT_THAT(order, ElementsAre(1, 2, 3, 4));
+}
+
+TEST_F(StoreTest, BlocksFromTwoThreadsRunOneAtATime) {
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    auto worker = [&](const std::string& prefix) {
+        for (int i = 0; i < 50; ++i) {
+            context->performAndWait([&] {
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                // A nested block from a block that another thread is waiting behind.
+                context->performAndWait([&] { insertNote(prefix + std::to_string(i)); });
+                inside.fetch_sub(1);
+            });
+        }
+    };
+    std::thread first(worker, "a");
+    std::thread second(worker, "b");
+    first.join();
+    second.join();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(*context->count(FetchRequest("Note")), 100);
+}
+
+TEST_F(StoreTest, PerformRunsLaterInOrderOnTheQueue) {
+    std::vector<int> order;
+    Latch done;
+    Latch release;
+    // The first block holds the queue until the test has queued the others.
+    context->perform([&] { release.wait(); });
+    for (int i = 0; i < 3; ++i) {
+        context->perform([&, i] {
+            EXPECT_TRUE(context->isOnQueue());
+            order.push_back(i);
+            if (i == 2) done.open();
+        });
+    }
+    EXPECT_THAT(order, IsEmpty());
+    release.open();
+    ASSERT_TRUE(done.wait());
+    context->performAndWait([] {});
+    EXPECT_THAT(order, ElementsAre(0, 1, 2));
+}
+
+TEST_F(StoreTest, FetchesSeeUnsavedInsertsChangesAndDeletions) {
+    auto kept = insertNote("kept", "r1");
+    auto removed = insertNote("removed", "r2");
+    save();
+
+    auto added = insertNote("added", "r3");
+    kept->setValue("remoteID", std::string("changed"));
+    context->deleteObject(removed);
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(removed->isDeleted());
+
+    EXPECT_EQ(titles(), (Strings{"added", "kept"}));
+    EXPECT_EQ(titles(predicate("remoteID == 'changed'")), Strings{"kept"});
+    EXPECT_EQ(titles(predicate("remoteID == 'r1'")), Strings{});
+    EXPECT_EQ(*context->count(FetchRequest("Note")), 2);
+
+    // Nothing of it reached the file: a context dropped without saving leaves the store as it was.
+    added.reset();
+    kept.reset();
+    removed.reset();
+    reopen();
+    EXPECT_EQ(titles(), (Strings{"kept", "removed"}));
+    EXPECT_EQ(titles(predicate("remoteID == 'r1'")), Strings{"kept"});
+}
+
+TEST_F(StoreTest, AFailedSaveKeepsItsChangesForTheNextSave) {
+    insertNote("first");
+    const Error injected{"Test", 42, {{"why", "injected"}}};
+    context->failNextSave(injected);
+    auto failure = context->save();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, injected);
+    EXPECT_TRUE(context->hasChanges());
+
+    insertNote("second");  // pending alongside the first
+    save();
+    EXPECT_FALSE(context->hasChanges());
+    reopen();
+    EXPECT_EQ(titles(), (Strings{"first", "second"}));
+}
+
+TEST_F(StoreTest, AFailedSaveAfterFetchesHasNotLostTheFlushedChanges) {
+    auto note = insertNote("a");
+    EXPECT_EQ(titles(), Strings{"a"});  // written into the open transaction
+    context->failNextSave(Error{"Test", 1});
+    EXPECT_TRUE(context->save());
+    note->setValue("topic", std::string("later"));
+    save();
+    note.reset();
+    reopen();
+    EXPECT_EQ(titles(predicate("topic == 'later'")), Strings{"a"});
+}
+
+// A disk that fills up mid-save: SQLite may roll the whole transaction back on its own, and
+// everything written into it before (and by earlier fetches) must be written again.
+TEST_F(StoreTest, ChangesSurviveASaveThatSqliteRolledBack) {
+    insertNote("saved");
+    save();
+    auto limitPages = [&](const char* pragma) {
+        context->performAndWait([&] {
+            auto error = coordinator->sqliteStore()->database().execute(pragma);
+            ASSERT_FALSE(error) << error->description();
+        });
+    };
+    insertNote("small");
+    EXPECT_EQ(titles().size(), 2u);  // "small" is now in the open transaction
+    limitPages("PRAGMA max_page_count = 1");  // below what the file already has: no page can be added
+    for (int i = 0; i < 20; ++i) insertNote("big" + std::to_string(i))->setValue("blob", Value::Data(8192, 7));
+    auto failure = context->save();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, static_cast<long>(StoreErrorCode::sqliteFailed));
+    EXPECT_TRUE(context->hasChanges());
+
+    limitPages("PRAGMA max_page_count = 1073741823");
+    save();
+    reopen();
+    EXPECT_EQ(titles().size(), 22u);
+    EXPECT_EQ(titles(predicate("title == 'small'")), Strings{"small"});
+}
+
+TEST_F(StoreTest, RequiredAttributesAreCheckedWhenSaving) {
+    EntityDescription entity{"Item", "", {{"name", platform::AttributeType::string, false, false, Value()}}, {}, {}};
+    auto required = ManagedObjectModel::make("1", {entity});
+    ASSERT_TRUE(required);
+    context.reset();
+    coordinator.reset();
+    std::filesystem::remove(storePath());
+    open(std::make_shared<const ManagedObjectModel>(std::move(*required)));
+
+    auto item = context->insertNewObject("Item");
+    auto failure = context->save();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, static_cast<long>(StoreErrorCode::validationFailed));
+    EXPECT_EQ(failure->userInfo["key"], "name");
+    item->setValue("name", std::string("given"));
+    save();
+}
+
+TEST_F(StoreTest, FailNextHooksFailOnlyTheNextCallOfTheirKind) {
+    insertNote("a");
+    save();
+    const Error fetchError{"Test", 1};
+    const Error countError{"Test", 2};
+    context->failNextFetch(fetchError);
+    context->failNextCount(countError);
+
+    auto counted = context->count(FetchRequest("Note"));
+    ASSERT_FALSE(counted);
+    EXPECT_EQ(counted.error(), countError);
+    EXPECT_EQ(*context->count(FetchRequest("Note")), 1);
+
+    auto fetched = context->execute(FetchRequest("Note"));
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error(), fetchError);
+    EXPECT_EQ(titles(), Strings{"a"});
+
+    insertNote("b");
+    context->failNextFetch(fetchError);
+    EXPECT_FALSE(context->execute(FetchRequest("Note")));
+    EXPECT_TRUE(context->hasChanges());  // a failed fetch changes nothing pending
+    save();
+    reopen();
+    EXPECT_EQ(titles(), (Strings{"a", "b"}));
+}
+
+TEST_F(StoreTest, OneRowIsOneObject) {
+    auto note = insertNote("a");
+    save();
+    auto fetched = fetch(FetchRequest("Note"));
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0], note);
+    EXPECT_EQ(context->object(note->objectID()), note);
+    EXPECT_EQ(context->object(platform::ManagedObjectID{"Nothing", 1}), nullptr);
+
+    const auto id = note->objectID();
+    note.reset();
+    fetched.clear();
+    auto fault = context->object(id);  // no longer in memory: a fault of the same row
+    EXPECT_FALSE(fault->isLoaded("title"));
+    EXPECT_EQ(fault->value("title"), Value("a"));
+}
+
+TEST_F(StoreTest, ObjectsReadOnAnotherThreadLoadTheirFaultsThroughTheQueue) {
+    insertNote("a", "r1", "algebra")->setValue("count", 9);
+    save();
+    reopen();
+
+    std::vector<std::shared_ptr<ManagedObject>> notes;
+    context->performAndWait([&] {
+        FetchRequest request("Note");
+        request.propertiesToFetch = {"title"};
+        notes = fetch(request);
+    });
+    ASSERT_EQ(notes.size(), 1u);
+    auto note = notes[0];
+    ASSERT_FALSE(note->isLoaded("topic"));
+
+    // Two readers at once while the queue is busy with other work.
+    std::atomic<int> matches{0};
+    auto reader = [&] {
+        for (int i = 0; i < 20; ++i) {
+            if (note->value("topic") == Value("algebra") && note->value("count") == Value(9) &&
+                note->value("title") == Value("a")) {
+                ++matches;
+            }
+        }
+    };
+    std::thread first(reader);
+    std::thread second(reader);
+    for (int i = 0; i < 20; ++i) context->performAndWait([&] { insertNote("other" + std::to_string(i)); });
+    first.join();
+    second.join();
+    EXPECT_EQ(matches.load(), 40);
+}
+
+TEST_F(StoreTest, ChangingAFaultKeepsTheAttributesItDidNotLoad) {
+    insertNote("a", "r1", "algebra");
+    save();
+    reopen();
+    FetchRequest request("Note");
+    request.includesPropertyValues = false;
+    auto notes = fetch(request);
+    ASSERT_EQ(notes.size(), 1u);
+    notes[0]->setValue("steps", std::string("cached"));
+    save();
+    notes.clear();
+    reopen();
+    FetchRequest all("Note");
+    all.resultType = platform::FetchRequestResultType::dictionary;
+    auto rows = context->execute(all);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->dictionaries.size(), 1u);
+    EXPECT_EQ(rows->dictionaries[0], (Value::Dictionary{{"title", Value("a")},
+                                                        {"remoteID", Value("r1")},
+                                                        {"topic", Value("algebra")},
+                                                        {"steps", Value("cached")}}));
+}
+
+TEST_F(StoreTest, AFaultReadAfterTheContextIsGoneIsNil) {
+    insertNote("a");
+    save();
+    reopen();
+    FetchRequest request("Note");
+    request.includesPropertyValues = false;
+    auto notes = fetch(request);
+    ASSERT_EQ(notes.size(), 1u);
+    context.reset();
+    EXPECT_EQ(notes[0]->value("title"), Value());
+    EXPECT_THAT(notes[0]->relatedObjects("tags"), IsEmpty());
+}
+
+TEST_F(StoreTest, ValuesOfOtherKindsAreConvertedWhereTheTypeAllows) {
+    auto note = insertNote("a");
+    note->setValue("favorite", 1);
+    note->setValue("count", true);
+    note->setValue("score", 2);
+    EXPECT_EQ(note->value("favorite"), Value(true));
+    EXPECT_EQ(note->value("count"), Value(1));
+    EXPECT_EQ(note->value("score"), Value(2.0));
+    save();
+    reopen();
+    auto notes = fetch(FetchRequest("Note"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->value("favorite"), Value(true));
+    EXPECT_EQ(notes[0]->value("score"), Value(2.0));
+}
+
+TEST(StoreDeathTest, MisusedKeysAndValuesStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            testsupport::TempDirectory folder;
+            auto coordinator = std::make_shared<PersistentStoreCoordinator>(noteModel());
+            if (coordinator->addPersistentStore(folder / "s.sqlite")) std::abort();
+            ManagedObjectContext context(coordinator);
+            context.insertNewObject("Note")->setValue("title", 3);
+        },
+        "not of its type string");
+    EXPECT_DEATH(
+        {
+            testsupport::TempDirectory folder;
+            auto coordinator = std::make_shared<PersistentStoreCoordinator>(noteModel());
+            if (coordinator->addPersistentStore(folder / "s.sqlite")) std::abort();
+            ManagedObjectContext context(coordinator);
+            context.insertNewObject("Note")->value("missing");
+        },
+        "has no attribute missing");
+}
+
+}  // namespace
+}  // namespace storetest
