@@ -16,7 +16,7 @@
 //   -1011  badServerResponse       the server's reply was not HTTP, or its body could not be decoded
 //   -1200  secureConnectionFailed  TLS could not be set up
 //   -1202  serverCertificateUntrusted  the peer's certificate or host name did not verify
-// Their user info holds "NSLocalizedDescription" and "NSErrorFailingURLStringKey" (the URL text).
+// Their user info holds the localized description and, under "failingURL", the URL text.
 //
 // A validated request whose status lies outside 200-299 fails with ResponseValidationError
 // (its own domain, one code, the status under "statusCode"). Readers fail with
@@ -35,7 +35,7 @@ namespace platform {
 struct URLError {
     static constexpr const char* domain = "URLErrorDomain";
     // The user-info key of the URL text that failed.
-    static constexpr const char* failingURLKey = "NSErrorFailingURLStringKey";
+    static constexpr const char* failingURLKey = "failingURL";
 
     static constexpr long unknown = -1;
     static constexpr long cancelled = -999;

@@ -50,6 +50,12 @@ std::optional<URL> URL::parse(std::string_view text) {
     if (!scheme || !host || host->empty()) return std::nullopt;
     url.scheme = lowered(*scheme);
     if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+    // curl reads "http:///x" and "http:/x" as host "x"; here the authority must be written out.
+    const std::string_view afterScheme = std::string_view(copy).substr(url.scheme.size());
+    if (afterScheme.rfind("://", 0) != 0 || afterScheme.size() == 3 || afterScheme[3] == '/' ||
+        afterScheme[3] == '?' || afterScheme[3] == '#') {
+        return std::nullopt;
+    }
     url.host = lowered(*host);
     if (auto port = part(handle.get(), CURLUPART_PORT)) {
         int value = 0;

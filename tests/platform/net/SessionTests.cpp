@@ -36,7 +36,18 @@ struct HookLog {
     std::vector<Completion> completions;
     std::vector<std::pair<int, std::string>> cached;  // status, body
 
+    ~HookLog() {
+        // The fixture's session outlives this log.
+        if (installedOn != nullptr) {
+            installedOn->setTaskDidComplete(nullptr);
+            installedOn->setWillCacheResponse(nullptr);
+        }
+    }
+
+    Session* installedOn = nullptr;
+
     void install(Session& session) {
+        installedOn = &session;
         session.setTaskDidComplete([this](Session&, const DataRequest& request, const std::optional<HTTPReply>& reply,
                                           const std::optional<Error>& error) {
             std::lock_guard lock(mutex);
