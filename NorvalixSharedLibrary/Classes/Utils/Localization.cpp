@@ -103,6 +103,11 @@ void resetLanguageSwitchForTesting() {
     delete firstSwitchFlag().exchange(new std::once_flag);
 }
 
+platform::Bundle& NorvalixCodeBundle() {
+    static platform::Bundle& bundle = platform::Bundle::atPath(codeFolder());
+    return bundle;
+}
+
 std::string LocalizationMacro::Localize(const std::string& key) {
     return norvalix::Localize(key, locateResourceBundle(), "");
 }

@@ -26,6 +26,10 @@ std::string Localize(const std::string& key, const platform::Bundle& bundle, con
 // missing (a packaging fault) it is an empty bundle whose lookups answer with the key.
 platform::Bundle& NorvalixUIBundle();
 
+// The library's code bundle: the folder that holds the library's shared object, where its own
+// resources (the store model) are copied. The same object on every call.
+platform::Bundle& NorvalixCodeBundle();
+
 // Switches the interface language to `languageCode` (a code of Language::localizationsWithLabels).
 // Writes "LANG: ..." lines to the console. A bundle without the language's folder keeps the
 // language it had.

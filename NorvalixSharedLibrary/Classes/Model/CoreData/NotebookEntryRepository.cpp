@@ -1,0 +1,259 @@
+#include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
+
+#include "Classes/Interfaces/CrashReporterType.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Model/CoreData/NotebookEntryTag.hpp"
+#include "Classes/Model/Filter.hpp"
+#include "Classes/Support/IApplication.hpp"
+#include "platform/foundation/Console.hpp"
+
+#include <utility>
+
+namespace norvalix {
+
+namespace {
+
+platform::DateFormatter makeNoteDateFormatter() {
+    auto formatter = platform::DateFormatter::makeInCurrentTimeZone("MMM dd, yyyy hh:mm:ss a");
+    if (!formatter) platform::fatalError("NotebookEntryRepository: the note date pattern cannot be used");
+    return std::move(*formatter);
+}
+
+// Predicates whose texts the store fixes; a format that does not parse is a programming error.
+platform::Predicate predicate(std::string_view format, std::vector<platform::Value> arguments = {}) {
+    auto parsed = platform::Predicate::parse(format, std::move(arguments));
+    if (!parsed) platform::fatalError("NotebookEntryRepository: " + parsed.error().description());
+    return std::move(parsed).value();
+}
+
+std::shared_ptr<NotebookEntry> asEntry(const platform::ManagedObjectPtr& object) {
+    return std::dynamic_pointer_cast<NotebookEntry>(object);
+}
+
+}  // namespace
+
+NotebookEntryRepository::NotebookEntryRepository(platform::ManagedObjectContext& managedObjectContext, IApplication& application)
+    : context_(managedObjectContext), dateFormatter_(makeNoteDateFormatter()), application_(application) {}
+
+void NotebookEntryRepository::report(const std::string& message, const platform::Error& error) {
+    application_.crashReporter().recordError(error);
+    platform::consolePrint(message + error.description());
+}
+
+void NotebookEntryRepository::insertNotebookEntries(const std::vector<nlohmann::json>& entries) {
+    platform::consolePrint("Got " + std::to_string(entries.size()) + " notebook entries from server.");
+    context_.performAndWait([&] { addAndUpdateExistingNotebookEntries(entries); });
+    context_.performAndWait([&] { removeDeletedNotebookEntries(entries); });
+    platform::consolePrint("Completed refreshing entries in database.");
+}
+
+std::optional<std::string> NotebookEntryRepository::nextEntryToCache() {
+    std::optional<std::string> problem;
+    context_.performAndWait([&] {
+        if (exceededMaximumCachedEntries()) return;
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.fetchLimit = 1;
+        request.sortDescriptors = {{"lastChange", false}};
+        request.predicate = platform::Predicate::andOf(
+            {predicate("(stepsData == nil) OR (lastCached == nil)"), predicate("savedFrom != %@", {GraphingCalculator})});
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch notebook entries: ", found.error());
+            return;
+        }
+        if (found->objects.empty()) return;
+        if (auto entry = asEntry(found->objects.front())) problem = entry->problem();
+    });
+    return problem;
+}
+
+void NotebookEntryRepository::updateProblemWithSteps(const std::string& problem, const std::string& steps) {
+    context_.performAndWait([&] {
+        const std::string message = "Could not fetch or save notebook entry to update for " + problem + ": ";
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.predicate = predicate("problem == %@", {problem});
+        auto found = context_.execute(request);
+        if (!found) {
+            report(message, found.error());
+            return;
+        }
+        const platform::Date now = platform::Date::now();
+        for (const auto& object : found->objects) {
+            if (auto entry = asEntry(object)) {
+                entry->setStepsData(steps);
+                entry->setLastCached(now);
+            }
+        }
+        // Saved even without a match: that writes what other operations left pending.
+        if (auto error = context_.save()) report(message, *error);
+    });
+}
+
+std::optional<platform::Value::Dictionary> NotebookEntryRepository::getNotebookEntry(const std::string& problem) {
+    std::optional<platform::Value::Dictionary> entry;
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.predicate = predicate("problem == %@", {problem});
+        request.resultType = platform::FetchRequestResultType::dictionary;
+        request.fetchLimit = 1;
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not determine if problem exists: ", found.error());
+            return;
+        }
+        if (!found->dictionaries.empty()) entry = std::move(found->dictionaries.front());
+    });
+    return entry;
+}
+
+void NotebookEntryRepository::clearAll(const std::string& entityName) {
+    context_.performAndWait([&] {
+        const std::string message = "Could not delete all " + entityName + ": ";
+        platform::FetchRequest request(entityName);
+        request.includesPropertyValues = false;
+        auto found = context_.execute(request);
+        if (!found) {
+            report(message, found.error());
+            return;
+        }
+        for (const auto& object : found->objects) context_.deleteObject(object);
+        if (auto error = context_.save()) report(message, *error);
+    });
+}
+
+void NotebookEntryRepository::clear() {
+    clearAll(NotebookEntry::EntityName);
+    clearAll(NotebookEntryTag::EntityName);
+}
+
+void NotebookEntryRepository::updateProblem(const std::string& query, bool favorite) {
+    context_.performAndWait([&] {
+        const std::string message = "Could not fetch notebook entry to update favorite for " + query + ": ";
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.predicate = predicate("problem == %@", {query});
+        auto found = context_.execute(request);
+        if (!found) {
+            report(message, found.error());
+            return;
+        }
+        if (found->objects.empty()) return;
+        if (auto entry = asEntry(found->objects.front())) entry->setIsFavorite(favorite);
+        if (auto error = context_.save()) report(message, *error);
+    });
+}
+
+void NotebookEntryRepository::removeNotes(const std::vector<std::shared_ptr<NotebookEntry>>& notes) {
+    context_.performAndWait([&] {
+        for (const auto& note : notes) context_.deleteObject(note);
+        if (auto error = context_.save()) report("Could not remove selective notes from notebook: ", *error);
+    });
+}
+
+std::int64_t NotebookEntryRepository::count(const std::optional<std::string>& predicateText) {
+    std::int64_t result = -1;
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.resultType = platform::FetchRequestResultType::count;
+        if (predicateText) request.predicate = predicate(*predicateText);
+        auto counted = context_.count(request);
+        if (!counted) report("Could not count notebook entries: ", counted.error());
+        else result = *counted;
+        platform::consolePrint("Count found " + std::to_string(result) + " notes.");
+    });
+    return result;
+}
+
+std::int64_t NotebookEntryRepository::noteCount() { return count(std::nullopt); }
+
+std::vector<std::shared_ptr<NotebookEntry>> NotebookEntryRepository::entries(const Filter& forFilter) {
+    std::vector<std::shared_ptr<NotebookEntry>> notes;
+    std::optional<platform::Predicate> filterPredicate = forFilter.predicate();
+    const std::vector<std::string> fields = notebookRequiredFields();
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.sortDescriptors = {{"lastChange", false}};
+        request.propertiesToFetch = fields;
+        request.predicate = std::move(filterPredicate);
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch notebook entries: ", found.error());
+            return;
+        }
+        notes.reserve(found->objects.size());
+        for (const auto& object : found->objects) {
+            if (auto entry = asEntry(object)) notes.push_back(std::move(entry));
+        }
+    });
+    return notes;
+}
+
+bool NotebookEntryRepository::exceededMaximumCachedEntries() {
+    // A failed count (-1) reads as the largest unsigned number, so caching stops.
+    return static_cast<std::uint64_t>(count("stepsData != nil")) > static_cast<std::uint64_t>(maximumEntryCountHardLimit);
+}
+
+std::vector<std::string> NotebookEntryRepository::notebookRequiredFields() { return {"problem", "isFavorite", "remoteID", "notes"}; }
+
+std::vector<std::string> NotebookEntryRepository::allTags() {
+    std::vector<std::string> texts;
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntryTag::fetchRequest();
+        request.propertiesToFetch = {"tagText"};
+        request.returnsDistinctResults = true;
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch notebook entries: ", found.error());
+            return;
+        }
+        for (const auto& object : found->objects) {
+            if (auto text = object->value("tagText").asString()) texts.push_back(std::move(*text));
+        }
+    });
+    return texts;
+}
+
+std::vector<std::string> NotebookEntryRepository::allTopics() {
+    std::vector<std::string> topics;
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntry::fetchRequest();
+        request.propertiesToFetch = {"topic"};
+        // Object results: the store ignores distinct here, so a topic repeats once per note.
+        request.returnsDistinctResults = true;
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch notebook entries: ", found.error());
+            return;
+        }
+        for (const auto& object : found->objects) {
+            if (auto topic = object->value("topic").asString()) topics.push_back(std::move(*topic));
+        }
+    });
+    return topics;
+}
+
+std::shared_ptr<Filter> NotebookEntryRepository::blankFilter() {
+    auto filter = std::make_shared<Filter>();
+    for (const std::string& tag : allTags()) filter->tagFilter().dict[tag] = false;
+    for (const std::string& topic : allTopics()) filter->topicFilter().dict[topic] = false;
+    for (const char* type : {Solutions, Practice, GraphingCalculator}) filter->typeFilter().dict[type] = false;
+    return filter;
+}
+
+std::vector<std::string> NotebookEntryRepository::allTagStrings() {
+    std::vector<std::string> texts;
+    context_.performAndWait([&] {
+        platform::FetchRequest request = NotebookEntryTag::fetchRequest();
+        request.returnsDistinctResults = true;
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch entry tags: ", found.error());
+            return;
+        }
+        for (const auto& object : found->objects) {
+            if (auto text = object->value("tagText").asString()) texts.push_back(std::move(*text));
+        }
+    });
+    return texts;
+}
+
+}  // namespace norvalix
