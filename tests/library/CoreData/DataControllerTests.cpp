@@ -1,0 +1,174 @@
+#include "library/CoreData/NotebookStoreFixture.hpp"
+
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/Files.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using norvalix::DataController;
+using norvalix::NotebookEntry;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using testsupport::NoteSpec;
+
+class DataControllerTest : public testsupport::NotebookStoreFixture {};
+
+TEST_F(DataControllerTest, FirstLaunchCreatesTheStoreFileEmptyAndCountsOnlyItsMainFile) {
+    const auto file = platform::documentsFolder() / "DataModel2.sqlite";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(repository().noteCount(), 0);
+    EXPECT_EQ(controller->getStorageBytes(), *platform::fileSize(file));
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
+}
+
+TEST_F(DataControllerTest, NotesSurviveReopeningTheStore) {
+    insertSaved({.problem = "x+1=2", .lastChange = 10, .tags = {"algebra"}});
+    controller.reset();
+    controller = std::make_unique<DataController>(app);
+    app.setDataController(controller.get());
+    auto notes = repository().entries(*repository().blankFilter());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->problem(), "x+1=2");
+    EXPECT_THAT(notes[0]->tagStrings(), ElementsAre("algebra"));
+}
+
+TEST_F(DataControllerTest, LogoutEmptiesTheStoreQuietlyAndLeavesItOpen) {
+    controller->logout();  // empty store
+    insertSaved({.problem = "a", .lastChange = 1, .tags = {"t1", "t2"}});
+    insertSaved({.problem = "b", .lastChange = 2, .tags = {"t1"}});
+    controller->logout();
+    EXPECT_EQ(repository().noteCount(), 0);
+    EXPECT_EQ(tagCount(), 0);
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
+    insertSaved({.problem = "c", .lastChange = 3});
+    EXPECT_EQ(repository().noteCount(), 1);
+}
+
+// setTags: the tags a note ends with, and how many tag objects the store then holds.
+struct SetTagsCase {
+    const char* name;
+    std::vector<std::string> existingTags;     // tags stored beforehand on another note
+    std::vector<std::string> noteTags;         // the note's own tags before the call
+    std::optional<std::vector<std::string>> given;
+    std::vector<std::string> expectedNoteTags;
+    std::int64_t expectedTagObjects;
+};
+
+class SetTagsTest : public testsupport::NotebookStoreFixture, public testing::WithParamInterface<SetTagsCase> {};
+
+TEST_P(SetTagsTest, AddsOneSharedTagPerText) {
+    const SetTagsCase& c = GetParam();
+    if (!c.existingTags.empty()) insertSaved({.problem = "other", .lastChange = 1, .tags = c.existingTags});
+    auto note = insert({.problem = "p", .lastChange = 2, .tags = c.noteTags});
+    context().performAndWait([&] { note->setTags(c.given, context(), app.crashReporter()); });
+    EXPECT_TRUE(context().hasChanges() || !c.given);  // setTags never saves
+    save();
+    std::vector<std::string> tags = note->tagStrings();
+    EXPECT_THAT(tags, testing::UnorderedElementsAreArray(c.expectedNoteTags));
+    EXPECT_EQ(tagCount(), c.expectedTagObjects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetTagsTest,
+    testing::Values(SetTagsCase{"NoList", {}, {"kept"}, std::nullopt, {"kept"}, 1},
+                    SetTagsCase{"EmptyAndRepeatedText", {}, {}, std::vector<std::string>{"", "a", "a"}, {"a"}, 1},
+                    SetTagsCase{"ReusesAStoredTag", {"a"}, {}, std::vector<std::string>{"a"}, {"a"}, 1},
+                    SetTagsCase{"NewTextBesideAnExistingTag", {}, {"old"}, std::vector<std::string>{"new"}, {"old", "new"}, 2},
+                    SetTagsCase{"NeverRemoves", {}, {"old"}, std::vector<std::string>{}, {"old"}, 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(DataControllerTest, TagsOfOneUnsavedBatchShareOneObject) {
+    auto first = insert({.problem = "a", .lastChange = 1, .tags = {"shared"}});
+    auto second = insert({.problem = "b", .lastChange = 2, .tags = {"shared"}});
+    save();
+    EXPECT_EQ(tagCount(), 1);
+    ASSERT_EQ(first->tags().size(), 1u);
+    EXPECT_EQ(first->tags()[0], second->tags()[0]);
+}
+
+TEST_F(DataControllerTest, AFailedTagLookupIsReportedAndSkipsOnlyThatText) {
+    auto note = insert({.problem = "p", .lastChange = 1});
+    platform::ConsoleCapture console;
+    context().performAndWait([&] {
+        context().failNextFetch(platform::Error::withDescription("Test", 7, "lookup refused"));
+        note->setTags(std::vector<std::string>{"first", "second"}, context(), app.crashReporter());
+    });
+    EXPECT_THAT(note->tagStrings(), ElementsAre("second"));
+    ASSERT_EQ(app.recordingCrashReporter().records().size(), 1u);
+    EXPECT_TRUE(console.contains("Could not fetch existing notebook entry tags for 'first': "));
+}
+
+TEST_F(DataControllerTest, TagStringsSkipTagsWithoutText) {
+    auto plain = insertSaved({.problem = "none", .lastChange = 1});
+    EXPECT_THAT(plain->tagStrings(), IsEmpty());
+    auto note = insert({.problem = "p", .lastChange = 2, .tags = {"named"}});
+    context().performAndWait([&] {
+        auto blank = std::dynamic_pointer_cast<norvalix::NotebookEntryTag>(context().insertNewObject("NotebookEntryTag"));
+        note->addTagsObject(blank);
+    });
+    save();
+    EXPECT_EQ(note->tags().size(), 2u);
+    EXPECT_THAT(note->tagStrings(), ElementsAre("named"));
+}
+
+TEST_F(DataControllerTest, DeletingANoteKeepsItsTagsAndDeletingATagKeepsItsNotes) {
+    auto a = insertSaved({.problem = "a", .lastChange = 1, .tags = {"t"}});
+    auto b = insertSaved({.problem = "b", .lastChange = 2, .tags = {"t"}});
+    repository().removeNotes({a});
+    EXPECT_THAT(repository().allTagStrings(), ElementsAre("t"));
+    auto tag = b->tags().at(0);
+    context().performAndWait([&] {
+        context().deleteObject(tag);
+        save();
+    });
+    EXPECT_EQ(repository().noteCount(), 1);
+    EXPECT_THAT(b->tags(), IsEmpty());
+}
+
+// Set-up faults stop the process with the fixed texts.
+class DataControllerDeathTest : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void TearDown() override { DataController::setModelFolderForTesting(std::nullopt); }
+    testsupport::TempDirectory modelFolder;
+};
+
+TEST_F(DataControllerDeathTest, MissingModelResource) {
+    DataController::setModelFolderForTesting(modelFolder.path());
+    EXPECT_DEATH(
+        {
+            testsupport::FakeApplication app;
+            DataController controller(app);
+        },
+        "Error loading model from bundle");
+}
+
+TEST_F(DataControllerDeathTest, UnreadableModel) {
+    std::filesystem::create_directories(modelFolder / "DataModel.momd");
+    std::ofstream(modelFolder / "DataModel.momd" / "DataModel.json") << "{ not json";
+    DataController::setModelFolderForTesting(modelFolder.path());
+    EXPECT_DEATH(
+        {
+            testsupport::FakeApplication app;
+            DataController controller(app);
+        },
+        "Error initializing mom from: .*DataModel.momd");
+}
+
+TEST_F(DataControllerDeathTest, StoreFileThatIsNotAStore) {
+    EXPECT_DEATH(
+        {
+            testsupport::FakeApplication app;
+            std::ofstream(platform::documentsFolder() / "DataModel2.sqlite") << std::string(4096, 'x');
+            DataController controller(app);
+        },
+        "Error migrating store: ");
+}
+
+}  // namespace
