@@ -1,0 +1,87 @@
+// The cost of reading a large steps reply: the metadata parse (`parseJsonSteps`), the whole
+// steps reply path through the client over loopback, and a plain JSON parse of the same text
+// as the yardstick. Run by hand from a release build; reports bytes per second.
+#include "Classes/Networking/Networking.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "support/FakeApplication.hpp"
+#include "support/FakeConstants.hpp"
+#include "support/ServiceStandIn.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+// About 1 MB: a steps reply with its metadata and many step objects.
+const std::string& stepsReply() {
+    static const std::string text = [] {
+        nlohmann::json reply = {{"subject", "Algebra"}, {"topic", "Quadratics"}, {"subtopic", "Roots"},
+                                {"isFromCache", true}};
+        nlohmann::json steps = nlohmann::json::array();
+        std::size_t size = 0;
+        for (int i = 0; size < 1'000'000; ++i) {
+            nlohmann::json step = {{"id", i},
+                                   {"latex", "x^{2}+" + std::to_string(i) + "x-\\frac{1}{2}=0"},
+                                   {"explanation", "Subtract the constant from both sides of the equation"},
+                                   {"weight", 0.5 + i}};
+            size += step.dump().size() + 1;
+            steps.push_back(std::move(step));
+        }
+        reply["steps"] = std::move(steps);
+        return reply.dump();
+    }();
+    return text;
+}
+
+void PlainJsonParse(benchmark::State& state) {
+    const std::string& text = stepsReply();
+    for (auto _ : state) {
+        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond);
+
+void ParseJsonSteps(benchmark::State& state) {
+    testsupport::ServiceStandIn api, ocr;
+    testsupport::FakeApplication app;
+    auto& networking = app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(api, ocr));
+    const std::string& text = stepsReply();
+    for (auto _ : state) {
+        auto metadata = networking.parseJsonSteps(text);
+        benchmark::DoNotOptimize(metadata);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(ParseJsonSteps)->Unit(benchmark::kMillisecond);
+
+// The reply path: request over loopback, text reader, timing log (which parses the reply) and
+// the completion on the main queue.
+void StepsReplyPath(benchmark::State& state) {
+    testsupport::ServiceStandIn api, ocr;
+    api.reply("GET", "/pub_api/steps", testsupport::ScriptedReply::text(stepsReply()));
+    api.reply("POST", "/detailedLog", testsupport::ScriptedReply::empty());
+    testsupport::FakeApplication app;
+    auto& networking = app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(api, ocr));
+    for (auto _ : state) {
+        bool done = false;
+        networking.getSolutionSteps("x^2+x-1/2=0", true, norvalix::SolutionOrigin::input, false,
+                                    [&](bool, bool, const std::optional<std::string>& text) {
+                                        benchmark::DoNotOptimize(text);
+                                        done = true;
+                                    });
+        if (!platform::runMainUntil([&] { return done; }, std::chrono::seconds(10))) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stepsReply().size()));
+}
+BENCHMARK(StepsReplyPath)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
