@@ -1,0 +1,230 @@
+// The notebook store against plain SQLite doing the same work on a file of the same shape:
+//   Insert/20000       20,000 notes written in one transaction (the store's context, one save)
+//   TagFilter/20000    entries(forFilter) with a one-tag filter over 20,000 notes, 5 tags
+//   CachingPass/N      nextEntryToCache then updateProblemWithSteps until no note is left, each
+//                      save committed, over N notes
+// Each "Plain" twin runs prepared statements on its own connection with WAL and
+// synchronous=NORMAL, like the store. Set-up (a fresh store per iteration) is not timed.
+//
+//   notebook_store_bench --benchmark_repetitions=3
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Model/Filter.hpp"
+#include "platform/foundation/Console.hpp"
+#include "support/FakeApplication.hpp"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int tagCount = 5;
+
+// Swallows the store's "Count found" lines.
+struct Quiet {
+    platform::ConsoleCapture capture;
+};
+
+struct Store {
+    Quiet quiet;
+    testsupport::FakeApplication app;
+    norvalix::DataController controller{app};
+
+    void seed(int notes, bool withTags) {
+        auto& context = controller.managedObjectContext();
+        context.performAndWait([&] {
+            for (int i = 0; i < notes; ++i) {
+                auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(context.insertNewObject("NotebookEntry"));
+                note->setProblem("x^" + std::to_string(i) + "+1=0");
+                note->setRemoteID("id" + std::to_string(i));
+                note->setSavedFrom(std::string("Solutions"));
+                note->setLastChange(platform::Date{static_cast<double>(i)});
+                note->setIsFavorite(i % 7 == 0);
+                note->setTopic(std::string("Algebra"));
+                if (withTags) note->setTags(std::vector<std::string>{"tag" + std::to_string(i % tagCount)}, context, app.crashReporter());
+            }
+            context.save();
+        });
+    }
+};
+
+void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+struct Plain {
+    testsupport::TempDirectory folder;
+    sqlite3* db = nullptr;
+    Plain() {
+        sqlite3_open((folder / "plain.sqlite").c_str(), &db);
+        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        exec(db, "CREATE TABLE note (pk INTEGER PRIMARY KEY, problem TEXT, remoteID TEXT, savedFrom TEXT, lastChange REAL,"
+                 " isFavorite INTEGER, topic TEXT, notes TEXT, stepsData TEXT, lastCached REAL);"
+                 "CREATE INDEX note_problem ON note(problem); CREATE INDEX note_change ON note(lastChange);"
+                 "CREATE INDEX note_uncached ON note(lastChange) WHERE stepsData IS NULL OR lastCached IS NULL;"
+                 "CREATE TABLE tag (pk INTEGER PRIMARY KEY, tagText TEXT); CREATE INDEX tag_text ON tag(tagText);"
+                 "CREATE TABLE note_tag (note INTEGER, tag INTEGER, PRIMARY KEY(note, tag)) WITHOUT ROWID;"
+                 "CREATE INDEX note_tag_tag ON note_tag(tag, note);");
+    }
+    ~Plain() { sqlite3_close(db); }
+    void seed(int notes, bool withTags) {
+        exec(db, "BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO note (pk, problem, remoteID, savedFrom, lastChange, isFavorite, topic) VALUES (?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr);
+        sqlite3_stmt* link = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO note_tag VALUES (?, ?)", -1, &link, nullptr);
+        if (withTags) {
+            for (int t = 0; t < tagCount; ++t) {
+                exec(db, ("INSERT INTO tag VALUES (" + std::to_string(t + 1) + ", 'tag" + std::to_string(t) + "')").c_str());
+            }
+        }
+        for (int i = 0; i < notes; ++i) {
+            const std::string problem = "x^" + std::to_string(i) + "+1=0";
+            const std::string id = "id" + std::to_string(i);
+            sqlite3_bind_int64(insert, 1, i + 1);
+            sqlite3_bind_text(insert, 2, problem.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, "Solutions", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 5, i);
+            sqlite3_bind_int(insert, 6, i % 7 == 0);
+            sqlite3_bind_text(insert, 7, "Algebra", -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (withTags) {
+                sqlite3_bind_int64(link, 1, i + 1);
+                sqlite3_bind_int64(link, 2, i % tagCount + 1);
+                sqlite3_step(link);
+                sqlite3_reset(link);
+            }
+        }
+        sqlite3_finalize(insert);
+        sqlite3_finalize(link);
+        exec(db, "COMMIT");
+    }
+};
+
+void Insert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<Store>();
+        state.ResumeTiming();
+        store->seed(static_cast<int>(state.range(0)), false);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void PlainInsert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = std::make_unique<Plain>();
+        state.ResumeTiming();
+        plain->seed(static_cast<int>(state.range(0)), false);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+}
+
+void TagFilter(benchmark::State& state) {
+    Store store;
+    store.seed(static_cast<int>(state.range(0)), true);
+    norvalix::Filter filter;
+    filter.tagFilter().dict["tag3"] = true;
+    for (auto _ : state) {
+        auto notes = store.controller.notebookEntryRepository().entries(filter);
+        benchmark::DoNotOptimize(notes.size());
+    }
+}
+
+void PlainTagFilter(benchmark::State& state) {
+    Plain plain;
+    plain.seed(static_cast<int>(state.range(0)), true);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(plain.db,
+                       "SELECT n.pk, n.problem, n.isFavorite, n.remoteID, n.notes FROM note n WHERE EXISTS (SELECT 1 FROM"
+                       " note_tag j JOIN tag t ON t.pk = j.tag WHERE j.note = n.pk AND t.tagText IN (?)) ORDER BY n.lastChange DESC",
+                       -1, &query, nullptr);
+    for (auto _ : state) {
+        struct Row { long long pk; std::string problem; int favorite; std::string remote; };
+        std::vector<Row> rows;
+        sqlite3_bind_text(query, 1, "tag3", -1, SQLITE_STATIC);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            rows.push_back({sqlite3_column_int64(query, 0), reinterpret_cast<const char*>(sqlite3_column_text(query, 1)),
+                            sqlite3_column_int(query, 2), reinterpret_cast<const char*>(sqlite3_column_text(query, 3))});
+        }
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(rows.size());
+    }
+    sqlite3_finalize(query);
+}
+
+void CachingPass(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<Store>();
+        store->seed(static_cast<int>(state.range(0)), false);
+        auto& repository = store->controller.notebookEntryRepository();
+        state.ResumeTiming();
+        while (auto problem = repository.nextEntryToCache()) repository.updateProblemWithSteps(*problem, "{\"steps\":[]}");
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void PlainCachingPass(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = std::make_unique<Plain>();
+        plain->seed(static_cast<int>(state.range(0)), false);
+        sqlite3* db = plain->db;
+        sqlite3_stmt *countCached, *next, *update;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM note WHERE stepsData IS NOT NULL", -1, &countCached, nullptr);
+        sqlite3_prepare_v2(db, "SELECT problem FROM note WHERE (stepsData IS NULL OR lastCached IS NULL) AND savedFrom IS NOT ?"
+                               " ORDER BY lastChange DESC LIMIT 1", -1, &next, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE note SET stepsData = ?, lastCached = ? WHERE problem IS ?", -1, &update, nullptr);
+        state.ResumeTiming();
+        for (;;) {
+            sqlite3_step(countCached);
+            const auto cached = sqlite3_column_int64(countCached, 0);
+            sqlite3_reset(countCached);
+            if (cached > 20000) break;
+            sqlite3_bind_text(next, 1, "Graphing Calculator", -1, SQLITE_STATIC);
+            if (sqlite3_step(next) != SQLITE_ROW) {
+                sqlite3_reset(next);
+                break;
+            }
+            std::string problem = reinterpret_cast<const char*>(sqlite3_column_text(next, 0));
+            sqlite3_reset(next);
+            exec(db, "BEGIN");
+            sqlite3_bind_text(update, 1, "{\"steps\":[]}", -1, SQLITE_STATIC);
+            sqlite3_bind_double(update, 2, platform::Date::now().timeIntervalSince1970);
+            sqlite3_bind_text(update, 3, problem.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+            exec(db, "COMMIT");
+        }
+        state.PauseTiming();
+        sqlite3_finalize(countCached);
+        sqlite3_finalize(next);
+        sqlite3_finalize(update);
+        plain.reset();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(Insert)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainInsert)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TagFilter)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainTagFilter)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CachingPass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PlainCachingPass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
