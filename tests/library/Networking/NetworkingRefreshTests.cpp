@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,8 @@ struct RefreshReplyCase {
     bool signedOut;                          // signed out and asked to prompt for sign-in
     const char* line;                        // a log line expected, or ""
 };
+
+void PrintTo(const RefreshReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class RefreshReplyTest : public NetworkingRefreshTest, public ::testing::WithParamInterface<RefreshReplyCase> {};
 

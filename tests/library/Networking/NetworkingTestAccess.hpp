@@ -2,6 +2,7 @@
 // What the Networking tests reach inside the client: its core members, which the endpoints use
 // and callers never see. Test thread (main) unless a member says otherwise.
 #include "Classes/Networking/Networking.hpp"
+#include "Classes/Networking/NetworkModels.hpp"
 #include "Classes/Networking/NorvalixNetworkingError.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
