@@ -220,6 +220,8 @@ public:
     void beginRequest() {
         head_.clear();
         headComplete_ = false;
+        requestLineSpaces_ = 0;
+        targetHasQuery_ = false;
     }
     const std::string& head() const { return head_; }
 
@@ -243,7 +245,10 @@ public:
         const size_t count = std::min(size, buffered_.size() - bufferedFrom_);
         std::copy_n(buffered_.data() + bufferedFrom_, count, data);
         bufferedFrom_ += count;
-        if (!headComplete_) keepHead(data, count);
+        if (!headComplete_) {
+            keepHead(data, count);
+            hideExtraQuestionMarks(data, count);
+        }
         return static_cast<ssize_t>(count);
     }
     ssize_t write(const char* data, size_t size) override {
@@ -259,6 +264,20 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
+    // A query may hold "?" (RFC 3986), but httplib refuses a target with more than one. The
+    // record reads the target from the kept head, so httplib only ever sees the first one;
+    // what it is handed otherwise only feeds its own query parameters, which nothing reads.
+    void hideExtraQuestionMarks(char* data, size_t size) {
+        for (size_t index = 0; index < size && requestLineSpaces_ < 2; ++index) {
+            if (data[index] == ' ' || data[index] == '\n') {
+                ++requestLineSpaces_;
+            } else if (data[index] == '?' && requestLineSpaces_ == 1) {
+                if (targetHasQuery_) data[index] = '&';
+                targetHasQuery_ = true;
+            }
+        }
+    }
+
     void keepHead(const char* data, size_t size) {
         const size_t searchFrom = head_.size() >= 2 ? head_.size() - 2 : 0;
         head_.append(data, size);
@@ -280,7 +299,17 @@ private:
     size_t bufferedFrom_ = 0;
     std::string head_;
     bool headComplete_ = false;
+    int requestLineSpaces_ = 0;
+    bool targetHasQuery_ = false;
 };
+
+// The request target as sent: the second word of the request line in a kept head.
+std::string targetOf(const std::string& head) {
+    const auto first = head.find(' ');
+    if (first == std::string::npos) return {};
+    const auto second = head.find_first_of(" \r\n", first + 1);
+    return head.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
 
 // The connection whose request this worker thread is serving; handlers run on that thread.
 thread_local ConnectionStream* tServing = nullptr;
@@ -634,9 +663,10 @@ void ServiceStandIn::handle(const httplib::Request& incoming, std::string body, 
     RecordedRequest request;
     request.method = incoming.method;
     // The target as sent, so the record keeps the client's own encoding of path and query.
-    const auto question = incoming.target.find('?');
-    request.path = incoming.target.substr(0, question);
-    if (question != std::string::npos) request.rawQuery = incoming.target.substr(question + 1);
+    const std::string target = tServing ? targetOf(tServing->head()) : incoming.target;
+    const auto question = target.find('?');
+    request.path = target.substr(0, question);
+    if (question != std::string::npos) request.rawQuery = target.substr(question + 1);
     request.query = decodeFormText(request.rawQuery);
 
     if (tServing) request.headers = headerLines(tServing->head());

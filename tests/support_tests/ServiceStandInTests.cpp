@@ -205,6 +205,7 @@ TEST_F(ServiceStandInTest, DecodesQueryAndFormFromTheRawTextKeepingOrderAndBytes
         {"a=1&&b=2&", {{"a", "1"}, {"b", "2"}}},
         {"bad=%zz%4&tail=%", {{"bad", "%zz%4"}, {"tail", "%"}}},
         {"low=%c3%a9", {{"low", "\xC3\xA9"}}},
+        {"q=a?b/c&x=?", {{"q", "a?b/c"}, {"x", "?"}}},
         {"", {}},
     };
     standIn.reply("POST", "/detailedLog", ScriptedReply::empty());
