@@ -1,4 +1,5 @@
 #include "platform/foundation/DateFormatter.hpp"
+#include "platform/foundation/IcuText.hpp"
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
@@ -22,15 +23,8 @@ struct DateFormatter::State {
 
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
+using icutext::fromUtf8;
+using icutext::toUtf8;
 
 std::unique_ptr<icu::TimeZone> detectCurrentZone() {
     // ICU's host-zone detection works in a static buffer, so calls are serialised here. ICU's own

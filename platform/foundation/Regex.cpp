@@ -1,4 +1,5 @@
 #include "platform/foundation/Regex.hpp"
+#include "platform/foundation/IcuText.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -12,15 +13,8 @@ struct Regex::Compiled {
 
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
+using icutext::fromUtf8;
+using icutext::toUtf8;
 
 std::vector<std::string> currentGroups(icu::RegexMatcher& matcher) {
     std::vector<std::string> groups;

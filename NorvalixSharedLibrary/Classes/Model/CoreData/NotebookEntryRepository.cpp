@@ -195,40 +195,29 @@ bool NotebookEntryRepository::exceededMaximumCachedEntries() {
 std::vector<std::string> NotebookEntryRepository::notebookRequiredFields() { return {"problem", "isFavorite", "remoteID", "notes"}; }
 
 std::vector<std::string> NotebookEntryRepository::allTags() {
-    std::vector<std::string> texts;
-    context_.performAndWait([&] {
-        platform::FetchRequest request = NotebookEntryTag::fetchRequest();
-        request.propertiesToFetch = {"tagText"};
-        request.returnsDistinctResults = true;
-        auto found = context_.execute(request);
-        if (!found) {
-            report("Could not fetch notebook entries: ", found.error());
-            return;
-        }
-        for (const auto& object : found->objects) {
-            if (auto text = object->value("tagText").asString()) texts.push_back(std::move(*text));
-        }
-    });
-    return texts;
+    return fetchTexts(NotebookEntryTag::fetchRequest(), "tagText");
 }
 
 std::vector<std::string> NotebookEntryRepository::allTopics() {
-    std::vector<std::string> topics;
+    // Object results: the store ignores distinct here, so a topic repeats once per note.
+    return fetchTexts(NotebookEntry::fetchRequest(), "topic");
+}
+
+std::vector<std::string> NotebookEntryRepository::fetchTexts(platform::FetchRequest request, const std::string& key) {
+    std::vector<std::string> texts;
+    request.propertiesToFetch = {key};
+    request.returnsDistinctResults = true;
     context_.performAndWait([&] {
-        platform::FetchRequest request = NotebookEntry::fetchRequest();
-        request.propertiesToFetch = {"topic"};
-        // Object results: the store ignores distinct here, so a topic repeats once per note.
-        request.returnsDistinctResults = true;
         auto found = context_.execute(request);
         if (!found) {
             report("Could not fetch notebook entries: ", found.error());
             return;
         }
         for (const auto& object : found->objects) {
-            if (auto topic = object->value("topic").asString()) topics.push_back(std::move(*topic));
+            if (auto text = object->value(key).asString()) texts.push_back(std::move(*text));
         }
     });
-    return topics;
+    return texts;
 }
 
 std::shared_ptr<Filter> NotebookEntryRepository::blankFilter() {

@@ -56,6 +56,8 @@ private:
     void clearAll(const std::string& entityName);
     std::vector<std::string> allTags();
     std::vector<std::string> allTopics();
+    // The texts under `key` of what `request` finds (only its one property fetched).
+    std::vector<std::string> fetchTexts(platform::FetchRequest request, const std::string& key);
     // The two steps of the merge.
     void addAndUpdateExistingNotebookEntries(const std::vector<nlohmann::json>& existingEntries);
     void removeDeletedNotebookEntries(const std::vector<nlohmann::json>& existingEntries);
