@@ -109,6 +109,9 @@ std::string cutParameterValue(const std::string& value) {
 // The value of every token key of a JSON text replaced by "***", the rest of the text as it was
 // (so also a text that is cut or not quite JSON is masked).
 std::string maskTokensInText(const std::string& text) {
+    // Most bodies (a steps reply can be megabytes) name no token at all: skip the pattern then.
+    const std::string lowered = platform::asciiLowercased(text);
+    if (lowered.find("token") == std::string::npos && lowered.find("jwt") == std::string::npos) return text;
     static const std::optional<platform::Regex> tokenMember = platform::Regex::compile(
         R"re(("(?:[^"\\]*token[^"\\]*|jwt)")(\s*:\s*)("(?:[^"\\]|\\.)*"?|[^\s,}\]]+))re",
         platform::RegexOptions::caseInsensitive);
