@@ -1,7 +1,7 @@
 #pragma once
 // Enumerations cross to the app and the service as integer raw values. `fromRaw<E>(raw)` makes
 // the case of a raw value and yields nothing for a value that names no case; each enumeration
-// specialises it next to its declaration.
+// specialises it next to its declaration. Pure functions; any thread.
 //
 //   if (auto origin = norvalix::fromRaw<norvalix::SolutionOrigin>(raw)) show(*origin);
 #include <optional>
