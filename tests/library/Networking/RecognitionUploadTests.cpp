@@ -133,6 +133,28 @@ TEST_F(RecognitionUploadTest, LargeBodyGoesThroughATemporaryFileThatIsRemoved) {
     EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "removed when the upload ends";
 }
 
+TEST_F(RecognitionUploadTest, TemporaryFileIsPrivateWhileTheUploadRuns) {
+    testsupport::TempDirectory folder;
+    TemporaryFolderOverride temporary(folder.path());
+    ocrStandIn.reply("POST", "/api/getLatex", ScriptedReply::json({{"success", true}, {"latex", "x"}}));
+    // The reply waits until the test has looked at the file; the body has fully arrived by then.
+    ocrStandIn.holdUntil("POST", "/api/getLatex", 2, std::chrono::seconds(30));
+    auto outcome = upload(imageBytes(5000));
+    // The body is encoded off the main queue and handed back to it before sending.
+    ASSERT_TRUE(platform::runMainUntil([&] { return ocrStandIn.requestCount("/api/getLatex") > 0; }));
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "the photo goes through one temporary file";
+    const auto permissions = std::filesystem::status(files[0]).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    ocrStandIn.releaseHeld();
+    ASSERT_TRUE(wait(outcome));
+    EXPECT_TRUE(outcome->recognised);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
 TEST_F(RecognitionUploadTest, TemporaryFileIsRemovedWhenTheUploadFails) {
     testsupport::TempDirectory folder;
     TemporaryFolderOverride temporary(folder.path());

@@ -75,7 +75,7 @@ TEST_F(SolutionEndpointsTest, UserTextArrivesIntactAtTheService) {
     apiStandIn.reply("GET", "/pub_api/steps", ScriptedReply::text("{}"));
     apiStandIn.reply("GET", "/api/verifySolution", ScriptedReply::text("ok"));
     apiStandIn.reply("GET", "/suggest", ScriptedReply::json(nlohmann::json::array()));
-    const std::string text = "a+b&c=d % \u00e9";
+    const std::string text = "a+b&c=d % \u00e9 / 1?2\t#";
     auto outcome = steps(text);
     int verified = 0;
     networking.verify(text, "x=1&y", SolutionOrigin::ocr, [&](bool, const std::optional<std::string>&) { ++verified; });
