@@ -1,0 +1,196 @@
+#include "Classes/Jobs/NotebookSynchronizationJob.hpp"
+
+#include "Classes/Interfaces/NetworkingType.hpp"
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Interfaces/UserAccountModelType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
+#include "Classes/Model/SolutionOrigin.hpp"
+#include "Classes/Support/IApplication.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace norvalix {
+
+NotebookSynchronizationJob::NotebookSynchronizationJob(IApplication& application)
+    : application_(application),
+      dispatchQueue_(platform::DispatchQueue::global(platform::QualityOfService::background)) {}
+
+NotebookSynchronizationJob::~NotebookSynchronizationJob() = default;
+
+void NotebookSynchronizationJob::runSynchronizationJob() {
+    // Read before taking the lock: the account model is another service, never called under it.
+    UserAccountModelType& account = application_.userAccountModel();
+    const bool signedIn = account.isLoggedIn();
+    const std::string owner = signedIn ? account.connectedID() : std::string();
+    {
+        std::lock_guard guard(mutex_);
+        // A download or merge is under way: this run is that one; even a stop request stays.
+        if (listJobRunning_) return;
+        stopRequested_ = false;
+        if (!signedIn) {
+            // Nothing to download; the steps part counts as idle even with a request in flight
+            // (its reply is still stored), and whoever waits is let go.
+            stepJobRunning_ = false;
+            releaseWaitersIfIdleLocked();
+            return;
+        }
+        listJobRunning_ = true;
+        listOwnerID_ = owner;
+        // A new run gets its own event once the last one has been marked; while a steps part of an
+        // earlier run still goes on, this run joins it and its waiters wait for both.
+        if (completion_ && completion_->isDone()) completion_ = std::make_shared<Completion>();
+    }
+    application_.networking().getNotebookEntries(
+        [this](bool ok, const nlohmann::json& entries) { handleEntriesFromWeb(ok, entries); });
+}
+
+void NotebookSynchronizationJob::stopJob() { stopRequested_ = true; }
+
+void NotebookSynchronizationJob::waitForCompletion() {
+    // Blocking the main thread would keep the completions that end the run from ever running.
+    if (platform::isMainThread()) {
+        platform::fatalError("NotebookSynchronizationJob::waitForCompletion called on the main thread");
+    }
+    std::shared_ptr<Completion> completion;
+    {
+        std::lock_guard guard(mutex_);
+        if (!stepJobRunning_ && !listJobRunning_) return;
+        if (!completion_) return;
+        completion = completion_;
+        ++waiters_;
+    }
+    // The event is held here, so a later run replacing completion_ cannot strand this waiter.
+    completion->wait();
+    std::lock_guard guard(mutex_);
+    --waiters_;
+}
+
+void NotebookSynchronizationJob::handleEntriesFromWeb(bool ok, const nlohmann::json& entries) {
+    const bool wellFormed = ok && entries.is_array() &&
+                            std::all_of(entries.begin(), entries.end(), [](const nlohmann::json& entry) {
+                                return entry.is_object();
+                            });
+    // A list that arrives after the user signed out (or someone else signed in) belongs to nobody
+    // here: merging it would fill the store that the sign-out has just emptied.
+    if (!wellFormed || !listOwnerStillSignedIn()) {
+        endListPart();
+        return;
+    }
+    dispatchQueue_.async([this, entries]() mutable { mergeEntries(std::move(entries)); });
+}
+
+void NotebookSynchronizationJob::mergeEntries(nlohmann::json entries) {
+    std::vector<nlohmann::json> records;
+    records.reserve(entries.size());
+    for (nlohmann::json& entry : entries) records.push_back(std::move(entry));
+    bool merged = false;
+    // The owner check and the merge form one step on the store's queue. A sign-out forgets the
+    // user before it empties the store on that same queue, so either the check sees the sign-out
+    // and nothing is merged, or the merge is done before the store is emptied.
+    application_.dataController().managedObjectContext().performAndWait([&] {
+        if (!listOwnerStillSignedIn()) return;
+        application_.dataController().notebookEntryRepository().insertNotebookEntries(records);
+        merged = true;
+    });
+    if (!merged) {
+        endListPart();
+        return;
+    }
+    platform::NotificationCenter::defaultCenter().post(NotebookSynchronizationComplete);
+
+    bool startLoop = false;
+    {
+        std::lock_guard guard(mutex_);
+        listJobRunning_ = false;
+        if (!stepJobRunning_) {
+            // The steps part starts (or, when a loop is still going after a signed-out run, that
+            // loop counts as this run's steps part again). Both parts are never seen idle here, so
+            // the waiters of this run are not let go before its steps part.
+            stepJobRunning_ = true;
+            if (!completion_ || completion_->isDone()) completion_ = std::make_shared<Completion>();
+            startLoop = !stepLoopActive_;
+            stepLoopActive_ = true;
+        }
+        // Otherwise the running steps part goes on alone; it asks the store for the next note at
+        // every step, so it reaches the notes just merged.
+    }
+    if (startLoop) collectStepData();
+}
+
+void NotebookSynchronizationJob::collectStepData() {
+    stepJobRunning_ = true;
+    std::optional<std::string> problem;
+    if (!stopRequested_) problem = application_.dataController().notebookEntryRepository().nextEntryToCache();
+    if (!problem) {
+        endStepsPart();
+        return;
+    }
+    application_.networking().getSolutionSteps(
+        *problem, false, SolutionOrigin::notebookCache, false,
+        [this, problem = *problem](bool success, bool /*nullReply*/, const NetworkingType::Text& text) {
+            // Main thread: the result is handled on the job's queue, like every store write of the job.
+            dispatchQueue_.async([this, problem, success, text] {
+                if (success && text) {
+                    application_.dataController().notebookEntryRepository().updateProblemWithSteps(problem, *text);
+                    collectStepData();
+                } else {
+                    endStepsPart();
+                }
+            });
+        });
+}
+
+bool NotebookSynchronizationJob::listOwnerStillSignedIn() {
+    std::string owner;
+    {
+        std::lock_guard guard(mutex_);
+        owner = listOwnerID_;
+    }
+    UserAccountModelType& account = application_.userAccountModel();
+    return account.isLoggedIn() && account.connectedID() == owner;
+}
+
+void NotebookSynchronizationJob::endListPart() {
+    std::lock_guard guard(mutex_);
+    listJobRunning_ = false;
+    releaseWaitersIfIdleLocked();
+}
+
+void NotebookSynchronizationJob::endStepsPart() {
+    std::lock_guard guard(mutex_);
+    stepJobRunning_ = false;
+    stepLoopActive_ = false;
+    releaseWaitersIfIdleLocked();
+}
+
+void NotebookSynchronizationJob::releaseWaitersIfIdleLocked() {
+    if (stepJobRunning_ || listJobRunning_ || !completion_) return;
+    // The event stays installed, marked: a waiter arriving later returns at once.
+    completion_->markDone();
+}
+
+bool NotebookSynchronizationJob::Completion::isDone() {
+    std::lock_guard guard(mutex);
+    return done;
+}
+
+void NotebookSynchronizationJob::Completion::markDone() {
+    {
+        std::lock_guard guard(mutex);
+        done = true;
+    }
+    changed.notify_all();
+}
+
+void NotebookSynchronizationJob::Completion::wait() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return done; });
+}
+
+}  // namespace norvalix
