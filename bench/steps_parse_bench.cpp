@@ -3,11 +3,13 @@
 // as the yardstick. Run by hand from a release build; reports bytes per second.
 #include "Classes/Networking/Networking.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/net/Session.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -81,6 +83,42 @@ void StepsReplyPath(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stepsReply().size()));
 }
 BENCHMARK(StepsReplyPath)->Unit(benchmark::kMillisecond);
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+// The yardstick for the reply path: the same GET from the same stand-in with a plain curl easy
+// handle asking for the same encodings, then a plain parse of the body.
+void PlainFetchAndParse(benchmark::State& state) {
+    testsupport::ServiceStandIn api;
+    api.reply("GET", "/pub_api/steps", testsupport::ScriptedReply::text(stepsReply()));
+    CURL* easy = curl_easy_init();
+    std::string body;
+    const std::string url = api.baseURL() + "/pub_api/steps?query=x";
+    std::string acceptEncoding;
+    for (const auto& [name, value] : platform::Session::defaultHeaders()) {
+        if (platform::HTTPHeaders::sameName(name, "Accept-Encoding")) acceptEncoding = value;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(easy) != CURLE_OK) {
+            state.SkipWithError("the plain request failed");
+            break;
+        }
+        auto parsed = nlohmann::json::parse(body, nullptr, false);
+        benchmark::DoNotOptimize(parsed);
+    }
+    curl_easy_cleanup(easy);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stepsReply().size()));
+}
+BENCHMARK(PlainFetchAndParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

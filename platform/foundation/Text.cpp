@@ -120,6 +120,20 @@ bool isValidUtf8(std::string_view text) {
 
 std::size_t characterCount(std::string_view text) {
     if (text.empty()) return 0;
+    // ASCII text needs no break rules: every byte is a character, except that CR LF is one.
+    // Large service replies are mostly ASCII, and the rules cost far more than this scan.
+    std::size_t crlfPairs = 0;
+    bool ascii = true;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (byte == '\r' && index + 1 < text.size() && text[index + 1] == '\n') ++crlfPairs;
+    }
+    if (ascii) return text.size() - crlfPairs;
+
     std::size_t count = 0;
     if (forEachCharacterEnd(text, [&](std::size_t) {
             ++count;

@@ -16,6 +16,7 @@
 #include "platform/store/SerialWorker.hpp"
 #include "platform/store/StoreResult.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,7 @@ public:
     StoreResult<std::int64_t> count(const FetchRequest& request);
     std::optional<Error> save();
     bool hasChanges() const { return !log_.empty(); }
+    std::uint64_t changeCount() const { return changeCount_.load(std::memory_order_acquire); }
     std::shared_ptr<ManagedObject> object(const ManagedObjectID& id);
 
     void fulfillFault(const ManagedObject& object);
@@ -99,7 +101,11 @@ private:
     std::shared_ptr<const ManagedObjectModel> model_;
     std::shared_ptr<sqlite::SqliteStore> store_;  // set on first use
     std::vector<IdentityMap> identity_;            // [entity]
+    // Every change goes into log_ through here, which also moves changeCount_.
+    void record(PendingOperation operation);
+
     std::vector<PendingOperation> log_;            // changes since the last commit
+    std::atomic<std::uint64_t> changeCount_{0};    // changes ever made, hooks armed included
     std::size_t written_ = 0;                      // log_[0, written_) is in the open transaction
 
     std::mutex hooksMutex_;

@@ -32,12 +32,20 @@ ContextCore::ContextCore(std::shared_ptr<PersistentStoreCoordinator> coordinator
 ContextCore::~ContextCore() { worker_.stop(); }
 
 void ContextCore::failNext(Hook hook, Error error) {
+    // An armed failure must be met by the next call, never skipped by a caller that kept an
+    // earlier answer because nothing had changed.
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard lock(hooksMutex_);
     switch (hook) {
         case Hook::fetch: failFetch_ = std::move(error); break;
         case Hook::count: failCount_ = std::move(error); break;
         case Hook::save: failSave_ = std::move(error); break;
     }
+}
+
+void ContextCore::record(PendingOperation operation) {
+    log_.push_back(std::move(operation));
+    changeCount_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<Error> ContextCore::takeHook(Hook hook) {
@@ -100,7 +108,7 @@ std::shared_ptr<ManagedObject> ContextCore::insertNewObject(std::string_view ent
     for (auto& relationship : object->relationships_) relationship.loaded = true;
     object->inserted_ = true;
     object->pendingWrite_ = true;
-    log_.push_back(PendingOperation{PendingOperation::Kind::insert, object});
+    record(PendingOperation{PendingOperation::Kind::insert, object});
     return object;
 }
 
@@ -146,7 +154,7 @@ void ContextCore::deleteObject(const std::shared_ptr<ManagedObject>& object) {
         object->relationships_[r].loaded = true;
     }
     object->deleted_.store(true, std::memory_order_release);
-    log_.push_back(PendingOperation{PendingOperation::Kind::remove, object});
+    record(PendingOperation{PendingOperation::Kind::remove, object});
 }
 
 void ContextCore::setValue(ManagedObject& object, std::size_t attribute, Value value) {
@@ -161,7 +169,9 @@ void ContextCore::setValue(ManagedObject& object, std::size_t attribute, Value v
     }
     if (!object.pendingWrite_) {
         object.pendingWrite_ = true;
-        log_.push_back(PendingOperation{PendingOperation::Kind::update, object.shared_from_this()});
+        record(PendingOperation{PendingOperation::Kind::update, object.shared_from_this()});
+    } else {
+        changeCount_.fetch_add(1, std::memory_order_acq_rel);  // already in the log; still a change
     }
 }
 
@@ -196,7 +206,7 @@ void ContextCore::changeRelationship(ManagedObject& object, std::size_t relation
         if (mine.loaded) mine.keys.erase(other.primaryKey_);
         if (theirs.loaded) theirs.keys.erase(object.primaryKey_);
     }
-    log_.push_back(PendingOperation{add ? PendingOperation::Kind::link : PendingOperation::Kind::unlink,
+    record(PendingOperation{add ? PendingOperation::Kind::link : PendingOperation::Kind::unlink,
                                     object.shared_from_this(), relationship, other.primaryKey_});
 }
 
@@ -532,6 +542,8 @@ std::optional<Error> ManagedObjectContext::save() {
     core_->onQueue([&] { error = core_->save(); });
     return error;
 }
+
+std::uint64_t ManagedObjectContext::changeCount() const { return core_->changeCount(); }
 
 bool ManagedObjectContext::hasChanges() const {
     bool changes = false;

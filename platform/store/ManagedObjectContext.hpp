@@ -57,6 +57,11 @@ public:
     // Writes every pending change; nothing on success.
     std::optional<Error> save();
     bool hasChanges() const;
+    // How many changes (inserts, deletions, value and relationship changes) this context has
+    // taken so far; arming a test hook counts as one. While it stands still, every fetch and count
+    // gives what it gave before, so a caller may keep an answer it computed, as long as no other
+    // context writes the same store file. Any thread.
+    std::uint64_t changeCount() const;
     // The object with that id (a fault when it is not in memory); null for an unknown entity.
     std::shared_ptr<ManagedObject> object(const ManagedObjectID& id);
 

@@ -60,6 +60,9 @@ TEST(TextTest, CharacterCountUsesGraphemeClusters) {
         {family, 1},
         {flagFR + flagFR, 2},
         {"\r\n", 1},
+        {"\r\r\n", 2},
+        {"a\r\nb\n\r", 5},
+        {"\r\n" + precomposedE + "\r\n", 3},
         {"a\xFF" "b", 3},  // an invalid byte counts as one character
     };
     for (const auto& c : cases) EXPECT_EQ(platform::characterCount(c.text), c.count) << ::testing::PrintToString(c.text);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +223,42 @@ TEST_F(StoreTest, FailNextHooksFailOnlyTheNextCallOfTheirKind) {
     save();
     reopen();
     EXPECT_EQ(titles(), (Strings{"a", "b"}));
+}
+
+TEST_F(StoreTest, TheChangeCountMovesWithEveryChangeAndOnlyThen) {
+    auto note = insertNote("a");
+    auto tag = insertTag("t");
+    save();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool moves;
+    };
+    const std::vector<Step> steps = {
+        {"a new value", [&] { note->setValue("title", std::string("b")); }, true},
+        {"another value of an object already changed", [&] { note->setValue("title", std::string("c")); }, true},
+        {"the value it already has", [&] { note->setValue("title", std::string("c")); }, false},
+        {"a fetch", [&] { ASSERT_TRUE(context->execute(FetchRequest("Note"))); }, false},
+        {"a count", [&] { ASSERT_TRUE(context->count(FetchRequest("Note"))); }, false},
+        {"a save", [&] { save(); }, false},
+        {"a link", [&] { note->addRelated("tags", tag); }, true},
+        {"the same link again", [&] { note->addRelated("tags", tag); }, false},
+        {"an insert", [&] { insertNote("d"); }, true},
+        {"a failed save", [&] {
+             context->failNextSave(Error{"Test", 1});
+             const auto before = context->changeCount();
+             ASSERT_TRUE(context->save().has_value());
+             EXPECT_EQ(context->changeCount(), before) << "the failure itself changes nothing";
+         }, true},  // arming the hook moved it
+        {"a deletion", [&] { context->deleteObject(tag); }, true},
+        {"deleting it again", [&] { context->deleteObject(tag); }, false},
+        {"an armed count failure", [&] { context->failNextCount(Error{"Test", 2}); }, true},
+    };
+    for (const Step& step : steps) {
+        const auto before = context->changeCount();
+        context->performAndWait(step.run);
+        EXPECT_EQ(context->changeCount() != before, step.moves) << step.what;
+    }
 }
 
 TEST_F(StoreTest, OneRowIsOneObject) {
