@@ -40,12 +40,7 @@ void NotebookEntryRepository::report(const std::string& message, const platform:
     platform::consolePrint(message + error.description());
 }
 
-void NotebookEntryRepository::insertNotebookEntries(const std::vector<nlohmann::json>& entries) {
-    platform::consolePrint("Got " + std::to_string(entries.size()) + " notebook entries from server.");
-    context_.performAndWait([&] { addAndUpdateExistingNotebookEntries(entries); });
-    context_.performAndWait([&] { removeDeletedNotebookEntries(entries); });
-    platform::consolePrint("Completed refreshing entries in database.");
-}
+// insertNotebookEntries and its two steps: NotebookEntryRepository+Merge.cpp.
 
 std::optional<std::string> NotebookEntryRepository::nextEntryToCache() {
     std::optional<std::string> problem;

@@ -58,9 +58,12 @@ private:
     std::vector<std::string> allTopics();
     // The texts under `key` of what `request` finds (only its one property fetched).
     std::vector<std::string> fetchTexts(platform::FetchRequest request, const std::string& key);
-    // The two steps of the merge.
+    // The two steps of the merge, each one block on the context: the tag reset and the record
+    // loop, then the deletion of the notes missing from the list.
     void addAndUpdateExistingNotebookEntries(const std::vector<nlohmann::json>& existingEntries);
     void removeDeletedNotebookEntries(const std::vector<nlohmann::json>& existingEntries);
+    // Inserts or updates the notes of one server record and saves; context queue only.
+    void mergeNotebookEntry(const nlohmann::json& record);
 
     // Records the error and prints `message` followed by its description.
     void report(const std::string& message, const platform::Error& error);
