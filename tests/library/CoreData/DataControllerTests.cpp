@@ -50,6 +50,67 @@ TEST_F(DataControllerTest, LogoutEmptiesTheStoreQuietlyAndLeavesItOpen) {
     EXPECT_EQ(repository().noteCount(), 1);
 }
 
+// The notebook as an earlier release of the app stored it: notes only, without the graph, notes
+// and url texts, without tags and without the caching indexes.
+constexpr const char* olderNotebookModel = R"({
+  "versionIdentifier": "0",
+  "entities": [
+    { "name": "NotebookEntry", "className": "NotebookEntry",
+      "attributes": [
+        { "name": "isFavorite", "type": "boolean" },
+        { "name": "lastCached", "type": "date" },
+        { "name": "lastChange", "type": "date", "indexed": true },
+        { "name": "problem", "type": "string", "indexed": true },
+        { "name": "remoteID", "type": "string" },
+        { "name": "savedFrom", "type": "string" },
+        { "name": "stepsData", "type": "string" },
+        { "name": "topic", "type": "string" }
+      ] }
+  ]
+})";
+
+TEST_F(DataControllerTest, AStoreOfAnEarlierModelKeepsItsNotesAndGainsTags) {
+    controller.reset();
+    app.setDataController(nullptr);
+    const auto file = platform::documentsFolder() / "DataModel2.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    {
+        auto model = platform::ManagedObjectModel::fromJSON(olderNotebookModel);
+        ASSERT_TRUE(model) << model.error().description();
+        auto coordinator = std::make_shared<platform::PersistentStoreCoordinator>(
+            std::make_shared<const platform::ManagedObjectModel>(std::move(*model)));
+        ASSERT_FALSE(coordinator->addPersistentStore(file));
+        platform::ManagedObjectContext old(coordinator);
+        old.performAndWait([&] {
+            for (int i = 0; i < 3; ++i) {
+                auto note = old.insertNewObject("NotebookEntry");
+                note->setValue("problem", "x+" + std::to_string(i));
+                note->setValue("remoteID", "r" + std::to_string(i));
+                note->setValue("savedFrom", std::string("Solutions"));
+                note->setValue("lastChange", platform::Date{static_cast<double>(i)});
+                if (i == 1) note->setValue("stepsData", std::string("{\"steps\":[]}"));
+                if (i == 1) note->setValue("lastCached", platform::Date{5});
+            }
+            ASSERT_FALSE(old.save());
+        });
+    }
+
+    controller = std::make_unique<DataController>(app);
+    app.setDataController(controller.get());
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
+    auto notes = repository().entries(*repository().blankFilter());
+    EXPECT_THAT(problems(notes), ElementsAre("x+2", "x+1", "x+0"));
+    auto cached = repository().getNotebookEntry("x+1");
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(cached->at("stepsData").asString(), "{\"steps\":[]}");
+    EXPECT_EQ(cached->count("url"), 0u) << "a new attribute starts empty";
+    // The caching order still runs, over the old rows, and the new tag table takes tags.
+    EXPECT_EQ(repository().nextEntryToCache(), "x+2");
+    context().performAndWait([&] { notes[0]->setTags(std::vector<std::string>{"kept"}, context(), app.crashReporter()); });
+    save();
+    EXPECT_THAT(repository().allTagStrings(), ElementsAre("kept"));
+}
+
 // setTags: the tags a note ends with, and how many tag objects the store then holds.
 struct SetTagsCase {
     const char* name;
