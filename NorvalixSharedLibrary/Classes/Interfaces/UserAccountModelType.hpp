@@ -1,5 +1,7 @@
 #pragma once
-// Sign-in state and profile of the user. Main thread only.
+// Sign-in state and profile of the user. Main thread only, except `connectedID` and `isLoggedIn`,
+// which any thread may read (the synchronisation job checks them on its queue); implementations
+// read them from the guarded settings.
 #include "platform/tasks/Task.hpp"
 
 #include <nlohmann/json.hpp>

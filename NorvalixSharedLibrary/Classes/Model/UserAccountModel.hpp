@@ -4,7 +4,8 @@
 // the service when the user asked), and changes the user's name on the service and locally. It
 // keeps no copy of the account: the state and the profile live in the persisted settings.
 //
-// Threads: main thread only; the completions and task continuations it waits for arrive there.
+// Threads: main thread only, except `connectedID` and `isLoggedIn` (any thread: they only read the
+// persisted settings, which guard themselves); the completions it waits for arrive on main.
 // It has no lock and no mutable state besides the store hook set once at start-up.
 // Ownership: the application object owns the one model; the model keeps `IApplication&`, which
 // outlives it, and reaches every other service through it.
