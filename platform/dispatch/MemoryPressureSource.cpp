@@ -184,6 +184,12 @@ std::size_t liveMemoryPressureSourceCountForTesting() {
     return liveCountLocked(h);
 }
 
+bool waitForMemoryPressureSourceCountForTesting(std::size_t count, std::chrono::milliseconds timeout) {
+    Hub& h = hub();
+    std::unique_lock lock(h.mutex);
+    return h.changed.wait_for(lock, timeout, [&] { return h.sources.size() <= count; });
+}
+
 bool waitForLiveMemoryPressureSourcesForTesting(std::size_t count, std::chrono::milliseconds timeout) {
     Hub& h = hub();
     std::unique_lock lock(h.mutex);

@@ -103,6 +103,10 @@ void simulateMemoryPressureForTesting(MemoryPressureSource::Levels levels);
 std::size_t memoryPressureSourceCountForTesting();
 // Sources that events reach now: resumed, not cancelled, not destroyed.
 std::size_t liveMemoryPressureSourceCountForTesting();
+// Waits, at most `timeout`, until at most `count` sources exist; returns whether that happened.
+// A source can outlive its creator's last reference briefly while a delivery still holds it.
+bool waitForMemoryPressureSourceCountForTesting(std::size_t count,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Waits, at most `timeout`, until at least `count` sources are live; returns whether they were.
 bool waitForLiveMemoryPressureSourcesForTesting(std::size_t count,
                                                std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -42,7 +42,9 @@ protected:
 };
 
 TEST_F(MemoryUtilTest, OutsideDebugModeNothingIsCreatedAndNothingLogged) {
-    const std::size_t sources = platform::memoryPressureSourceCountForTesting();
+    // Monitors of earlier tests are gone once their last delivery lets go.
+    ASSERT_TRUE(platform::waitForMemoryPressureSourceCountForTesting(0));
+    const std::size_t sources = 0;
     testsupport::FakeConstants constants("127.0.0.1:1", "127.0.0.1:1");
     constants.debugModeValue = false;
     MemoryUtil::installMemoryWarning(app, constants);
@@ -80,7 +82,8 @@ TEST_F(MemoryUtilTest, DebugModeLogsTheInstallOnceThenEachEventWithItsLevelText)
 }
 
 TEST_F(MemoryUtilTest, TheInstallLineDoesNotWaitForTheMonitorToStart) {
-    const std::size_t sources = platform::memoryPressureSourceCountForTesting();
+    ASSERT_TRUE(platform::waitForMemoryPressureSourceCountForTesting(0));
+    const std::size_t sources = 0;
     MemoryUtil::installMemoryWarning(app, debugConstants);
     // Logged before returning, whether or not the set-up queue has run yet.
     EXPECT_EQ(reporter.lines(), std::vector<std::string>{"Installed memory warning"});

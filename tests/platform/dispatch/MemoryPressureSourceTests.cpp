@@ -130,8 +130,10 @@ TEST(MemoryPressureSourceTest, HandlerRunsOnTheGivenSerialQueue) {
 }
 
 TEST(MemoryPressureSourceTest, OnlyResumedUncancelledSourcesReceiveEventsAndCount) {
-    const std::size_t existing = memoryPressureSourceCountForTesting();
-    const std::size_t live = liveMemoryPressureSourceCountForTesting();
+    // Sources of earlier tests may still be held by their last delivery for a moment.
+    ASSERT_TRUE(waitForMemoryPressureSourceCountForTesting(0));
+    const std::size_t existing = 0;
+    const std::size_t live = 0;
     auto queue = DispatchQueue::makeSerial("pressure-life");
     auto source = MemoryPressureSource::create(MemoryPressureSource::all, queue.get());
     EventLog log;
@@ -160,7 +162,8 @@ TEST(MemoryPressureSourceTest, OnlyResumedUncancelledSourcesReceiveEventsAndCoun
     EXPECT_EQ(log.events(), std::vector<Levels>{MemoryPressureSource::critical});
     EXPECT_EQ(memoryPressureSourceCountForTesting(), existing + 1);
 
-    source.reset();
+    source.reset();  // its last delivery may still hold it for a moment
+    EXPECT_TRUE(waitForMemoryPressureSourceCountForTesting(existing));
     EXPECT_EQ(memoryPressureSourceCountForTesting(), existing);
 }
 
@@ -223,7 +226,7 @@ TEST(MemoryPressureSourceTest, CancelFromItsOwnHandlerDoesNotWait) {
 }
 
 TEST(MemoryPressureSourceTest, AnEventOnItsWayKeepsTheSourceAliveAfterTheCreatorLetsGo) {
-    const std::size_t existing = memoryPressureSourceCountForTesting();
+    ASSERT_TRUE(waitForMemoryPressureSourceCountForTesting(0));
     Gate entered;
     Gate proceed;
     EventLog log;
@@ -238,11 +241,12 @@ TEST(MemoryPressureSourceTest, AnEventOnItsWayKeepsTheSourceAliveAfterTheCreator
         simulateMemoryPressureForTesting(MemoryPressureSource::warning);
         ASSERT_TRUE(entered.waitOpen());
     }
+    EXPECT_EQ(memoryPressureSourceCountForTesting(), 1u) << "held by the event being handled";
     proceed.open();
     ASSERT_TRUE(log.waitForCount(1));
     EXPECT_EQ(log.events(), std::vector<Levels>{MemoryPressureSource::warning});
     // The delivery lets go of the last reference once the handler has returned.
-    EXPECT_TRUE(runMainUntil([&] { return memoryPressureSourceCountForTesting() == existing; }));
+    EXPECT_TRUE(waitForMemoryPressureSourceCountForTesting(0));
 }
 
 }  // namespace
