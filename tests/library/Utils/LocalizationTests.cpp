@@ -35,6 +35,10 @@ const char* const libraryKeys[] = {
     "OCR_NETWORK_SERVER_FAILURE",
     "USER_WAS_LOGGED_OUT",
     "LOGIN_BUTTON",
+    "EXCEEDED_CACHED_NOTES",
+    "CACHE_NOT_YET_RETRIEVED",
+    "NULL_STEPS_RESPONSE",
+    "NO_INTERNET_CONNECTION_OFFLINE",
 };
 
 const char* const languageFolders[] = {"Base.lproj", "es.lproj", "pt-PT.lproj", "he.lproj"};
