@@ -90,10 +90,64 @@ TEST_F(NotebookEntryRepositoryTest, TheCacheLimitIsPassedAt20001) {
     insertSaved({.problem = "waiting", .lastChange = -1});
     EXPECT_FALSE(repository().exceededMaximumCachedEntries());
     EXPECT_EQ(repository().nextEntryToCache(), "waiting");
+    // The caching loop stores that note's steps: it is the 20001st.
+    repository().updateProblemWithSteps("waiting", "s");
+    EXPECT_TRUE(repository().exceededMaximumCachedEntries());
 
     insertSaved({.problem = "one more", .lastChange = -2, .stepsData = "s", .lastCached = 1});
     EXPECT_TRUE(repository().exceededMaximumCachedEntries());
     EXPECT_EQ(repository().nextEntryToCache(), std::nullopt);
+}
+
+// The number of notes with steps behind the cache limit, as the limit check prints it, against a
+// fresh count, after each kind of change: the check may keep its answer between changes.
+TEST_F(NotebookEntryRepositoryTest, TheCachedNoteCountFollowsEveryChange) {
+    auto twin1 = insertSaved({.problem = "twin", .lastChange = 1});
+    auto twin2 = insertSaved({.problem = "twin", .lastChange = 2});
+    auto done = insertSaved({.problem = "done", .lastChange = 3, .stepsData = "s", .lastCached = 1});
+    insertSaved({.problem = "open", .lastChange = 4});
+    const auto trueCount = [&] {
+        auto request = norvalix::NotebookEntry::fetchRequest();
+        auto predicate = platform::Predicate::parse("stepsData != nil");
+        EXPECT_TRUE(predicate);
+        request.predicate = *predicate;
+        auto counted = context().count(request);
+        return counted ? *counted : -2;
+    };
+    const auto printedCount = [&] {
+        platform::ConsoleCapture console;
+        repository().exceededMaximumCachedEntries();
+        const auto lines = console.lines();
+        return lines.empty() ? std::string("(none)") : lines.back();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing yet", [] {}},
+        {"asked again without a change", [] {}},
+        {"steps stored on two notes of one problem", [&] { repository().updateProblemWithSteps("twin", "s2"); }},
+        {"steps stored again on a cached note", [&] { repository().updateProblemWithSteps("done", "s3"); }},
+        {"steps for a problem no note has", [&] { repository().updateProblemWithSteps("none", "s4"); }},
+        {"steps removed straight through the context", [&] {
+             context().performAndWait([&] { done->setStepsData(std::nullopt); });
+         }},
+        {"cached notes deleted", [&] { repository().removeNotes({twin1, twin2}); }},
+        {"a cached note inserted unsaved", [&] { insert({.problem = "new", .lastChange = 5, .stepsData = "s", .lastCached = 1}); }},
+        {"the store emptied", [&] { repository().clear(); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(printedCount(), "Count found " + std::to_string(trueCount()) + " notes.") << step.what;
+    }
+
+    // A count that fails is not kept: the next check counts again.
+    insertSaved({.problem = "again", .lastChange = 6, .stepsData = "s", .lastCached = 1});
+    EXPECT_EQ(printedCount(), "Count found 1 notes.");
+    context().failNextCount(platform::Error::withDescription("Test", 4, "count refused"));
+    EXPECT_TRUE(repository().exceededMaximumCachedEntries());
+    EXPECT_EQ(printedCount(), "Count found 1 notes.");
 }
 
 TEST_F(NotebookEntryRepositoryTest, AFailedCountStopsTheCaching) {

@@ -72,12 +72,21 @@ void NotebookEntryRepository::updateProblemWithSteps(const std::string& problem,
             report(message, found.error());
             return;
         }
+        // Whether the kept count of cached notes is still exact before these changes.
+        const bool countKnown = cachedStepsCount_ && cachedStepsCount_->atChange == context_.changeCount();
+        std::int64_t newlyCached = 0;
         const platform::Date now = platform::Date::now();
         for (const auto& object : found->objects) {
             if (auto entry = asEntry(object)) {
+                if (!entry->stepsData()) ++newlyCached;
                 entry->setStepsData(steps);
                 entry->setLastCached(now);
             }
+        }
+        if (countKnown) {
+            cachedStepsCount_ = CachedStepsCount{context_.changeCount(), cachedStepsCount_->count + newlyCached};
+        } else {
+            cachedStepsCount_.reset();
         }
         // Saved even without a match: that writes what other operations left pending.
         if (auto error = context_.save()) report(message, *error);
@@ -184,7 +193,25 @@ std::vector<std::shared_ptr<NotebookEntry>> NotebookEntryRepository::entries(con
 
 bool NotebookEntryRepository::exceededMaximumCachedEntries() {
     // A failed count (-1) reads as the largest unsigned number, so caching stops.
-    return static_cast<std::uint64_t>(count("stepsData != nil")) > static_cast<std::uint64_t>(maximumEntryCountHardLimit);
+    return static_cast<std::uint64_t>(cachedStepsCount()) > static_cast<std::uint64_t>(maximumEntryCountHardLimit);
+}
+
+std::int64_t NotebookEntryRepository::cachedStepsCount() {
+    std::int64_t result = -1;
+    context_.performAndWait([&] {
+        if (cachedStepsCount_ && cachedStepsCount_->atChange == context_.changeCount()) {
+            result = cachedStepsCount_->count;
+            platform::consolePrint("Count found " + std::to_string(result) + " notes.");
+            return;
+        }
+        result = count("stepsData != nil");
+        if (result < 0) {
+            cachedStepsCount_.reset();  // a failure is asked again next time
+        } else {
+            cachedStepsCount_ = CachedStepsCount{context_.changeCount(), result};
+        }
+    });
+    return result;
 }
 
 std::vector<std::string> NotebookEntryRepository::notebookRequiredFields() { return {"problem", "isFavorite", "remoteID", "notes"}; }

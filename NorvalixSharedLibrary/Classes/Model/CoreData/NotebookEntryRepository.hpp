@@ -65,12 +65,23 @@ private:
     // Inserts or updates the notes of one server record and saves; context queue only.
     void mergeNotebookEntry(const nlohmann::json& record);
 
+    // The number of notes holding cached steps, as counted (or last adjusted) at the context's
+    // change count `atChange`. The caching loop asks for it before every note; counting would make
+    // the loop quadratic, so the answer is kept while the context has not changed since, and moved
+    // along by the repository's own step stores. Context queue only.
+    struct CachedStepsCount {
+        std::uint64_t atChange;
+        std::int64_t count;
+    };
+    std::int64_t cachedStepsCount();
+
     // Records the error and prints `message` followed by its description.
     void report(const std::string& message, const platform::Error& error);
 
     platform::ManagedObjectContext& context_;
     platform::DateFormatter dateFormatter_;
     IApplication& application_;
+    std::optional<CachedStepsCount> cachedStepsCount_;  // context queue only
 };
 
 }  // namespace norvalix
