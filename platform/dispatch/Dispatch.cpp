@@ -130,7 +130,7 @@ public:
 
     // Runs the oldest item, waiting for one until `deadline`. Returns whether an item ran.
     bool runOne(std::optional<Clock::time_point> deadline) {
-        std::optional<Item> item;
+        Item item;
         {
             std::unique_lock lock(mutex_);
             auto hasWork = [this] { return !items_.empty(); };
@@ -139,15 +139,15 @@ public:
             } else {
                 arrived_.wait(lock, hasWork);
             }
-            item.emplace(std::move(items_.front()));
+            item = std::move(items_.front());
             items_.pop_front();
         }
         {
-            OwnershipScope scope(std::move(item->ownership));
-            item->work();
+            OwnershipScope scope(std::move(item.ownership));
+            item.work();
         }
         // The closure is destroyed here, outside the lock: its captures may post more work.
-        item.reset();
+        item = Item{};
         return true;
     }
 
@@ -253,15 +253,15 @@ void runSerialWorker(std::shared_ptr<SerialState> state, std::string label) {
     for (;;) {
         state->changed.wait(lock, [&] { return !state->items.empty() || state->closing; });
         if (state->items.empty()) return;  // closing, and everything posted has run
-        std::optional<Item> item(std::move(state->items.front()));
+        Item item = std::move(state->items.front());
         state->items.pop_front();
         lock.unlock();
         {
-            OwnershipScope scope(std::move(item->ownership));
-            item->work();
+            OwnershipScope scope(std::move(item.ownership));
+            item.work();
         }
         // Outside the lock: the closure may hold the last reference to the queue itself.
-        item.reset();
+        item = Item{};
         lock.lock();
     }
 }
