@@ -65,6 +65,13 @@ public:
         return reference;
     }
     void setNetworking(norvalix::NetworkingType* networking) { networking_ = networking; }
+    // Destroys the client made by `makeNetworking` now, cancelling its requests. A fixture whose
+    // own services are reached from the network thread (the retrier asks the account model)
+    // calls it before those services go.
+    void resetNetworking() {
+        if (networking_ == ownedNetworking_.get()) networking_ = nullptr;
+        ownedNetworking_.reset();
+    }
     void setUserAccountModel(norvalix::UserAccountModelType* model) { userAccountModelOverride_ = model; }
     void setPersistence(norvalix::SettingsPersistenceType* persistence) { persistenceOverride_ = persistence; }
     void setNetworkReachability(norvalix::NetworkReachabilityType* reachability) { reachabilityOverride_ = reachability; }

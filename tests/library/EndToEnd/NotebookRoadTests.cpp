@@ -106,6 +106,8 @@ protected:
         job->stopJob();
         apiStandIn.releaseHeld();
         EXPECT_TRUE(waitForJob(*job));
+        // The client's requests may still consult the account model from the network thread.
+        app.resetNetworking();
     }
 
     std::optional<std::string> stepsOf(const std::string& problem) {

@@ -45,6 +45,9 @@ protected:
                                                                       [this](const auto&) { record("info"); }));
     }
 
+    // The client's requests may still consult the model from the network thread; they go first.
+    ~UserAccountModelTest() override { app.resetNetworking(); }
+
     // Every step also notes what was stored and which requests had been made by then; makeRequest
     // writes its log line on the calling thread, so the log is an exact record of the order.
     void record(const std::string& step) {

@@ -22,6 +22,8 @@ protected:
         app.setUserAccountModel(&model);
         app.setNotebookSynchronizationJob(&job);
     }
+    // The client's requests may still consult the model from the network thread; they go first.
+    ~DisplayConfigurationTest() override { app.resetNetworking(); }
     IdleJob job;
     norvalix::UserAccountModel model{app};
     norvalix::InterfaceDisplayConfiguration configuration{app};
