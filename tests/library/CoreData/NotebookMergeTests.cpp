@@ -1,6 +1,7 @@
 // The merge of the service's notebook list into a real store, run in a time zone that is not UTC
 // so that the note dates are seen to be read in the device's zone.
 #include "library/CoreData/NotebookStoreFixture.hpp"
+#include "support/ScopedTimeZone.hpp"
 
 #include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
 #include "Classes/Model/Filter.hpp"
@@ -27,6 +28,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 using testsupport::NoteSpec;
+using testsupport::ScopedTimeZone;
 
 constexpr const char* dateText = "Mar 05, 2019 01:02:03 PM";
 // 13:02:03 on 5 March 2019 in Asia/Kolkata (UTC+05:30): 07:32:03 UTC.
@@ -34,25 +36,6 @@ constexpr double dateInZone = 1551771123;
 
 // Sets TZ before the store (and so the repository's date formatter) is made, and restores it
 // after the store is gone: a base listed before the store fixture.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
-
 class KolkataZone {
 protected:
     ScopedTimeZone zone_{"Asia/Kolkata"};

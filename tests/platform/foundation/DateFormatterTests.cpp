@@ -1,4 +1,5 @@
 #include "platform/foundation/DateFormatter.hpp"
+#include "support/ScopedTimeZone.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +15,12 @@ namespace {
 
 using platform::Date;
 using platform::DateFormatter;
+using testsupport::ScopedTimeZone;
 
 constexpr const char* servicePattern = "LLL d, yyyy hh:mm:ss a";
 constexpr const char* localPattern = "MMM dd, yyyy hh:mm:ss a";
 // 2020-01-05 13:02:03 UTC.
 constexpr double jan5Utc = 1578229323;
-
-// Sets TZ for the life of the test, then restores what was there.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(DateFormatterTest, ServicePatternInUtcRoundTrips) {
     auto formatter = DateFormatter::make(servicePattern, "UTC");
