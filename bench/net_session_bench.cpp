@@ -7,6 +7,7 @@
 // Argument 0: the session's default Accept-Encoding (the stand-in then compresses each reply);
 // argument 1: "identity" on both sides, so the client's own cost stands out. The last lines
 // give the ratio of the per-request times for each.
+#include "BenchSupport.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/net/Session.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -79,11 +80,6 @@ void BM_SessionGet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
-    static_cast<std::string*>(into)->append(data, size * count);
-    return size * count;
-}
-
 // The same GET as the session sends: its default header fields (Accept-Encoding through
 // curl, which then decodes) and the adapter's Cookie. Without the same Accept-Encoding the
 // stand-in would skip compressing the reply and the two would not do the same work.
@@ -106,7 +102,7 @@ void BM_PlainCurlGet(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         body.clear();

@@ -10,6 +10,7 @@
 // use WAL with synchronous=NORMAL. Set-up (a fresh store per iteration) is not timed.
 //
 //   notebook_merge_bench --benchmark_repetitions=3
+#include "BenchSupport.hpp"
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "platform/foundation/Console.hpp"
@@ -57,19 +58,11 @@ const std::vector<json>& records(int count) {
 }
 
 // Swallows the merge's lines.
-struct Quiet {
-    platform::ConsoleCapture capture;
-};
+using benchsupport::exec;
 
-struct Store {
-    Quiet quiet;
-    testsupport::FakeApplication app;
-    norvalix::DataController controller{app};
-
+struct Store : benchsupport::NotebookStore {
     void merge(const std::vector<json>& list) { controller.notebookEntryRepository().insertNotebookEntries(list); }
 };
-
-void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 class Statement {
 public:

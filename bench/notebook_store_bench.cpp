@@ -7,6 +7,7 @@
 // synchronous=NORMAL, like the store. Set-up (a fresh store per iteration) is not timed.
 //
 //   notebook_store_bench --benchmark_repetitions=3
+#include "BenchSupport.hpp"
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
@@ -24,16 +25,9 @@ namespace {
 
 constexpr int tagCount = 5;
 
-// Swallows the store's "Count found" lines.
-struct Quiet {
-    platform::ConsoleCapture capture;
-};
+using benchsupport::exec;
 
-struct Store {
-    Quiet quiet;
-    testsupport::FakeApplication app;
-    norvalix::DataController controller{app};
-
+struct Store : benchsupport::NotebookStore {
     void seed(int notes, bool withTags) {
         auto& context = controller.managedObjectContext();
         context.performAndWait([&] {
@@ -51,8 +45,6 @@ struct Store {
         });
     }
 };
-
-void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 struct Plain {
     testsupport::TempDirectory folder;

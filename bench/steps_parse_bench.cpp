@@ -1,6 +1,7 @@
 // The cost of reading a large steps reply: the metadata parse (`parseJsonSteps`), the whole
 // steps reply path through the client over loopback, and a plain JSON parse of the same text
 // as the yardstick. Run by hand from a release build; reports bytes per second.
+#include "BenchSupport.hpp"
 #include "Classes/Networking/Networking.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/net/Session.hpp"
@@ -84,11 +85,6 @@ void StepsReplyPath(benchmark::State& state) {
 }
 BENCHMARK(StepsReplyPath)->Unit(benchmark::kMillisecond);
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
-    static_cast<std::string*>(into)->append(data, size * count);
-    return size * count;
-}
-
 // The yardstick for the reply path: the same GET from the same stand-in with a plain curl easy
 // handle asking for the same encodings, then a plain parse of the body.
 void PlainFetchAndParse(benchmark::State& state) {
@@ -104,7 +100,7 @@ void PlainFetchAndParse(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         body.clear();
