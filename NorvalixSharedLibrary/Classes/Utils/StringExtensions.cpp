@@ -1,5 +1,6 @@
 #include "Classes/Utils/StringExtensions.hpp"
 
+#include "platform/foundation/Console.hpp"
 #include "platform/foundation/Regex.hpp"
 #include "platform/foundation/Text.hpp"
 
@@ -22,6 +23,15 @@ std::string truncate(std::string_view text, std::size_t length, std::string_view
     std::string cut = platform::prefixCharacters(text, length);
     cut.append(trailing);
     return cut;
+}
+
+std::optional<nlohmann::json> parseJSONString(std::string_view text) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        platform::consolePrint(error.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace norvalix

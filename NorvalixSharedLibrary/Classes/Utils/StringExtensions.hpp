@@ -1,12 +1,15 @@
 #pragma once
 // Text operations that the service client and the app's screens use on UTF-8 text: regular-
 // expression replacement and matching in ICU syntax (an invalid pattern is not reported: it gives
-// an empty result) and cutting a text to a number of user-perceived characters. Pure functions;
-// any thread.
+// an empty result), cutting a text to a number of user-perceived characters, and reading a text
+// as JSON. Pure functions; any thread.
 //
 //   std::string shown = replace(text, "\\s+", " ");
 //   auto sessions = matchingStrings(setCookie, "PLAY_SESSION=([^;]+);");   // {{whole, group 1}, ...}
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +27,9 @@ std::vector<std::vector<std::string>> matchingStrings(std::string_view text, std
 // The first `length` characters of `text` followed by `trailing` when `text` has more than
 // `length` characters; `text` unchanged otherwise. Characters are grapheme clusters.
 std::string truncate(std::string_view text, std::size_t length, std::string_view trailing);
+
+// The JSON value that `text` holds (an object, an array or a lone value). Nothing when it is not
+// JSON, after writing the reader's error to the console.
+std::optional<nlohmann::json> parseJSONString(std::string_view text);
 
 }  // namespace norvalix
