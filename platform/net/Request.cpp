@@ -106,12 +106,16 @@ std::chrono::nanoseconds delayFromSeconds(double seconds) {
 
 const char* methodName(HTTPMethod method) { return method == HTTPMethod::post ? "POST" : "GET"; }
 
-DataRequest::DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method)
-    : urlText_(std::move(urlText)), method_(method), session_(std::move(session)) {}
+DataRequest::DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method,
+                         std::uint64_t sessionId)
+    : urlText_(std::move(urlText)), method_(method), sessionId_(sessionId), session_(std::move(session)) {}
 
 // Unfinished only when never started (every started request is held by the network thread or
 // a retry token until it finishes), and then no reader is waiting: attaching one starts it.
-DataRequest::~DataRequest() = default;
+// Its session still knows it then, and is told.
+DataRequest::~DataRequest() {
+    if (session_) session_->forget(sessionId_);
+}
 
 void DataRequest::setUp(std::optional<URLRequest> original, std::optional<URLRequest> adapted,
                         std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure) {
@@ -365,6 +369,7 @@ void DataRequest::finish(std::optional<Error> error) {
     }
     // The temporary file is gone before any reader hears of the end.
     body.reset();
+    if (session) session->forget(sessionId_);
     session.reset();
     if (readers.empty()) return;
     std::shared_ptr<DataRequest> self = shared_from_this();

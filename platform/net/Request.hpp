@@ -102,8 +102,9 @@ private:
     struct Passkey {};
 
 public:
-    // Made only by Session.
-    DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method);
+    // Made only by Session, which knows it by `sessionId` until it finishes.
+    DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method,
+                std::uint64_t sessionId);
 
 private:
     enum class Phase { initial, sending, retrying, finished };
@@ -127,6 +128,7 @@ private:
 
     const std::string urlText_;
     const HTTPMethod method_;
+    const std::uint64_t sessionId_;
 
     mutable std::mutex mutex_;
     // Guarded by mutex_.

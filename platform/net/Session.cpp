@@ -137,13 +137,15 @@ std::shared_ptr<DataRequest> Session::request(std::string url, HTTPMethod method
 std::shared_ptr<DataRequest> Session::makeRequest(std::string urlText, HTTPMethod method, HTTPHeaders headers,
                                                   std::shared_ptr<net_internal::RequestBody> body,
                                                   std::optional<std::string> contentType) {
-    auto request = std::make_shared<DataRequest>(DataRequest::Passkey{}, shared_from_this(), urlText, method);
+    std::shared_ptr<DataRequest> request;
     bool invalidated = false;
     {
         std::lock_guard lock(mutex_);
         invalidated = invalidated_;
-        std::erase_if(requests_, [](const std::weak_ptr<DataRequest>& entry) { return entry.expired(); });
-        requests_.push_back(request);
+        const std::uint64_t id = nextRequestId_++;
+        request = std::make_shared<DataRequest>(DataRequest::Passkey{}, shared_from_this(), urlText, method, id);
+        // Once invalidated nothing would cancel it later: it is ended below instead.
+        if (!invalidated) requests_.emplace(id, request);
     }
     if (!URL::parse(urlText)) {
         request->setUp(std::nullopt, std::nullopt, nullptr, URLError::make(URLError::badURL, urlText));
@@ -222,15 +224,30 @@ void Session::upload(MultipartFormData form, std::string url, HTTPMethod method,
 }
 
 void Session::invalidateAndCancel() {
-    std::vector<std::weak_ptr<DataRequest>> requests;
+    std::unordered_map<std::uint64_t, std::weak_ptr<DataRequest>> requests;
     {
         std::lock_guard lock(mutex_);
         invalidated_ = true;
         requests.swap(requests_);
     }
-    for (const auto& entry : requests) {
-        if (auto request = entry.lock()) request->cancel();
+    // In the order they were made, as before; the ids grow with every request.
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<DataRequest>>> live;
+    live.reserve(requests.size());
+    for (const auto& [id, entry] : requests) {
+        if (auto request = entry.lock()) live.emplace_back(id, std::move(request));
     }
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, request] : live) request->cancel();
+}
+
+void Session::forget(std::uint64_t requestId) {
+    std::lock_guard lock(mutex_);
+    requests_.erase(requestId);
+}
+
+std::size_t Session::unfinishedRequestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
 }
 
 }  // namespace platform

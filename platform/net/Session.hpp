@@ -27,11 +27,14 @@
 #include "platform/net/Request.hpp"
 #include "platform/net/URL.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -123,6 +126,9 @@ public:
     // once.
     void invalidateAndCancel();
 
+    // The requests made through this session that have neither finished nor gone away.
+    std::size_t unfinishedRequestCount() const;
+
 private:
     friend class DataRequest;
 
@@ -133,6 +139,8 @@ private:
     std::shared_ptr<RequestRetrier> retrier() const;
     std::shared_ptr<const WillCacheResponse> willCacheResponse() const;
     std::shared_ptr<const TaskDidComplete> taskDidComplete() const;
+    // Called once by each request as it finishes or goes away unfinished; constant time.
+    void forget(std::uint64_t requestId);
 
     const SessionConfiguration configuration_;
 
@@ -143,7 +151,10 @@ private:
     std::shared_ptr<const WillCacheResponse> willCacheResponse_;
     std::shared_ptr<const TaskDidComplete> taskDidComplete_;
     bool invalidated_ = false;
-    std::vector<std::weak_ptr<DataRequest>> requests_;
+    // The unfinished requests, by the id each was given here; a request removes itself when it
+    // finishes, so starting one never walks the others.
+    std::uint64_t nextRequestId_ = 1;
+    std::unordered_map<std::uint64_t, std::weak_ptr<DataRequest>> requests_;
 };
 
 }  // namespace platform

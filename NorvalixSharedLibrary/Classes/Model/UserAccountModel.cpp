@@ -3,6 +3,7 @@
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Interfaces/NotebookSynchronizationJobType.hpp"
 #include "Classes/Interfaces/SettingsPersistenceType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 
 namespace norvalix {
@@ -55,7 +56,7 @@ void UserAccountModel::prepareLogout() {
     // Not waited for: the job stops before its next request.
     application_.notebookSynchronizationJob().stopJob();
     application_.persistence().logout();
-    if (storeLogout_) storeLogout_();
+    application_.dataController().logout();
     platform::NotificationCenter::defaultCenter().post(UserAccountStateUpdate());
 }
 

@@ -6,7 +6,7 @@
 //
 // Threads: main thread only, except `connectedID` and `isLoggedIn` (any thread: they only read the
 // persisted settings, which guard themselves); the completions it waits for arrive on main.
-// It has no lock and no mutable state besides the store hook set once at start-up.
+// It has no lock and no mutable state of its own.
 // Ownership: the application object owns the one model; the model keeps `IApplication&`, which
 // outlives it, and reaches every other service through it.
 //
@@ -16,7 +16,6 @@
 #include "Classes/Model/UserData.hpp"
 #include "Classes/Support/IApplication.hpp"
 
-#include <functional>
 #include <string>
 
 namespace norvalix {
@@ -28,14 +27,7 @@ public:
     static constexpr const char* stateUpdateName = "UserAccountStateUpdate";
     static constexpr const char* infoUpdatedName = "UserAccountInfoUpdatedNotification";
 
-    // Empties the local notebook store during a sign-out. The application sets it to the data
-    // controller's logout once the store exists; until then a sign-out has no store to empty.
-    using StoreLogout = std::function<void()>;
-
     explicit UserAccountModel(IApplication& application);
-
-    // Set once at start-up, before the first sign-out.
-    void setStoreLogout(StoreLogout storeLogout) { storeLogout_ = std::move(storeLogout); }
 
     std::string UserAccountStateUpdate() const override { return stateUpdateName; }
     std::string UserAccountInfoUpdated() const override { return infoUpdatedName; }
@@ -57,12 +49,12 @@ public:
 
 private:
     void handleUserInfo(const UserData& userData);
-    // Stop the job, clear the sign-in and profile keys (the token set aside), empty the store,
-    // post the state notification: in this order, and always to the end.
+    // Stop the job, clear the sign-in and profile keys (the token set aside), empty the notebook
+    // store through the application's data controller, post the state notification: in this
+    // order, and always to the end.
     void prepareLogout();
 
     IApplication& application_;
-    StoreLogout storeLogout_;
 };
 
 }  // namespace norvalix

@@ -86,11 +86,17 @@ bool Networking::isServiceHost(const std::string& url) const {
     return goesTo(*parsed, constants_->apiHost()) || goesTo(*parsed, constants_->ocrHost());
 }
 
+bool Networking::isLogoutRequest(const std::string& url) {
+    // The path itself, not any text of the URL: a query or another path that merely contains
+    // "/logout" must not carry the sign-out token.
+    auto parsed = platform::URL::parse(url);
+    return parsed && parsed->path == "/logout";
+}
+
 void Networking::adaptRequest(platform::URLRequest& request) {
     // The token goes only to the service's own hosts, whatever URL a caller builds.
     if (!isServiceHost(request.url)) return;
-    const bool isLogout = request.url.find("/logout") != std::string::npos;
-    request.headers.set("Cookie", getCookieString(isLogout));
+    request.headers.set("Cookie", getCookieString(isLogoutRequest(request.url)));
 }
 
 void Networking::removeURLCookiesFrom(const platform::URLRequest& request) {
@@ -113,6 +119,9 @@ std::optional<std::string> Networking::playSession() const {
 }
 
 void Networking::capturePlaySession(const platform::HTTPReply& reply) {
+    // The cookie is sent to the service's hosts, so only they may set it: a reply that ends on
+    // another host (a redirect, an outside image) leaves the value as it was.
+    if (!isServiceHost(reply.url)) return;
     const std::vector<std::string> setCookies = reply.headers.values("Set-Cookie");
     if (setCookies.empty()) return;
     // Each Set-Cookie field on its own, in order: the first one with the cookie wins, and a
@@ -127,6 +136,28 @@ void Networking::capturePlaySession(const platform::HTTPReply& reply) {
     }
     std::lock_guard guard(playSessionMutex_);
     playSession_ = std::move(captured);
+}
+
+std::optional<std::string> Networking::tokenCookieFor(const std::string& url) {
+    if (!isServiceHost(url)) return std::nullopt;
+    SettingsPersistenceType& persistence = application_.persistence();
+    auto token = isLogoutRequest(url) ? persistence.logoutAccessToken() : persistence.accessToken();
+    if (!token) return std::nullopt;
+    return cookie("nx.token", *token);
+}
+
+std::optional<std::string> Networking::sentTokenCookie(const platform::URLRequest& request) {
+    const auto header = request.headers.value("Cookie");
+    if (!header) return std::nullopt;
+    for (const std::string& piece : platform::split(*header, ";")) {
+        if (piece.rfind("nx.token=", 0) == 0) return piece;
+    }
+    return std::nullopt;
+}
+
+Networking::RefreshAccount Networking::currentAccount() {
+    SettingsPersistenceType& persistence = application_.persistence();
+    return {persistence.connectedID(), persistence.accessToken()};
 }
 
 void Networking::shouldRetry(platform::Session& session, const platform::DataRequest& request,
@@ -149,29 +180,51 @@ void Networking::shouldRetry(platform::Session& session, const platform::DataReq
     }
 
     const std::optional<platform::HTTPReply> reply = request.reply();
-    if (reply && reply->statusCode == 403) {
-        if (request.attemptCount() > 1) {
-            // Once re-sent with a fresh token, a second refusal is the answer: refreshing again
-            // could loop for ever (a request without a token is refused every time).
-            logLine("Not retrying: request refused again after a token refresh");
-            completion(false, 0);
-            return;
-        }
-        bool startRefresh = false;
-        {
-            std::lock_guard guard(lock_);
-            if (!isRefreshing_) {
-                isRefreshing_ = true;
-                startRefresh = true;
-            }
-            requestsToRetry_.push_back(std::move(completion));
-        }
-        if (startRefresh) refreshToken([this](bool success) { refreshFinished(success); });
+    if (!reply || reply->statusCode != 403) {
+        logLine("Something went wrong with the request (not a 403)");
+        if (reply) logLine("Failed request: %@", {reply->debugDescription()});
+        completion(false, 0);
         return;
     }
 
-    logLine("Something went wrong with the request (not a 403)");
-    if (reply) logLine("Failed request: %@", {reply->debugDescription()});
+    enum class Decision { wait, startRefresh, resendNow, refuse, tooManySends };
+    Decision decision = Decision::refuse;
+    // Requests of the session without a token carry none, so a refusal of theirs is never
+    // explained by a token that changed since they were sent.
+    const bool carriesToken = &session != sessionWithoutToken_.get();
+    const std::optional<platform::URLRequest> sent = request.urlRequest();
+    {
+        // Under the lock, so that a refresh cannot end between reading the token and deciding.
+        std::lock_guard guard(lock_);
+        const bool stale = carriesToken && sent && sentTokenCookie(*sent) != tokenCookieFor(sent->url);
+        if (request.attemptCount() >= maxSendsPerRequest) {
+            decision = Decision::tooManySends;
+        } else if (isRefreshing_) {
+            // The running refresh replaces the refused token; the re-send after it carries the new one.
+            decision = Decision::wait;
+        } else if (stale) {
+            // Sent with a token that a finished refresh (or a sign-in or sign-out) has replaced since:
+            // the refusal says nothing about the current token, so it is simply sent again with it.
+            decision = Decision::resendNow;
+        } else if (request.attemptCount() > 1) {
+            // Once re-sent with the current token, a second refusal is the answer: refreshing again
+            // could loop for ever (a request without a token is refused every time).
+            decision = Decision::refuse;
+        } else {
+            isRefreshing_ = true;
+            decision = Decision::startRefresh;
+        }
+        if (decision == Decision::wait || decision == Decision::startRefresh) {
+            requestsToRetry_.push_back(std::move(completion));
+        }
+    }
+    switch (decision) {
+    case Decision::wait: return;
+    case Decision::startRefresh: refreshToken([this](bool success) { refreshFinished(success); }); return;
+    case Decision::resendNow: completion(true, 0); return;
+    case Decision::refuse: logLine("Not retrying: request refused again after a token refresh"); break;
+    case Decision::tooManySends: logLine("Not retrying: request refused too many times"); break;
+    }
     completion(false, 0);
 }
 
@@ -191,6 +244,9 @@ void Networking::refreshToken(std::function<void(bool success)> completion) {
     const bool loggedIn = application_.userAccountModel().isLoggedIn();
     const std::string url = fullHostName() + (loggedIn ? "/refresh" : "/api/mobile/token");
     platform::Session& session = loggedIn ? *sessionWithPrivateToken_ : *sessionWithAnyToken_;
+    // Whose token this refresh replaces: a reply that arrives after that account signed out, or
+    // after another one signed in, belongs to nobody.
+    const RefreshAccount account = currentAccount();
     // Not validated: every reply reaches the handler, whatever its status.
     auto request = session.request(url, platform::HTTPMethod::post);
     {
@@ -200,12 +256,19 @@ void Networking::refreshToken(std::function<void(bool success)> completion) {
     auto urlRequest = request->urlRequest();
     logLine("Request to: %@", {urlRequest ? urlRequest->url : std::string("(empty URL)")});
     request->responseJSON(guarded<nlohmann::json>(
-        [this, completion = std::move(completion)](const platform::DataRequest&,
-                                                   const std::optional<platform::HTTPReply>& reply,
-                                                   const platform::ReplyResult<nlohmann::json>& result) {
+        [this, account, completion = std::move(completion)](const platform::DataRequest&,
+                                                            const std::optional<platform::HTTPReply>& reply,
+                                                            const platform::ReplyResult<nlohmann::json>& result) {
             {
                 std::lock_guard guard(lock_);
                 refreshRequest_.reset();
+            }
+            // Sign-in and sign-out happen on this (the main) thread too, so the account cannot
+            // change between this check and the storing below.
+            if (currentAccount() != account) {
+                logLine("Dropping the refreshed token: the account changed while the refresh ran");
+                completion(false);
+                return;
             }
             std::optional<RefreshResponse> refresh;
             if (const nlohmann::json* json = result.valueIf()) refresh = RefreshResponse::map(*json);

@@ -207,14 +207,33 @@ private:
     // Sets the Cookie header when the request goes to the API or the recognition host.
     void adaptRequest(platform::URLRequest& request);
     bool isServiceHost(const std::string& url) const;
-    // PLAY_SESSION from a reply's Set-Cookie fields (joined with ", " as one text, like a folded
-    // header); none leaves the value, a Set-Cookie without the cookie clears it.
+    // Whether the URL's path is exactly "/logout": such a request carries the sign-out token.
+    static bool isLogoutRequest(const std::string& url);
+    // PLAY_SESSION from the Set-Cookie fields of a reply whose URL is on the API or the
+    // recognition host (any other reply is ignored); no Set-Cookie leaves the value, a Set-Cookie
+    // without the cookie clears it.
     void capturePlaySession(const platform::HTTPReply& reply);
     std::optional<std::string> playSession() const;
+    // The "nx.token" cookie ("nx.token=<value>") that the adapter would set on a request for
+    // `url` now, and the one a sent request carried; nothing when there is none.
+    std::optional<std::string> tokenCookieFor(const std::string& url);
+    static std::optional<std::string> sentTokenCookie(const platform::URLRequest& request);
+    // A 403 starts one refresh, or waits for the running one, or (for a request sent with a token
+    // that has been replaced since) is re-sent at once with the current token.
     void shouldRetry(platform::Session& session, const platform::DataRequest& request, const platform::Error& error,
                      RetryCompletion completion);
     void refreshToken(std::function<void(bool success)> completion);
     void refreshFinished(bool success);
+
+    // The account a refresh was started for: its id and the token the refresh replaces.
+    struct RefreshAccount {
+        std::optional<std::string> connectedID;
+        std::optional<std::string> accessToken;
+        bool operator==(const RefreshAccount&) const = default;
+    };
+    RefreshAccount currentAccount();
+    // However often its token is replaced meanwhile, a request is sent at most this many times.
+    static constexpr int maxSendsPerRequest = 4;
 
     IApplication& application_;
     const std::shared_ptr<const INorvalixConstants> constants_;

@@ -91,7 +91,6 @@ bool waitForJob(norvalix::NotebookSynchronizationJob& job) {
 class NotebookRoadTest : public ::testing::Test {
 protected:
     NotebookRoadTest() {
-        accountModel.setStoreLogout([this] { controller->logout(); });
         app.setUserAccountModel(&accountModel);
         app.setDataController(controller.get());
         app.setNotebookSynchronizationJob(job.get());

@@ -2,7 +2,9 @@
 // changes, the profile refresh, the order of the sign-out, and the name change chain.
 #include "tests/library/Networking/NetworkingTestAccess.hpp"
 
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Interfaces/NotebookSynchronizationJobType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/UserAccountModel.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 
@@ -34,7 +36,10 @@ protected:
     UserAccountModelTest() {
         app.setUserAccountModel(&model);
         app.setNotebookSynchronizationJob(&job);
-        model.setStoreLogout([this] { record("store"); });
+        // The application's real store, with one note of the signed-in user in it.
+        app.setDataController(&store);
+        store.notebookEntryRepository().insertNotebookEntries(
+            {{{"_id", "n-1"}, {"problem", "x+1=2"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 05, 2019 01:02:03 PM"}}});
         stateObserver = platform::ScopedObserver(
             platform::NotificationCenter::defaultCenter(),
             platform::NotificationCenter::defaultCenter().addObserver(model.UserAccountStateUpdate(),
@@ -48,10 +53,12 @@ protected:
     // The client's requests may still consult the model from the network thread; they go first.
     ~UserAccountModelTest() override { app.resetNetworking(); }
 
-    // Every step also notes what was stored and which requests had been made by then; makeRequest
-    // writes its log line on the calling thread, so the log is an exact record of the order.
+    // Every step also notes what was stored, how many notes the store held and which requests had
+    // been made by then; makeRequest writes its log line on the calling thread, so the log is an
+    // exact record of the order.
     void record(const std::string& step) {
         events.push_back(step);
+        notesAt.push_back(store.notebookEntryRepository().noteCount());
         tokenAt.push_back(app.settings().accessToken().value_or("-"));
         idAt.push_back(app.settings().connectedID().value_or("-"));
         logoutSentAt.push_back(reporter.containsLine("/logout"));
@@ -67,7 +74,9 @@ protected:
     }
 
     std::vector<std::string> events, tokenAt, idAt;
+    std::vector<std::int64_t> notesAt;
     std::vector<bool> logoutSentAt;
+    norvalix::DataController store{app};
     RecordingJob job{[this](std::string step) { record(step); }};
     norvalix::UserAccountModel model{app};
     platform::ScopedObserver stateObserver, infoObserver;
@@ -158,12 +167,14 @@ TEST_F(UserAccountModelTest, AFailedProfileRequestKeepsTheStoredProfile) {
 TEST_F(UserAccountModelTest, LogOutSignsOutLocallyInOrderThenSendsTheOldToken) {
     signIn("u-1", "tok-old");
     model.logOut();
-    ASSERT_THAT(events, ElementsAre("stop", "store", "state"));
-    // The job stops while still signed in; the store empties and the state posts after the keys went.
+    ASSERT_THAT(events, ElementsAre("stop", "state"));
+    // The job stops while still signed in with the store full; the state posts after the keys
+    // went and the store was emptied.
     EXPECT_EQ(idAt[0], "u-1");
+    EXPECT_THAT(notesAt, ElementsAre(1, 0));
     EXPECT_EQ(idAt[1], "-");
     EXPECT_EQ(tokenAt[1], "-");
-    EXPECT_THAT(logoutSentAt, ElementsAre(false, false, false));
+    EXPECT_THAT(logoutSentAt, ElementsAre(false, false));
     EXPECT_FALSE(model.isLoggedIn());
     ASSERT_TRUE(apiStandIn.waitForRequests(1));
     const auto request = apiStandIn.requests()[0];
@@ -176,10 +187,43 @@ TEST_F(UserAccountModelTest, LogOutSignsOutLocallyInOrderThenSendsTheOldToken) {
 TEST_F(UserAccountModelTest, PromptedLogoutSignsOutLocallyAndSendsNoRequest) {
     signIn("u-1", "tok-old");
     model.logoutUserAndPromptForLogin();
-    EXPECT_THAT(events, ElementsAre("stop", "store", "state"));
+    EXPECT_THAT(events, ElementsAre("stop", "state"));
+    EXPECT_THAT(notesAt, ElementsAre(1, 0));
     EXPECT_EQ(app.userWasLoggedOutCount(), 1);
     EXPECT_FALSE(model.isLoggedIn());
     EXPECT_FALSE(reporter.containsLine("/logout"));
+}
+
+// Both ways of signing out empty the application's store with nothing else set up; the store
+// stays open for the next user.
+TEST_F(UserAccountModelTest, EverySignOutEmptiesTheApplicationsStore) {
+    struct Case {
+        const char* name;
+        void (norvalix::UserAccountModel::*signOut)();
+    };
+    const std::vector<Case> cases = {
+        {"logOut", &norvalix::UserAccountModel::logOut},
+        {"logoutUserAndPromptForLogin", &norvalix::UserAccountModel::logoutUserAndPromptForLogin},
+    };
+    auto& repository = store.notebookEntryRepository();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        repository.insertNotebookEntries({{{"_id", "n-2"},
+                                           {"problem", "2x=4"},
+                                           {"savedFrom", "Solutions"},
+                                           {"lastChange", "Mar 06, 2019 09:00:00 AM"},
+                                           {"tags", nlohmann::json::array({"algebra"})}}});
+        ASSERT_GE(repository.noteCount(), 1);
+        (model.*c.signOut)();
+        EXPECT_EQ(repository.noteCount(), 0);
+        EXPECT_TRUE(repository.allTagStrings().empty());
+        EXPECT_FALSE(repository.getNotebookEntry("2x=4").has_value());
+        repository.insertNotebookEntries(
+            {{{"_id", "n-3"}, {"problem", "y=1"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 07, 2019 09:00:00 AM"}}});
+        EXPECT_EQ(repository.noteCount(), 1);
+        repository.clear();
+    }
 }
 
 TEST_F(UserAccountModelTest, UpdateAccountInfoStopsAtTheFirstFailure) {

@@ -102,6 +102,37 @@ TEST_F(NetworkingCookiesTest, LogoutURLCarriesTheSetAsideTokenOnly) {
     EXPECT_EQ(sendAndRecord(networking.sessionWithPrivateToken(), "/x").cookie("nx.token"), "current-token");
 }
 
+// Only a request whose path is "/logout" carries the set-aside token; any other URL that merely
+// contains the text (a query, a longer path) carries the current one.
+TEST_F(NetworkingCookiesTest, OnlyTheLogoutPathCarriesTheSetAsideToken) {
+    struct Case {
+        const char* target;  // path and query as requested
+        const char* path;    // the path the stand-in sees
+        const char* token;
+    };
+    const std::vector<Case> cases = {
+        {"/logout", "/logout", "logout-token"},
+        {"/logout?isMobile=true", "/logout", "logout-token"},
+        {"/pub_api/steps?query=/logout", "/pub_api/steps", "current-token"},
+        {"/api/verifySolution?problem=x&solution=/logout/", "/api/verifySolution", "current-token"},
+        {"/api/logout", "/api/logout", "current-token"},
+        {"/logoutAll", "/logoutAll", "current-token"},
+        {"/logout/extra", "/logout/extra", "current-token"},
+    };
+    app.settings().setAccessToken("current-token");
+    app.settings().setLogoutAccessToken("logout-token");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        apiStandIn.reply("GET", c.path, testsupport::ScriptedReply::text("ok"));
+        apiStandIn.clearRecord();
+        auto outcome = send(networking.sessionWithPrivateToken(), api(c.target));
+        ASSERT_TRUE(waitFor(outcome));
+        auto recorded = apiStandIn.requests(c.path);
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].cookie("nx.token"), c.token);
+    }
+}
+
 TEST_F(NetworkingCookiesTest, SessionWithoutTokenSendsNoCookieHeader) {
     app.settings().setAccessToken("tok-1");
     auto recorded = sendAndRecord(networking.sessionWithoutToken());
@@ -145,12 +176,61 @@ TEST_F(NetworkingCookiesTest, PlaySessionCaptureTable) {
         {"value with spaces and commas kept as sent", {"PLAY_SESSION=a b,c; Path=/"}, "a b,c"},
     };
     for (const Case& c : cases) {
-        Access::capturePlaySession(networking, platform::HTTPReply{200, {{"Set-Cookie", "PLAY_SESSION=before;"}}, ""});
-        platform::HTTPReply reply{200, {}, "http://h/"};
+        Access::capturePlaySession(networking, platform::HTTPReply{200, {{"Set-Cookie", "PLAY_SESSION=before;"}}, api("/")});
+        platform::HTTPReply reply{200, {}, api("/x")};
         for (const auto& value : c.setCookies) reply.headers.add("Set-Cookie", value);
         Access::capturePlaySession(networking, reply);
         EXPECT_EQ(Access::playSession(networking), c.expected) << c.name;
     }
+}
+
+// The session cookie is taken only from replies whose URL is on the API or the recognition host.
+TEST_F(NetworkingCookiesTest, PlaySessionIsCapturedOnlyFromTheServiceHosts) {
+    struct Case {
+        const char* name;
+        std::string url;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"API host", api("/x"), "new"},
+        {"recognition host", ocrStandIn.baseURL() + "/api/getLatex", "new"},
+        {"another port", "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/x", "before"},
+        {"the API server under another name", "http://localhost:" + std::to_string(apiStandIn.port()) + "/x", "before"},
+        {"another host", "http://elsewhere.example/x", "before"},
+        {"no URL", "", "before"},
+        {"not a URL", "127.0.0.1", "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Access::capturePlaySession(networking, platform::HTTPReply{200, {{"Set-Cookie", "PLAY_SESSION=before;"}}, api("/")});
+        Access::capturePlaySession(networking, platform::HTTPReply{200, {{"Set-Cookie", "PLAY_SESSION=new; Path=/"}}, c.url});
+        EXPECT_EQ(Access::playSession(networking), c.expected);
+        // A Set-Cookie without the cookie clears it only when it comes from the service too.
+        Access::capturePlaySession(networking, platform::HTTPReply{200, {{"Set-Cookie", "Other=1; Path=/"}}, c.url});
+        EXPECT_EQ(Access::playSession(networking), c.expected == "new" ? std::nullopt : c.expected);
+    }
+}
+
+// A redirect from the API host to another host: the other host's session cookie is not kept and
+// never reaches the API host.
+TEST_F(NetworkingCookiesTest, ARedirectToAnotherHostDoesNotSetTheSessionCookie) {
+    testsupport::ServiceStandIn elsewhere;
+    elsewhere.reply("GET", "/land", testsupport::ScriptedReply::text("landed").withHeader("Set-Cookie", "PLAY_SESSION=foreign; Path=/"));
+    apiStandIn.reply("GET", "/start", testsupport::ScriptedReply::text("ok").withHeader("Set-Cookie", "PLAY_SESSION=own; Path=/"));
+    apiStandIn.reply("GET", "/go", testsupport::ScriptedReply::empty(302).withHeader("Location", elsewhere.baseURL() + "/land"));
+    app.settings().setAccessToken("tok-1");
+    ASSERT_TRUE(waitFor(send(networking.sessionWithAnyToken(), api("/start"))));
+    ASSERT_EQ(Access::playSession(networking), "own");
+
+    for (platform::Session* session : {&networking.sessionWithAnyToken(), &networking.sessionWithoutToken()}) {
+        auto redirected = send(*session, api("/go"));
+        ASSERT_TRUE(waitFor(redirected));
+        EXPECT_EQ(redirected->text, "landed");
+        EXPECT_EQ(elsewhere.requestCount("/land"), session == &networking.sessionWithAnyToken() ? 1u : 2u);
+        EXPECT_EQ(Access::playSession(networking), "own");
+        EXPECT_EQ(elsewhere.requests("/land").back().cookie("nx.token"), std::nullopt) << "the token stays home";
+    }
+    EXPECT_EQ(sendAndRecord(networking.sessionWithAnyToken()).cookie("PLAY_SESSION"), "own");
 }
 
 TEST_F(NetworkingCookiesTest, CapturedSessionCookieGoesOutWithLaterRequests) {

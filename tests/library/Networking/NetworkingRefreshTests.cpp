@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -112,6 +113,181 @@ TEST_P(SimultaneousRefusalTest, OneRefreshServesEveryWaitingRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SimultaneousRefusalTest, ::testing::Values(2, 50));
+
+// Many requests refused at once for one expired token, with the refresh answering at once: the
+// refusals arrive before, during and after the refresh, yet there is exactly one refresh and every
+// request succeeds. Several rounds, each with a new expiry.
+TEST_F(NetworkingRefreshTest, ManyConcurrentRefusalsOfOneExpiryCauseOneRefresh) {
+    constexpr std::size_t count = 50;
+    constexpr int rounds = 8;
+    signIn();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The service lets the token the client holds expire.
+        apiStandIn.enableTokenMode("expiry-" + std::to_string(round), {stepsPath, userPath});
+        apiStandIn.clearRecord();
+        const std::size_t refreshesBefore = apiStandIn.refreshCount();
+        const auto tokenBefore = app.settings().accessToken();
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (std::size_t i = 0; i < count; ++i) {
+            outcomes.push_back(send(i % 2 == 0 ? networking.sessionWithPrivateToken() : networking.sessionWithAnyToken(),
+                                    api(i % 2 == 0 ? userPath : stepsPath)));
+        }
+        ASSERT_TRUE(waitForAll(outcomes));
+        platform::drainMain();
+        EXPECT_EQ(apiStandIn.refreshCount(), refreshesBefore + 1);
+        for (const auto& outcome : outcomes) {
+            EXPECT_EQ(outcome->calls, 1);
+            EXPECT_TRUE(outcome->success) << outcome->status.value_or(0);
+        }
+        const std::string token = apiStandIn.currentToken();
+        EXPECT_EQ(app.settings().accessToken(), token);
+        for (const char* path : {stepsPath, userPath}) {
+            // Sent first with the expired token, or (first or again) with the one fresh token.
+            for (const auto& request : apiStandIn.requests(path)) {
+                EXPECT_TRUE(request.cookie("nx.token") == tokenBefore || request.cookie("nx.token") == token) << path;
+            }
+        }
+        EXPECT_LE(apiStandIn.requestCount(stepsPath) + apiStandIn.requestCount(userPath), 2 * count);
+        EXPECT_FALSE(Access::isRefreshing(networking));
+    }
+}
+
+// A refusal that arrives after the refresh it belongs to has finished: the request is re-sent with
+// the token that refresh brought, and no second refresh replaces it.
+TEST_F(NetworkingRefreshTest, ALateRefusalIsResentWithTheCurrentTokenWithoutARefresh) {
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        apiStandIn.enableTokenMode("expiry-" + std::to_string(round), {stepsPath, userPath});
+        apiStandIn.clearRecord();
+        const std::size_t refreshesBefore = apiStandIn.refreshCount();
+        const auto tokenBefore = app.settings().accessToken();
+        // Refused on arrival (its token has expired), but the refusal is held back.
+        apiStandIn.holdUntil("GET", stepsPath, 1000);
+        auto late = send(networking.sessionWithAnyToken(), api(stepsPath));
+        ASSERT_TRUE(apiStandIn.waitForRequests(1));
+        // Another request meets the same expiry and completes the refresh.
+        auto early = send(networking.sessionWithAnyToken(), api(userPath));
+        ASSERT_TRUE(waitFor(early));
+        EXPECT_TRUE(early->success);
+        const std::string fresh = apiStandIn.currentToken();
+        ASSERT_EQ(app.settings().accessToken(), fresh);
+
+        apiStandIn.releaseHeld();
+        ASSERT_TRUE(waitFor(late));
+        platform::drainMain();
+        EXPECT_TRUE(late->success);
+        EXPECT_EQ(late->calls, 1);
+        EXPECT_EQ(apiStandIn.refreshCount(), refreshesBefore + 1) << "one refresh for the one expiry";
+        auto sent = apiStandIn.requests(stepsPath);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].cookie("nx.token"), tokenBefore);
+        EXPECT_EQ(sent[1].cookie("nx.token"), fresh);
+        EXPECT_EQ(app.settings().accessToken(), fresh);
+    }
+}
+
+// Refused with the token that is still current after one re-send: a failure, and no refresh.
+TEST_F(NetworkingRefreshTest, ARefusalWithTheCurrentTokenAfterAResendStartsNoRefresh) {
+    // Accepted once the refresh brought t2, then refused although t2 stays current.
+    apiStandIn.reply("POST", anonymousRefresh, ScriptedReply::json({{"jwt", "t2"}}));
+    apiStandIn.replySequence("GET", "/flaky", {ScriptedReply::empty(403), ScriptedReply::empty(403)});
+    auto outcome = send(networking.sessionWithAnyToken(), api("/flaky"));
+    ASSERT_TRUE(waitFor(outcome));
+    platform::drainMain();
+    EXPECT_FALSE(outcome->success);
+    EXPECT_EQ(apiStandIn.requestCount(anonymousRefresh), 1u);
+    auto sent = apiStandIn.requests("/flaky");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].cookie("nx.token"), "t2");
+}
+
+// While a refresh is out the account changes: its token belongs to nobody now. It is not stored,
+// the requests that waited for it fail with their own refusal instead of going out again, and
+// nothing later carries it.
+struct AccountChangeCase {
+    const char* name;
+    std::function<void(testsupport::FakeApplication&)> change;
+    ScriptedReply refreshReply;
+    std::optional<std::string> tokenAfter;
+    std::optional<std::string> logoutTokenAfter;
+};
+
+void PrintTo(const AccountChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class AccountChangeDuringRefreshTest : public NetworkingRefreshTest,
+                                       public ::testing::WithParamInterface<AccountChangeCase> {};
+
+TEST_P(AccountChangeDuringRefreshTest, TheRefreshedTokenIsDroppedAndTheWaitingRequestsFail) {
+    const AccountChangeCase& c = GetParam();
+    signIn();
+    apiStandIn.reply("POST", userRefresh, c.refreshReply);
+    apiStandIn.reply("GET", "/after", ScriptedReply::text("ok"));
+    apiStandIn.holdUntil("POST", userRefresh, 1000);
+    auto privateRequest = send(networking.sessionWithPrivateToken(), api(userPath));
+    auto anyTokenRequest = send(networking.sessionWithAnyToken(), api(stepsPath));
+    ASSERT_TRUE(platform::runMainUntil([&] {
+        return Access::waitingForRefresh(networking) == 2 && apiStandIn.requestCount(userRefresh) == 1;
+    }));
+    c.change(app);
+    apiStandIn.releaseHeld();
+    ASSERT_TRUE(waitForAll({privateRequest, anyTokenRequest}));
+    platform::drainMain();
+
+    for (const auto& outcome : {privateRequest, anyTokenRequest}) {
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_FALSE(outcome->success);
+        EXPECT_EQ(outcome->status, 403);
+    }
+    EXPECT_EQ(apiStandIn.requestCount(userPath), 1u) << "not re-sent";
+    EXPECT_EQ(apiStandIn.requestCount(stepsPath), 1u) << "not re-sent";
+    EXPECT_EQ(app.settings().accessToken(), c.tokenAfter);
+    EXPECT_EQ(app.settings().logoutAccessToken(), c.logoutTokenAfter);
+    EXPECT_EQ(app.fakeUserAccountModel().logoutAndPromptCount.load(), 0) << "the new account is not signed out";
+    EXPECT_FALSE(Access::isRefreshing(networking));
+    EXPECT_FALSE(reporter.containsLine("Successfully received new access token"));
+
+    auto after = send(networking.sessionWithAnyToken(), api("/after"));
+    ASSERT_TRUE(waitFor(after));
+    ASSERT_EQ(apiStandIn.requests("/after").size(), 1u);
+    EXPECT_EQ(apiStandIn.requests("/after")[0].cookie("nx.token"), c.tokenAfter);
+}
+
+void signOut(testsupport::FakeApplication& app) {
+    app.settings().logout();
+    app.fakeUserAccountModel().setLoggedIn(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AccountChangeDuringRefreshTest,
+    ::testing::Values(
+        AccountChangeCase{"signed_out", signOut, ScriptedReply::json({{"jwt", "t-refreshed"}}), std::nullopt, "t-old"},
+        AccountChangeCase{"another_user_signed_in",
+                          [](testsupport::FakeApplication& app) {
+                              signOut(app);
+                              app.settings().setAccessToken("t-other");
+                              app.settings().setConnectedID("user-2");
+                              app.fakeUserAccountModel().setLoggedIn(true, "user-2");
+                          },
+                          ScriptedReply::json({{"jwt", "t-refreshed"}}), "t-other", "t-old"},
+        AccountChangeCase{"same_user_signed_in_again",
+                          [](testsupport::FakeApplication& app) {
+                              signOut(app);
+                              app.settings().setAccessToken("t-again");
+                              app.settings().setConnectedID("user-1");
+                              app.fakeUserAccountModel().setLoggedIn(true);
+                          },
+                          ScriptedReply::json({{"jwt", "t-refreshed"}}), "t-again", "t-old"},
+        AccountChangeCase{"another_user_then_a_refused_refresh",
+                          [](testsupport::FakeApplication& app) {
+                              signOut(app);
+                              app.settings().setAccessToken("t-other");
+                              app.settings().setConnectedID("user-2");
+                              app.fakeUserAccountModel().setLoggedIn(true, "user-2");
+                          },
+                          ScriptedReply::html("<html>Forbidden</html>", 403), "t-other", "t-old"}),
+    [](const ::testing::TestParamInfo<AccountChangeCase>& param) { return std::string(param.param.name); });
 
 TEST_F(NetworkingRefreshTest, ARefusedRefreshFailsEveryWaitingRequestWithItsOwn403) {
     apiStandIn.reply("POST", anonymousRefresh, ScriptedReply::json({{"alert", "Please sign in again"}}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -521,6 +522,62 @@ TEST_F(SessionTest, InvalidateAndCancelEndsUnfinishedRequestsAndLaterOnes) {
     ASSERT_TRUE(platform::runMainUntil([&] { return inFlight.done() && afterwards.done(); }));
     EXPECT_TRUE(URLError::isCancellation(inFlight.error()));
     EXPECT_TRUE(URLError::isCancellation(afterwards.error()));
+    service.releaseHeld();
+}
+
+// The session forgets a request the moment it ends, however it ends, so the ones it keeps are
+// exactly those still unfinished (and starting another never has to sift through old ones).
+TEST_F(SessionTest, TheSessionKeepsOnlyItsUnfinishedRequests) {
+    service.reply("GET", "/ok", ScriptedReply::text("fine"));
+    service.replySequence("GET", "/again", {ScriptedReply::empty(500), ScriptedReply::text("second")});
+    service.holdUntil("GET", "/held", 1000);
+    session->setRetrier(std::make_shared<FixedRetrier>(1));
+
+    Captured<std::string> held;
+    session->request(url("/held"))->responseText(capture(held));
+    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_EQ(session->unfinishedRequestCount(), 1u);
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<DataRequest>&, Captured<std::string>&)> end;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"answered", [](const auto& request, auto& into) { request->responseText(capture(into)); }, "/ok"},
+        {"refused, retried, answered",
+         [](const auto& request, auto& into) { request->validate().responseText(capture(into)); }, "/again"},
+        {"cancelled before sending",
+         [](const auto& request, auto& into) {
+             request->cancel();
+             request->responseText(capture(into));
+         },
+         "/ok"},
+        {"not a URL", [](const auto& request, auto& into) { request->responseText(capture(into)); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 3; ++round) {
+            Captured<std::string> outcome;
+            auto request = session->request(c.path.empty() ? std::string("no url") : url(c.path));
+            EXPECT_EQ(session->unfinishedRequestCount(), c.path.empty() ? 1u : 2u);
+            c.end(request, outcome);
+            ASSERT_TRUE(waitFor(outcome));
+            EXPECT_EQ(session->unfinishedRequestCount(), 1u) << "only the held request is left";
+        }
+    }
+    {
+        // Made, never started, dropped.
+        auto unstarted = session->request(url("/ok"));
+        EXPECT_EQ(session->unfinishedRequestCount(), 2u);
+    }
+    EXPECT_EQ(session->unfinishedRequestCount(), 1u);
+
+    // The one still unfinished is still cancelled by invalidation.
+    session->invalidateAndCancel();
+    ASSERT_TRUE(waitFor(held));
+    EXPECT_TRUE(URLError::isCancellation(held.error()));
+    EXPECT_EQ(session->unfinishedRequestCount(), 0u);
     service.releaseHeld();
 }
 
