@@ -52,6 +52,7 @@ public:
 
     enum class Hook { fetch, count, save };
     void failNext(Hook hook, Error error);
+    void setErrorHandler(std::function<void(const Error&)> handler);
 
     // Queue only.
     std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
@@ -83,6 +84,8 @@ private:
 
     sqlite::SqliteStore* store();
     std::optional<Error> takeHook(Hook hook);
+    // Hands an error that no result can carry to the error handler (or prints it).
+    void reportError(const Error& error);
     StoreResult<FetchResult> run(const FetchRequest& request, FetchRequestResultType resultType);
 
     std::shared_ptr<ManagedObject> registered(std::size_t entity, std::int64_t key);
@@ -110,6 +113,7 @@ private:
 
     std::mutex hooksMutex_;
     std::optional<Error> failFetch_, failCount_, failSave_;  // guarded by hooksMutex_
+    std::function<void(const Error&)> errorHandler_;          // guarded by hooksMutex_
 
     SerialWorker worker_;  // last: its thread stops before the state above goes away
 };

@@ -43,6 +43,21 @@ void ContextCore::failNext(Hook hook, Error error) {
     }
 }
 
+void ContextCore::setErrorHandler(std::function<void(const Error&)> handler) {
+    std::lock_guard lock(hooksMutex_);
+    errorHandler_ = std::move(handler);
+}
+
+void ContextCore::reportError(const Error& error) {
+    std::function<void(const Error&)> handler;
+    {
+        std::lock_guard lock(hooksMutex_);
+        handler = errorHandler_;
+    }
+    if (handler) handler(error);
+    else consolePrint("Object store: " + error.description());
+}
+
 void ContextCore::record(PendingOperation operation) {
     log_.push_back(std::move(operation));
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
@@ -117,17 +132,28 @@ const std::set<std::int64_t>& ContextCore::loadRelationship(ManagedObject& objec
     if (state.loaded) return state.keys;
     sqlite::SqliteStore* target = store();
     if (target == nullptr) return state.keys;
-    // The join table must hold the pending links before it is read. A failed write is reported
-    // by the next fetch or save; the read then shows what is stored.
-    flush();
+    // The join table must hold the pending links before it is read; without them the read would
+    // show a set that the context's own changes contradict, so a failed write reads as no
+    // objects (reported), and the next read tries again.
+    if (auto error = flush()) {
+        reportError(*error);
+        return state.keys;
+    }
     StoreResult<sqlite::StatementLease> statement =
         target->database().prepare(target->joinSelectSql(object.entityIndex_, relationship));
-    if (!statement) return state.keys;
+    if (!statement) {
+        reportError(statement.error());
+        return state.keys;
+    }
     (*statement)->bindInteger(1, object.primaryKey_);
     std::set<std::int64_t> keys;
     for (;;) {
         StoreResult<bool> row = (*statement)->step();
-        if (!row) return state.keys;
+        if (!row) {
+            noteFailure();
+            reportError(row.error());
+            return state.keys;
+        }
         if (!*row) break;
         keys.insert((*statement)->columnInteger(0));
     }
@@ -225,11 +251,20 @@ void ContextCore::fulfillFault(const ManagedObject& object) {
     }
     sqlite::SqliteStore* target = store();
     if (target == nullptr) return;
+    // A failed read leaves the values unloaded (read as no value, reported), so a later read
+    // tries again.
     StoreResult<sqlite::StatementLease> statement = target->database().prepare(target->selectRowSql(object.entityIndex_));
-    if (!statement) return;
+    if (!statement) {
+        reportError(statement.error());
+        return;
+    }
     (*statement)->bindInteger(1, object.primaryKey_);
     StoreResult<bool> row = (*statement)->step();
-    if (!row) return;
+    if (!row) {
+        noteFailure();
+        reportError(row.error());
+        return;
+    }
     std::lock_guard lock(object.mutex_);
     for (std::size_t a = 0; a < attributes; ++a) {
         if (object.loaded_ & bitOf(a)) continue;
@@ -555,6 +590,10 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::object(const ManagedObjectI
     std::shared_ptr<ManagedObject> found;
     core_->onQueue([&] { found = core_->object(id); });
     return found;
+}
+
+void ManagedObjectContext::setErrorHandler(std::function<void(const Error&)> handler) {
+    core_->setErrorHandler(std::move(handler));
 }
 
 void ManagedObjectContext::failNextFetch(Error error) { core_->failNext(detail::ContextCore::Hook::fetch, std::move(error)); }
