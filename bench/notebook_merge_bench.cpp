@@ -7,7 +7,9 @@
 //                           lookups and links, and a commit; then one deletion pass over the
 //                           notes missing from the id list, committed once
 // Records carry the required keys, a topic, a favourite flag and two tags out of 20. Both sides
-// use WAL with synchronous=NORMAL. Set-up (a fresh store per iteration) is not timed.
+// use WAL with synchronous=NORMAL and the same indexes. Set-up (a fresh store per iteration) is
+// not timed. The work runs on the store's own thread, so the measure is wall time, with the CPU
+// time of the whole process beside it.
 //
 //   notebook_merge_bench --benchmark_repetitions=3
 #include "BenchSupport.hpp"
@@ -98,16 +100,7 @@ struct Plain {
 
     Plain() {
         sqlite3_open((folder / "plain.sqlite").c_str(), &db);
-        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        exec(db, "CREATE TABLE note (pk INTEGER PRIMARY KEY, graph TEXT, isFavorite INTEGER, lastCached REAL, lastChange REAL,"
-                 " notes TEXT, problem TEXT, remoteID TEXT, savedFrom TEXT, stepsData TEXT, topic TEXT, url TEXT);"
-                 "CREATE INDEX note_problem ON note(problem); CREATE INDEX note_remote ON note(remoteID);"
-                 "CREATE INDEX note_change ON note(lastChange);"
-                 "CREATE INDEX note_uncached ON note(lastChange, savedFrom) WHERE stepsData IS NULL OR lastCached IS NULL;"
-                 "CREATE INDEX note_cached ON note(lastChange) WHERE stepsData IS NOT NULL;"
-                 "CREATE TABLE tag (pk INTEGER PRIMARY KEY, tagText TEXT); CREATE INDEX tag_text ON tag(tagText);"
-                 "CREATE TABLE note_tag (note INTEGER NOT NULL, tag INTEGER NOT NULL, PRIMARY KEY(note, tag)) WITHOUT ROWID;"
-                 "CREATE INDEX note_tag_tag ON note_tag(tag, note);");
+        exec(db, benchsupport::plainNotebookSchema);
     }
     ~Plain() { sqlite3_close(db); }
 
@@ -245,9 +238,9 @@ void PlainMergeAgain(benchmark::State& state) { mergeAgain<Plain>(state); }
 
 }  // namespace
 
-BENCHMARK(MergeIntoEmpty)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(PlainMergeIntoEmpty)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(MergeAgain)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(PlainMergeAgain)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(MergeIntoEmpty)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(PlainMergeIntoEmpty)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(MergeAgain)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(PlainMergeAgain)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

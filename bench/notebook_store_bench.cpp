@@ -1,12 +1,22 @@
 // The notebook store against plain SQLite doing the same work on a file of the same shape:
 //   Insert/20000       20,000 notes written in one transaction (the store's context, one save)
 //   TagFilter/20000    entries(forFilter) with a one-tag filter over 20,000 notes, 5 tags
-//   CachingPass/N      nextEntryToCache then updateProblemWithSteps until no note is left, each
-//                      save committed, over N notes
+//   CachingPass/N/G    the background caching pass over N notes, every G-th of them (none for
+//                      G = 0) from the graphing calculator, which are never cached: as the
+//                      synchronisation job runs it, one visit to the store's queue per note, which
+//                      stores the steps of the last note found (updateProblemWithSteps, one
+//                      commit) and finds the next (nextEntryToCache)
 // Each "Plain" twin runs prepared statements on its own connection with WAL and
-// synchronous=NORMAL, like the store. Set-up (a fresh store per iteration) is not timed.
+// synchronous=NORMAL, like the store, on a file with the store's columns and indexes
+// (benchsupport::plainNotebookSchema), and does the same logical work per note: the caching
+// twin keeps the count of cached notes for the limit check as the repository does (counted once,
+// then moved along by each note it caches), finds the next note with the repository's query on
+// the same partial index, counts the matches still without steps, stores the steps on every note
+// with that problem and commits. Set-up (a fresh store per iteration) is not timed. The store
+// works on its own thread, so the measure is wall time, with the CPU time of the whole process
+// beside it.
 //
-//   notebook_store_bench --benchmark_repetitions=3
+//   notebook_store_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "BenchSupport.hpp"
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
@@ -18,7 +28,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,15 +39,21 @@ constexpr int tagCount = 5;
 
 using benchsupport::exec;
 
+constexpr const char* graphingCalculator = "Graphing Calculator";
+constexpr const char* stepsReply = "{\"steps\":[]}";
+
+// Whether note i of a seed comes from the graphing calculator (every `graphEvery`-th; 0: none).
+bool isGraph(int i, int graphEvery) { return graphEvery > 0 && i % graphEvery == 0; }
+
 struct Store : benchsupport::NotebookStore {
-    void seed(int notes, bool withTags) {
+    void seed(int notes, bool withTags, int graphEvery = 0) {
         auto& context = controller.managedObjectContext();
         context.performAndWait([&] {
             for (int i = 0; i < notes; ++i) {
                 auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(context.insertNewObject("NotebookEntry"));
                 note->setProblem("x^" + std::to_string(i) + "+1=0");
                 note->setRemoteID("id" + std::to_string(i));
-                note->setSavedFrom(std::string("Solutions"));
+                note->setSavedFrom(std::string(isGraph(i, graphEvery) ? graphingCalculator : "Solutions"));
                 note->setLastChange(platform::Date{static_cast<double>(i)});
                 note->setIsFavorite(i % 7 == 0);
                 note->setTopic(std::string("Algebra"));
@@ -51,17 +69,10 @@ struct Plain {
     sqlite3* db = nullptr;
     Plain() {
         sqlite3_open((folder / "plain.sqlite").c_str(), &db);
-        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        exec(db, "CREATE TABLE note (pk INTEGER PRIMARY KEY, problem TEXT, remoteID TEXT, savedFrom TEXT, lastChange REAL,"
-                 " isFavorite INTEGER, topic TEXT, notes TEXT, stepsData TEXT, lastCached REAL);"
-                 "CREATE INDEX note_problem ON note(problem); CREATE INDEX note_change ON note(lastChange);"
-                 "CREATE INDEX note_uncached ON note(lastChange) WHERE stepsData IS NULL OR lastCached IS NULL;"
-                 "CREATE TABLE tag (pk INTEGER PRIMARY KEY, tagText TEXT); CREATE INDEX tag_text ON tag(tagText);"
-                 "CREATE TABLE note_tag (note INTEGER, tag INTEGER, PRIMARY KEY(note, tag)) WITHOUT ROWID;"
-                 "CREATE INDEX note_tag_tag ON note_tag(tag, note);");
+        exec(db, benchsupport::plainNotebookSchema);
     }
     ~Plain() { sqlite3_close(db); }
-    void seed(int notes, bool withTags) {
+    void seed(int notes, bool withTags, int graphEvery = 0) {
         exec(db, "BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO note (pk, problem, remoteID, savedFrom, lastChange, isFavorite, topic) VALUES (?,?,?,?,?,?,?)",
@@ -79,7 +90,7 @@ struct Plain {
             sqlite3_bind_int64(insert, 1, i + 1);
             sqlite3_bind_text(insert, 2, problem.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, "Solutions", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, isGraph(i, graphEvery) ? graphingCalculator : "Solutions", -1, SQLITE_STATIC);
             sqlite3_bind_double(insert, 5, i);
             sqlite3_bind_int(insert, 6, i % 7 == 0);
             sqlite3_bind_text(insert, 7, "Algebra", -1, SQLITE_STATIC);
@@ -159,10 +170,17 @@ void CachingPass(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<Store>();
-        store->seed(static_cast<int>(state.range(0)), false);
+        store->seed(static_cast<int>(state.range(0)), false, static_cast<int>(state.range(1)));
         auto& repository = store->controller.notebookEntryRepository();
+        auto& context = store->controller.managedObjectContext();
         state.ResumeTiming();
-        while (auto problem = repository.nextEntryToCache()) repository.updateProblemWithSteps(*problem, "{\"steps\":[]}");
+        std::optional<std::string> problem = repository.nextEntryToCache();
+        while (problem) {
+            context.performAndWait([&] {
+                repository.updateProblemWithSteps(*problem, stepsReply);
+                problem = repository.nextEntryToCache();
+            });
+        }
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
@@ -170,23 +188,26 @@ void CachingPass(benchmark::State& state) {
 }
 
 void PlainCachingPass(benchmark::State& state) {
+    constexpr std::int64_t limit = 20000;  // the repository's maximumEntryCountHardLimit
     for (auto _ : state) {
         state.PauseTiming();
         auto plain = std::make_unique<Plain>();
-        plain->seed(static_cast<int>(state.range(0)), false);
+        plain->seed(static_cast<int>(state.range(0)), false, static_cast<int>(state.range(1)));
         sqlite3* db = plain->db;
-        sqlite3_stmt *countCached, *next, *update;
+        sqlite3_stmt *countCached, *next, *countUncached, *update;
         sqlite3_prepare_v2(db, "SELECT count(*) FROM note WHERE stepsData IS NOT NULL", -1, &countCached, nullptr);
-        sqlite3_prepare_v2(db, "SELECT problem FROM note WHERE (stepsData IS NULL OR lastCached IS NULL) AND savedFrom IS NOT ?"
-                               " ORDER BY lastChange DESC LIMIT 1", -1, &next, nullptr);
+        // The partial index's condition written as the store writes it, so that it applies.
+        sqlite3_prepare_v2(db, "SELECT problem FROM note WHERE (stepsData IS NULL OR lastCached IS NULL)"
+                               " AND savedFrom IS NOT 'Graphing Calculator' ORDER BY lastChange DESC LIMIT 1",
+                           -1, &next, nullptr);
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM note WHERE problem IS ? AND stepsData IS NULL", -1, &countUncached, nullptr);
         sqlite3_prepare_v2(db, "UPDATE note SET stepsData = ?, lastCached = ? WHERE problem IS ?", -1, &update, nullptr);
         state.ResumeTiming();
+        sqlite3_step(countCached);
+        std::int64_t cached = sqlite3_column_int64(countCached, 0);
+        sqlite3_reset(countCached);
         for (;;) {
-            sqlite3_step(countCached);
-            const auto cached = sqlite3_column_int64(countCached, 0);
-            sqlite3_reset(countCached);
-            if (cached > 20000) break;
-            sqlite3_bind_text(next, 1, "Graphing Calculator", -1, SQLITE_STATIC);
+            if (cached > limit) break;
             if (sqlite3_step(next) != SQLITE_ROW) {
                 sqlite3_reset(next);
                 break;
@@ -194,17 +215,19 @@ void PlainCachingPass(benchmark::State& state) {
             std::string problem = reinterpret_cast<const char*>(sqlite3_column_text(next, 0));
             sqlite3_reset(next);
             exec(db, "BEGIN");
-            sqlite3_bind_text(update, 1, "{\"steps\":[]}", -1, SQLITE_STATIC);
+            sqlite3_bind_text(countUncached, 1, problem.c_str(), -1, SQLITE_STATIC);
+            sqlite3_step(countUncached);
+            cached += sqlite3_column_int64(countUncached, 0);
+            sqlite3_reset(countUncached);
+            sqlite3_bind_text(update, 1, stepsReply, -1, SQLITE_STATIC);
             sqlite3_bind_double(update, 2, platform::Date::now().timeIntervalSince1970);
-            sqlite3_bind_text(update, 3, problem.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(update, 3, problem.c_str(), -1, SQLITE_STATIC);
             sqlite3_step(update);
             sqlite3_reset(update);
             exec(db, "COMMIT");
         }
         state.PauseTiming();
-        sqlite3_finalize(countCached);
-        sqlite3_finalize(next);
-        sqlite3_finalize(update);
+        for (sqlite3_stmt* statement : {countCached, next, countUncached, update}) sqlite3_finalize(statement);
         plain.reset();
         state.ResumeTiming();
     }
@@ -212,11 +235,25 @@ void PlainCachingPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Insert)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PlainInsert)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TagFilter)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainTagFilter)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CachingPass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(PlainCachingPass)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Insert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(PlainInsert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(TagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(PlainTagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(CachingPass)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(PlainCachingPass)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

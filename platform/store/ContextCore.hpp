@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,7 @@ public:
 
     enum class Hook { fetch, count, save };
     void failNext(Hook hook, Error error);
+    void setErrorHandler(std::function<void(const Error&)> handler);
 
     // Queue only.
     std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
@@ -81,8 +83,39 @@ private:
         std::size_t sweepAt = 1024;
     };
 
+    // A fetch request turned into SQL: the statement, the attribute read from each result column
+    // (after the key, for objects), and the values to bind before the fetch limit's.
+    struct CompiledQuery {
+        std::optional<Predicate> predicate;  // kept alive while its address keys the entry
+        std::string sql;
+        std::vector<std::size_t> columns;
+        std::vector<Value> bindings;
+    };
+    struct QueryKey {
+        const Predicate::Node* predicate;
+        std::size_t entity;
+        FetchRequestResultType resultType;
+        bool limited;
+        bool distinct;
+        bool values;
+        std::vector<SortDescriptor> sorts;
+        std::vector<std::string> properties;
+        bool operator==(const QueryKey& other) const;
+    };
+    struct QueryKeyHash {
+        std::size_t operator()(const QueryKey& key) const;
+    };
+    static constexpr std::size_t queryCacheLimit = 64;
+
     sqlite::SqliteStore* store();
     std::optional<Error> takeHook(Hook hook);
+    StoreResult<CompiledQuery> compileQuery(const FetchRequest& request, FetchRequestResultType resultType,
+                                            std::size_t entity) const;
+    // The compiled form of the request, from the cache when the same predicate was compiled
+    // before for the same kind of request.
+    StoreResult<const CompiledQuery*> query(const FetchRequest& request, FetchRequestResultType resultType, std::size_t entity);
+    // Hands an error that no result can carry to the error handler (or prints it).
+    void reportError(const Error& error);
     StoreResult<FetchResult> run(const FetchRequest& request, FetchRequestResultType resultType);
 
     std::shared_ptr<ManagedObject> registered(std::size_t entity, std::int64_t key);
@@ -104,12 +137,15 @@ private:
     // Every change goes into log_ through here, which also moves changeCount_.
     void record(PendingOperation operation);
 
+    std::unordered_map<QueryKey, CompiledQuery, QueryKeyHash> queries_;  // compiled requests, by shape
+
     std::vector<PendingOperation> log_;            // changes since the last commit
     std::atomic<std::uint64_t> changeCount_{0};    // changes ever made, hooks armed included
     std::size_t written_ = 0;                      // log_[0, written_) is in the open transaction
 
     std::mutex hooksMutex_;
     std::optional<Error> failFetch_, failCount_, failSave_;  // guarded by hooksMutex_
+    std::function<void(const Error&)> errorHandler_;          // guarded by hooksMutex_
 
     SerialWorker worker_;  // last: its thread stops before the state above goes away
 };

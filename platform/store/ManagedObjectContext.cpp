@@ -43,6 +43,21 @@ void ContextCore::failNext(Hook hook, Error error) {
     }
 }
 
+void ContextCore::setErrorHandler(std::function<void(const Error&)> handler) {
+    std::lock_guard lock(hooksMutex_);
+    errorHandler_ = std::move(handler);
+}
+
+void ContextCore::reportError(const Error& error) {
+    std::function<void(const Error&)> handler;
+    {
+        std::lock_guard lock(hooksMutex_);
+        handler = errorHandler_;
+    }
+    if (handler) handler(error);
+    else consolePrint("Object store: " + error.description());
+}
+
 void ContextCore::record(PendingOperation operation) {
     log_.push_back(std::move(operation));
     changeCount_.fetch_add(1, std::memory_order_acq_rel);
@@ -117,17 +132,28 @@ const std::set<std::int64_t>& ContextCore::loadRelationship(ManagedObject& objec
     if (state.loaded) return state.keys;
     sqlite::SqliteStore* target = store();
     if (target == nullptr) return state.keys;
-    // The join table must hold the pending links before it is read. A failed write is reported
-    // by the next fetch or save; the read then shows what is stored.
-    flush();
+    // The join table must hold the pending links before it is read; without them the read would
+    // show a set that the context's own changes contradict, so a failed write reads as no
+    // objects (reported), and the next read tries again.
+    if (auto error = flush()) {
+        reportError(*error);
+        return state.keys;
+    }
     StoreResult<sqlite::StatementLease> statement =
         target->database().prepare(target->joinSelectSql(object.entityIndex_, relationship));
-    if (!statement) return state.keys;
+    if (!statement) {
+        reportError(statement.error());
+        return state.keys;
+    }
     (*statement)->bindInteger(1, object.primaryKey_);
     std::set<std::int64_t> keys;
     for (;;) {
         StoreResult<bool> row = (*statement)->step();
-        if (!row) return state.keys;
+        if (!row) {
+            noteFailure();
+            reportError(row.error());
+            return state.keys;
+        }
         if (!*row) break;
         keys.insert((*statement)->columnInteger(0));
     }
@@ -225,11 +251,20 @@ void ContextCore::fulfillFault(const ManagedObject& object) {
     }
     sqlite::SqliteStore* target = store();
     if (target == nullptr) return;
+    // A failed read leaves the values unloaded (read as no value, reported), so a later read
+    // tries again.
     StoreResult<sqlite::StatementLease> statement = target->database().prepare(target->selectRowSql(object.entityIndex_));
-    if (!statement) return;
+    if (!statement) {
+        reportError(statement.error());
+        return;
+    }
     (*statement)->bindInteger(1, object.primaryKey_);
     StoreResult<bool> row = (*statement)->step();
-    if (!row) return;
+    if (!row) {
+        noteFailure();
+        reportError(row.error());
+        return;
+    }
     std::lock_guard lock(object.mutex_);
     for (std::size_t a = 0; a < attributes; ++a) {
         if (object.loaded_ & bitOf(a)) continue;
@@ -392,64 +427,113 @@ StoreResult<std::int64_t> ContextCore::count(const FetchRequest& request) {
     return result->count;
 }
 
+StoreResult<ContextCore::CompiledQuery> ContextCore::compileQuery(const FetchRequest& request,
+                                                                  FetchRequestResultType resultType, std::size_t entity) const {
+    const EntityDescription& description = model_->entities()[entity];
+    const std::string table = sqlite::quoteName(description.name) + " AS T0";
+    CompiledQuery query;
+    if (request.predicate) query.predicate = *request.predicate;
+    std::string where;
+    if (request.predicate) {
+        StoreResult<sqlite::CompiledCondition> condition = sqlite::compilePredicate(*request.predicate, *model_, entity, "T0");
+        if (!condition) return condition.error();
+        where = " WHERE " + condition->sql;
+        query.bindings = std::move(condition->bindings);
+    }
+    const std::string limit = request.fetchLimit > 0 ? " LIMIT ?" : "";
+
+    if (resultType == FetchRequestResultType::count) {
+        query.sql = limit.empty() ? "SELECT count(*) FROM " + table + where
+                                  : "SELECT count(*) FROM (SELECT 1 FROM " + table + where + limit + ")";
+        return query;
+    }
+    std::string order;
+    for (const SortDescriptor& sort : request.sortDescriptors) {
+        std::optional<std::size_t> key = description.attributeIndex(sort.key);
+        if (!key) return invalidRequest("The sort key " + sort.key + " is not an attribute of " + description.name);
+        order += (order.empty() ? " ORDER BY " : ", ") + std::string("T0.") + sqlite::quoteName(sort.key) +
+                 (sort.ascending ? " ASC" : " DESC");
+    }
+    const bool objects = resultType == FetchRequestResultType::managedObject;
+    std::vector<std::size_t>& columns = query.columns;
+    if (!objects || request.includesPropertyValues) {
+        if (request.propertiesToFetch.empty()) {
+            for (std::size_t a = 0; a < description.attributes.size(); ++a) columns.push_back(a);
+        } else {
+            for (const std::string& property : request.propertiesToFetch) {
+                std::optional<std::size_t> key = description.attributeIndex(property);
+                if (!key) return invalidRequest("The property " + property + " is not an attribute of " + description.name);
+                if (std::find(columns.begin(), columns.end(), *key) == columns.end()) columns.push_back(*key);
+            }
+        }
+    }
+    std::string list;
+    if (objects) list = "T0.\"Z_PK\"";
+    for (std::size_t a : columns) list += (list.empty() ? "" : ", ") + std::string("T0.") + sqlite::quoteName(description.attributes[a].name);
+    if (list.empty()) list = "T0.\"Z_PK\"";  // an entity without attributes, as dictionaries
+    const bool distinct = !objects && request.returnsDistinctResults;
+    query.sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + list + " FROM " + table + where + order + limit;
+    return query;
+}
+
+bool ContextCore::QueryKey::operator==(const QueryKey& other) const {
+    return predicate == other.predicate && entity == other.entity && resultType == other.resultType &&
+           limited == other.limited && distinct == other.distinct && values == other.values && properties == other.properties &&
+           std::equal(sorts.begin(), sorts.end(), other.sorts.begin(), other.sorts.end(),
+                      [](const SortDescriptor& a, const SortDescriptor& b) { return a.key == b.key && a.ascending == b.ascending; });
+}
+
+std::size_t ContextCore::QueryKeyHash::operator()(const QueryKey& key) const {
+    std::size_t hash = std::hash<const void*>()(key.predicate);
+    auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    mix(key.entity);
+    mix(static_cast<std::size_t>(key.resultType) | (key.limited << 4) | (key.distinct << 5) | (key.values << 6));
+    for (const SortDescriptor& sort : key.sorts) mix(std::hash<std::string>()(sort.key) + sort.ascending);
+    for (const std::string& property : key.properties) mix(std::hash<std::string>()(property));
+    return hash;
+}
+
+StoreResult<const ContextCore::CompiledQuery*> ContextCore::query(const FetchRequest& request, FetchRequestResultType resultType,
+                                                                  std::size_t entity) {
+    // A request with a predicate that lives on (the repository keeps its fixed ones) compiles
+    // once; its entry holds the predicate, so the tree it is keyed by cannot be freed and its
+    // address reused by another.
+    QueryKey key{request.predicate ? &request.predicate->root() : nullptr,
+                 entity,
+                 resultType,
+                 request.fetchLimit > 0,
+                 request.returnsDistinctResults,
+                 request.includesPropertyValues,
+                 request.sortDescriptors,
+                 request.propertiesToFetch};
+    auto found = queries_.find(key);
+    if (found != queries_.end()) return &found->second;
+    StoreResult<CompiledQuery> compiled = compileQuery(request, resultType, entity);
+    if (!compiled) return compiled.error();
+    // Predicates made afresh for one call (a value bound in) fill the cache with entries never
+    // met again; starting over when it is full keeps it small.
+    if (queries_.size() >= queryCacheLimit) queries_.clear();
+    return &queries_.emplace(std::move(key), std::move(*compiled)).first->second;
+}
+
 StoreResult<FetchResult> ContextCore::run(const FetchRequest& request, FetchRequestResultType resultType) {
     std::optional<std::size_t> entity = model_->entityIndex(request.entityName);
     if (!entity) return invalidRequest("The model has no entity named " + request.entityName);
     if (store() == nullptr) return makeStoreError(StoreErrorCode::noPersistentStore, "The context has no persistent store");
     const EntityDescription& description = model_->entities()[*entity];
-    const std::string table = sqlite::quoteName(description.name) + " AS T0";
-
-    std::string where;
-    std::vector<Value> bindings;
-    if (request.predicate) {
-        StoreResult<sqlite::CompiledCondition> condition = sqlite::compilePredicate(*request.predicate, *model_, *entity, "T0");
-        if (!condition) return condition.error();
-        where = " WHERE " + condition->sql;
-        bindings = std::move(condition->bindings);
-    }
-    std::string limit;
-    if (request.fetchLimit > 0) {
-        limit = " LIMIT ?";
-        bindings.push_back(Value(static_cast<std::int64_t>(request.fetchLimit)));
-    }
-
-    std::string sql;
-    std::vector<std::size_t> columns;  // attribute per result column (after the key, for objects)
-    if (resultType == FetchRequestResultType::count) {
-        sql = limit.empty() ? "SELECT count(*) FROM " + table + where
-                            : "SELECT count(*) FROM (SELECT 1 FROM " + table + where + limit + ")";
-    } else {
-        std::string order;
-        for (const SortDescriptor& sort : request.sortDescriptors) {
-            std::optional<std::size_t> key = description.attributeIndex(sort.key);
-            if (!key) return invalidRequest("The sort key " + sort.key + " is not an attribute of " + description.name);
-            order += (order.empty() ? " ORDER BY " : ", ") + std::string("T0.") + sqlite::quoteName(sort.key) +
-                     (sort.ascending ? " ASC" : " DESC");
-        }
-        const bool objects = resultType == FetchRequestResultType::managedObject;
-        if (!objects || request.includesPropertyValues) {
-            if (request.propertiesToFetch.empty()) {
-                for (std::size_t a = 0; a < description.attributes.size(); ++a) columns.push_back(a);
-            } else {
-                for (const std::string& property : request.propertiesToFetch) {
-                    std::optional<std::size_t> key = description.attributeIndex(property);
-                    if (!key) return invalidRequest("The property " + property + " is not an attribute of " + description.name);
-                    if (std::find(columns.begin(), columns.end(), *key) == columns.end()) columns.push_back(*key);
-                }
-            }
-        }
-        std::string list;
-        if (objects) list = "T0.\"Z_PK\"";
-        for (std::size_t a : columns) list += (list.empty() ? "" : ", ") + std::string("T0.") + sqlite::quoteName(description.attributes[a].name);
-        if (list.empty()) list = "T0.\"Z_PK\"";  // an entity without attributes, as dictionaries
-        const bool distinct = !objects && request.returnsDistinctResults;
-        sql = std::string("SELECT ") + (distinct ? "DISTINCT " : "") + list + " FROM " + table + where + order + limit;
-    }
+    StoreResult<const CompiledQuery*> compiled = query(request, resultType, *entity);
+    if (!compiled) return compiled.error();
+    const CompiledQuery& query = **compiled;
+    const std::string& sql = query.sql;
+    const std::vector<std::size_t>& columns = query.columns;  // attribute per result column (after the key, for objects)
 
     if (auto error = flush()) return *error;
     StoreResult<sqlite::StatementLease> statement = store_->database().prepare(sql);
     if (!statement) return statement.error();
-    for (std::size_t i = 0; i < bindings.size(); ++i) (*statement)->bind(static_cast<int>(i + 1), bindings[i]);
+    for (std::size_t i = 0; i < query.bindings.size(); ++i) (*statement)->bind(static_cast<int>(i + 1), query.bindings[i]);
+    if (request.fetchLimit > 0) {
+        (*statement)->bindInteger(static_cast<int>(query.bindings.size() + 1), static_cast<std::int64_t>(request.fetchLimit));
+    }
 
     FetchResult result;
     for (;;) {
@@ -555,6 +639,10 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::object(const ManagedObjectI
     std::shared_ptr<ManagedObject> found;
     core_->onQueue([&] { found = core_->object(id); });
     return found;
+}
+
+void ManagedObjectContext::setErrorHandler(std::function<void(const Error&)> handler) {
+    core_->setErrorHandler(std::move(handler));
 }
 
 void ManagedObjectContext::failNextFetch(Error error) { core_->failNext(detail::ContextCore::Hook::fetch, std::move(error)); }

@@ -65,6 +65,13 @@ public:
     // The object with that id (a fault when it is not in memory); null for an unknown entity.
     std::shared_ptr<ManagedObject> object(const ManagedObjectID& id);
 
+    // Receives the errors met where no result can carry them: loading the values of a fault, or
+    // the objects of a relationship (whose pending changes are written first). The read then
+    // gives no value, or no objects, and a later read tries again. The handler runs on the
+    // context's queue, so it must not wait for another thread that uses the context. Without a
+    // handler such errors are printed. Any thread.
+    void setErrorHandler(std::function<void(const Error&)> handler);
+
     // Test hooks: the next execute, count or save fails with `error` before it does anything.
     void failNextFetch(Error error);
     void failNextCount(Error error);

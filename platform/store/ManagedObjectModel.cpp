@@ -340,6 +340,7 @@ StoreResult<ManagedObjectModel> ManagedObjectModel::make(std::string versionIden
 
     // Indexes: known keys, conditions that compile without parameters, unique names.
     std::set<std::string> indexNames;
+    model.indexConditionTerms_.resize(entities.size());
     for (std::size_t e = 0; e < entities.size(); ++e) {
         const EntityDescription& entity = entities[e];
         for (const FetchIndexDescription& index : entity.indexes) {
@@ -355,6 +356,7 @@ StoreResult<ManagedObjectModel> ManagedObjectModel::make(std::string versionIden
                 if (!condition) return invalid(where + condition.error().localizedDescription());
                 StoreResult<std::string> sql = sqlite::compileIndexCondition(*condition, entities, e);
                 if (!sql) return invalid(where + sql.error().localizedDescription());
+                collectIndexConditionTerms(condition->root(), entity, model.indexConditionTerms_[e]);
             }
         }
     }
@@ -396,6 +398,27 @@ std::optional<std::size_t> ManagedObjectModel::entityIndex(std::string_view name
 
 const RelationshipMapping& ManagedObjectModel::relationshipMapping(std::size_t entity, std::size_t relationship) const {
     return mappings_[entity][relationship];
+}
+
+bool ManagedObjectModel::isIndexConditionTerm(std::size_t entity, std::size_t attribute, Predicate::Operator op,
+                                              const std::string& literal) const {
+    if (entity >= indexConditionTerms_.size()) return false;
+    for (const IndexConditionTerm& term : indexConditionTerms_[entity]) {
+        if (term.attribute == attribute && term.op == op && term.literal == literal) return true;
+    }
+    return false;
+}
+
+void ManagedObjectModel::collectIndexConditionTerms(const Predicate::Node& node, const EntityDescription& entity,
+                                                    std::vector<IndexConditionTerm>& terms) {
+    if (node.kind == Predicate::Node::Kind::comparison) {
+        if (!node.keyVariable.empty() || node.keyPath.size() != 1) return;
+        std::optional<std::size_t> attribute = entity.attributeIndex(node.keyPath[0]);
+        std::optional<std::string> literal = sqlite::indexLiteral(node.value);
+        if (attribute && literal) terms.push_back(IndexConditionTerm{*attribute, node.op, std::move(*literal)});
+        return;
+    }
+    for (const auto& child : node.children) collectIndexConditionTerms(*child, entity, terms);
 }
 
 std::string ManagedObjectModel::jsonRepresentation() const {

@@ -15,9 +15,12 @@
 //         "indexes": [ { "name": "uncached", "keys": ["changed"], "where": "cached == nil" } ] } ] }
 // Attribute types: "string", "boolean", "integer64", "double", "date" (seconds since 1970 in
 // JSON defaults), "binaryData". An index's "where" makes it a partial index: a predicate format
-// over the entity's attributes with nil, Boolean and integer literals only; a fetch whose
-// predicate contains the same condition as one of its AND parts can use that index.
+// over the entity's attributes with nil, Boolean, integer and quoted text literals only; a fetch
+// whose predicate contains the same condition as one of its AND parts can use that index. (A
+// fetch's comparison that equals a literal term of such a condition is compiled with the same
+// literal instead of a parameter, so that SQLite can tell that the index applies.)
 #include "platform/foundation/Value.hpp"
+#include "platform/store/Predicate.hpp"
 #include "platform/store/StoreResult.hpp"
 
 #include <cstddef>
@@ -114,6 +117,10 @@ public:
     const EntityDescription* entity(std::string_view name) const;
     std::optional<std::size_t> entityIndex(std::string_view name) const;
     const RelationshipMapping& relationshipMapping(std::size_t entity, std::size_t relationship) const;
+    // Whether `attribute op literal` is a term of one of the entity's partial-index conditions,
+    // `literal` being the value as the index's SQL writes it.
+    bool isIndexConditionTerm(std::size_t entity, std::size_t attribute, Predicate::Operator op,
+                              const std::string& literal) const;
 
     // The model in the file format; `fromJSON` reads it back to an equal model.
     std::string jsonRepresentation() const;
@@ -131,6 +138,14 @@ private:
     std::vector<EntityDescription> entities_;
     std::vector<std::vector<RelationshipMapping>> mappings_;  // [entity][relationship]
     std::vector<ObjectFactory> factories_;                     // [entity]; empty: ManagedObject
+    struct IndexConditionTerm {
+        std::size_t attribute;
+        Predicate::Operator op;
+        std::string literal;
+    };
+    std::vector<std::vector<IndexConditionTerm>> indexConditionTerms_;  // [entity]
+    static void collectIndexConditionTerms(const Predicate::Node& node, const EntityDescription& entity,
+                                           std::vector<IndexConditionTerm>& terms);
 };
 
 }  // namespace platform

@@ -4,7 +4,10 @@
 // same model version and, when asked, migrates an older one in place: missing tables and columns
 // are added in one transaction and every row is kept; a change that cannot be mapped (a changed
 // attribute type, a new required attribute without a default) is an Error and leaves the file
-// as it was. The file runs in WAL mode with synchronous=NORMAL.
+// as it was. The file runs in WAL mode with synchronous=NORMAL. Opening takes the file's write
+// lock only when it has to write (a new file, a migration, changed indexes), so a file that
+// another connection is writing to opens as long as it needs none of that; a lock held by another
+// connection is waited for a few seconds before the open fails.
 //
 // One coordinator serves one context (ManagedObjectContext), and one coordinator opens a given
 // file at a time. Threads: any thread; `addPersistentStore` blocks its caller until the store is

@@ -232,6 +232,25 @@ private:
         return false;
     }
 
+    // Counts one more level of nesting for as long as it lives; false (with the parse error set)
+    // once the format nests deeper than the limit.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : parser_(parser) { ++parser_.depth_; }
+        ~Nesting() { --parser_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool allowed() {
+            if (parser_.depth_ <= Predicate::maximumNestingDepth) return true;
+            parser_.setError("the format nests deeper than " + std::to_string(Predicate::maximumNestingDepth) +
+                             " levels, at offset " + std::to_string(parser_.peek().offset));
+            return false;
+        }
+
+    private:
+        Parser& parser_;
+    };
+
     static NodePtr makeCompound(Node::Kind kind, std::vector<NodePtr> children) {
         auto node = std::make_shared<Node>();
         node->kind = kind;
@@ -268,6 +287,8 @@ private:
     NodePtr parseNot() {
         if (isKeyword(peek(), "NOT") || (peek().kind == TokenKind::op && peek().text == "!")) {
             take();
+            Nesting nesting(*this);
+            if (!nesting.allowed()) return nullptr;
             NodePtr inner = parseNot();
             if (!inner) return nullptr;
             return makeCompound(Node::Kind::negation, {inner});
@@ -277,6 +298,8 @@ private:
 
     NodePtr parsePrimary() {
         if (takePunctuation("(")) {
+            Nesting nesting(*this);
+            if (!nesting.allowed()) return nullptr;
             NodePtr inner = parseOr();
             if (!inner || !expectPunctuation(")")) return nullptr;
             return inner;
@@ -368,6 +391,8 @@ private:
             case TokenKind::punctuation:
                 if (token.text == "{") {
                     take();
+                    Nesting nesting(*this);
+                    if (!nesting.allowed()) return std::nullopt;
                     Value::Array items;
                     if (!takePunctuation("}")) {
                         for (;;) {
@@ -429,6 +454,8 @@ private:
     // SUBQUERY(relationship, $v, predicate).@count op integer
     NodePtr parseSubquery() {
         take();
+        Nesting nesting(*this);
+        if (!nesting.allowed()) return nullptr;
         auto node = std::make_shared<Node>();
         node->kind = Node::Kind::subqueryCount;
         if (!expectPunctuation("(")) return nullptr;
@@ -470,6 +497,7 @@ private:
     std::size_t nextArgument_ = 0;
     std::vector<Token> tokens_;
     std::size_t position_ = 0;
+    int depth_ = 0;
     std::string error_;
 };
 

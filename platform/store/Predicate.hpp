@@ -17,7 +17,8 @@
 // `key op value` with op one of == = != <> < <= > >= => =< IN, an optional ANY before the key;
 // values %@ (the next argument), nil / NULL, TRUE / YES, FALSE / NO, numbers, quoted strings
 // ('…' or "…" with \ escapes), lists { v, … }; and SUBQUERY(relationship, $v, predicate on
-// $v.key).@count op integer. Keywords are case-insensitive.
+// $v.key).@count op integer. Keywords are case-insensitive. Groups, NOT, SUBQUERY and lists
+// nest at most `maximumNestingDepth` deep; a deeper format is a parse error, not a stack overflow.
 #include "platform/foundation/Value.hpp"
 #include "platform/store/StoreResult.hpp"
 
@@ -32,6 +33,11 @@ namespace platform {
 class Predicate {
 public:
     enum class Operator { equalTo, notEqualTo, in, lessThan, lessThanOrEqualTo, greaterThan, greaterThanOrEqualTo };
+
+    // How deep parentheses, NOT, SUBQUERY and { } lists may nest in a parsed format. The formats
+    // the system writes nest two or three deep; the bound keeps the parser's recursion (and the
+    // compiler's, over the tree it builds) far inside any thread's stack.
+    static constexpr int maximumNestingDepth = 100;
 
     // Parses `format`, taking one argument for each "%@" in order. A syntax error, too few or
     // too many arguments, or an argument that does not fit its place (a list for `==`, a scalar

@@ -2,8 +2,6 @@
 
 #include "platform/store/SqliteDatabase.hpp"
 
-#include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace platform::sqlite {
@@ -46,32 +44,6 @@ const char* sqlOperator(Operator op) {
         case Operator::in: break;
     }
     return "=";
-}
-
-void appendJsonString(std::string& out, const std::string& text) {
-    out.push_back('"');
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-            out += buffer;
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
-bool appendJsonNumber(std::string& out, double number) {
-    if (!std::isfinite(number)) return false;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", number);
-    out += buffer;
-    return true;
 }
 
 class Compiler {
@@ -185,7 +157,7 @@ private:
             return fail("the value for " + keyText + " is not of its type " + std::string(attributeTypeName(attribute.type)));
         }
         std::string operand;
-        if (!operandFor(value, operand, out)) return false;
+        if (!operandFor(entity, *attributeIndex, node.op, value, operand, out)) return false;
         switch (node.op) {
             case Operator::equalTo: out.sql += col + " IS " + operand; return true;
             case Operator::notEqualTo: out.sql += col + " IS NOT " + operand; return true;
@@ -198,22 +170,28 @@ private:
         }
     }
 
-    // "?" with the value bound, or (for an index condition) the literal of a Boolean or integer.
-    bool operandFor(const Value& value, std::string& operand, CompiledCondition& out) {
+    // "?" with the value bound; the literal for an index condition, and for a query term that
+    // one of the entity's index conditions holds as it stands.
+    bool operandFor(std::size_t entity, std::size_t attribute, Operator op, const Value& value, std::string& operand,
+                    CompiledCondition& out) {
         if (mode_ == Mode::query) {
+            if (model_ != nullptr && !model_->entities()[entity].indexes.empty()) {
+                std::optional<std::string> literal = indexLiteral(value);
+                if (literal && model_->isIndexConditionTerm(entity, attribute, op, *literal)) {
+                    // The literal is the model's own text, equal to the value: nothing from the
+                    // value reaches the SQL.
+                    operand = std::move(*literal);
+                    return true;
+                }
+            }
             out.bindings.push_back(value);
             operand = "?";
             return true;
         }
-        if (auto flag = value.asBool()) {
-            operand = *flag ? "1" : "0";
-            return true;
-        }
-        if (auto integer = value.asInteger()) {
-            operand = std::to_string(*integer);
-            return true;
-        }
-        return fail("an index condition accepts only nil, Boolean and integer values");
+        std::optional<std::string> literal = indexLiteral(value);
+        if (!literal) return fail("an index condition accepts only nil, Boolean, integer and text values (without NUL)");
+        operand = std::move(*literal);
+        return true;
     }
 
     bool compileIn(const AttributeDescription& attribute, const std::string& col, const Value& value, CompiledCondition& out) {
@@ -222,8 +200,8 @@ private:
         if (mode_ == Mode::indexCondition) return fail("an index condition cannot use IN");
         if (attribute.type == AttributeType::binaryData) return fail("binary data cannot be compared with IN (key " + attribute.name + ")");
         bool hasNull = false;
-        std::size_t count = 0;
-        std::string json = "[";
+        Value::Array values;
+        values.reserve(items->size());
         for (const Value& item : *items) {
             if (item.isNull()) {
                 hasNull = true;
@@ -233,27 +211,15 @@ private:
                 return fail("a list item for " + attribute.name + " is not of its type " +
                             std::string(attributeTypeName(attribute.type)));
             }
-            if (count++ > 0) json.push_back(',');
-            switch (item.kind()) {
-                case Value::Kind::text: appendJsonString(json, *item.stringIf()); break;
-                case Value::Kind::boolean: json += *item.asBool() ? "1" : "0"; break;
-                case Value::Kind::integer: json += std::to_string(*item.asInteger()); break;
-                case Value::Kind::real:
-                    if (!appendJsonNumber(json, *item.asDouble())) return fail("a list item is not a finite number");
-                    break;
-                case Value::Kind::date:
-                    if (!appendJsonNumber(json, item.asDate()->timeIntervalSince1970)) return fail("a list item is not a finite date");
-                    break;
-                default: return fail("a list item cannot be compared");
-            }
+            values.push_back(item);
         }
-        json.push_back(']');
-        if (count == 0) {
+        if (values.empty()) {
             out.sql += hasNull ? col + " IS NULL" : "0";
             return true;
         }
-        std::string membership = col + " IN (SELECT value FROM json_each(?))";
-        out.bindings.push_back(Value(std::move(json)));
+        // The whole list is one bound parameter, read back item by item with its exact bytes.
+        std::string membership = col + " IN (SELECT value FROM " + std::string(listTableFunction) + "(?))";
+        out.bindings.push_back(Value(std::move(values)));
         // Plain SQL IN is NULL for a NULL column; the predicate wants false (or true when the
         // list holds nil), so the NULL case is decided explicitly.
         if (hasNull) out.sql += "(" + col + " IS NULL OR " + membership + ")";
@@ -318,6 +284,22 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::string> indexLiteral(const Value& value) {
+    if (auto flag = value.asBool(); flag && value.kind() == Value::Kind::boolean) return std::string(*flag ? "1" : "0");
+    if (value.kind() == Value::Kind::integer) return std::to_string(*value.asInteger());
+    if (const std::string* text = value.stringIf()) {
+        if (text->find('\0') != std::string::npos) return std::nullopt;
+        std::string literal = "'";
+        for (char c : *text) {
+            if (c == '\'') literal.push_back('\'');
+            literal.push_back(c);
+        }
+        literal.push_back('\'');
+        return literal;
+    }
+    return std::nullopt;
+}
 
 StoreResult<CompiledCondition> compilePredicate(const Predicate& predicate, const ManagedObjectModel& model,
                                                 std::size_t entity, const std::string& alias) {

@@ -13,6 +13,7 @@
 #include "platform/store/StoreResult.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,13 @@ struct CompiledCondition {
 StoreResult<CompiledCondition> compilePredicate(const Predicate& predicate, const ManagedObjectModel& model,
                                                 std::size_t entity, const std::string& alias);
 
-// The condition of a partial index: unqualified columns, no parameters, so only nil, Boolean and
-// integer literals are accepted (no text, lists or subqueries).
+// The condition of a partial index: unqualified columns, no parameters, so only nil, Boolean,
+// integer and text literals are accepted (no lists or subqueries). The texts come from the model.
 StoreResult<std::string> compileIndexCondition(const Predicate& predicate, const std::vector<EntityDescription>& entities,
                                                std::size_t entity);
+
+// `value` as a literal of an index condition ("1", "0", "42", "'text'"); nothing for a value that
+// has no such form (nil, a double, a date, data, a text holding a NUL character).
+std::optional<std::string> indexLiteral(const Value& value);
 
 }  // namespace platform::sqlite

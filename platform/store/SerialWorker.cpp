@@ -19,12 +19,20 @@ void SerialWorker::run(const std::shared_ptr<State>& state) {
         std::function<void()> work;
         {
             std::unique_lock lock(state->mutex);
-            state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            state->wake.wait(lock, [&] { return (state->stopping && state->queue.empty()) || (!state->running && !state->queue.empty()); });
             if (state->queue.empty()) return;
             work = std::move(state->queue.front());
             state->queue.pop_front();
+            state->running = true;
+            state->runner.store(std::this_thread::get_id(), std::memory_order_release);
         }
         work();
+        work = nullptr;  // what the closure captured goes before the next one runs
+        {
+            std::lock_guard lock(state->mutex);
+            state->runner.store(std::thread::id(), std::memory_order_release);
+            state->running = false;
+        }
     }
 }
 
@@ -42,6 +50,24 @@ bool SerialWorker::sync(const std::function<void()>& work) {
     if (isCurrent()) {
         work();
         return true;
+    }
+    {
+        std::unique_lock lock(state_->mutex);
+        if (state_->stopping) return false;
+        if (!state_->running && state_->queue.empty()) {
+            // Idle: this thread takes the queue's turn; the worker waits until it is done.
+            state_->running = true;
+            state_->runner.store(std::this_thread::get_id(), std::memory_order_release);
+            lock.unlock();
+            work();
+            lock.lock();
+            state_->runner.store(std::thread::id(), std::memory_order_release);
+            state_->running = false;
+            const bool queued = !state_->queue.empty();
+            lock.unlock();
+            if (queued) state_->wake.notify_one();
+            return true;
+        }
     }
     std::mutex mutex;
     std::condition_variable finished;
@@ -67,7 +93,7 @@ void SerialWorker::stop() {
     }
     state_->wake.notify_one();
     if (!thread_.joinable()) return;
-    if (isCurrent()) thread_.detach();
+    if (std::this_thread::get_id() == threadId_) thread_.detach();
     else thread_.join();
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <new>
+
 namespace platform::sqlite {
 
 namespace {
@@ -9,6 +11,144 @@ namespace {
 // Dynamic SQL (fetches with different predicate shapes) would grow the cache without end; past
 // this size the statements that are not in use are dropped.
 constexpr std::size_t cacheLimit = 256;
+
+// How long a statement waits for another connection's lock on the file (another opener
+// migrating it, say) before it fails with "database is locked".
+constexpr int busyTimeoutMilliseconds = 5000;
+
+// z_list: an eponymous table-valued function with the columns "value" and the hidden "list",
+// whose argument is a list bound with sqlite3_bind_pointer under this type name (a pointer of
+// another type reads as no rows, so SQL text cannot forge one).
+constexpr const char* listPointerType = "platform.store.list";
+
+struct ListCursor {
+    sqlite3_vtab_cursor base{};
+    const Value::Array* items = nullptr;
+    std::size_t position = 0;
+};
+
+int listConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** table, char**) {
+    int code = sqlite3_declare_vtab(db, "CREATE TABLE x(value, list HIDDEN)");
+    if (code != SQLITE_OK) return code;
+    *table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+    if (*table == nullptr) return SQLITE_NOMEM;
+    **table = sqlite3_vtab{};
+    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
+    return SQLITE_OK;
+}
+
+int listDisconnect(sqlite3_vtab* table) {
+    sqlite3_free(table);
+    return SQLITE_OK;
+}
+
+int listBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    bool unusable = false;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& constraint = info->aConstraint[i];
+        if (constraint.iColumn != 1 || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+        if (!constraint.usable) {
+            unusable = true;
+            continue;
+        }
+        info->aConstraintUsage[i].argvIndex = 1;
+        info->aConstraintUsage[i].omit = 1;
+        info->idxNum = 1;
+        info->estimatedCost = 10;
+        info->estimatedRows = 100;
+        return SQLITE_OK;
+    }
+    // Without its argument the function has nothing to list; a plan that cannot give it one yet
+    // must be refused so that SQLite picks an order that does.
+    if (unusable) return SQLITE_CONSTRAINT;
+    info->idxNum = 0;
+    info->estimatedCost = 1e12;
+    return SQLITE_OK;
+}
+
+int listOpen(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+    auto* made = new (std::nothrow) ListCursor();
+    if (made == nullptr) return SQLITE_NOMEM;
+    *cursor = &made->base;
+    return SQLITE_OK;
+}
+
+int listClose(sqlite3_vtab_cursor* cursor) {
+    delete reinterpret_cast<ListCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int listFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* cursor = reinterpret_cast<ListCursor*>(base);
+    cursor->items = nullptr;
+    cursor->position = 0;
+    if (idxNum == 1 && argc == 1) cursor->items = static_cast<const Value::Array*>(sqlite3_value_pointer(argv[0], listPointerType));
+    return SQLITE_OK;
+}
+
+int listNext(sqlite3_vtab_cursor* base) {
+    ++reinterpret_cast<ListCursor*>(base)->position;
+    return SQLITE_OK;
+}
+
+int listEof(sqlite3_vtab_cursor* base) {
+    auto* cursor = reinterpret_cast<ListCursor*>(base);
+    return cursor->items == nullptr || cursor->position >= cursor->items->size();
+}
+
+int listColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
+    auto* cursor = reinterpret_cast<ListCursor*>(base);
+    if (column != 0) {
+        sqlite3_result_null(context);
+        return SQLITE_OK;
+    }
+    const Value& item = (*cursor->items)[cursor->position];
+    switch (item.kind()) {
+        case Value::Kind::boolean: sqlite3_result_int64(context, *item.asBool() ? 1 : 0); break;
+        case Value::Kind::integer: sqlite3_result_int64(context, *item.asInteger()); break;
+        case Value::Kind::real: sqlite3_result_double(context, *item.asDouble()); break;
+        case Value::Kind::date: sqlite3_result_double(context, item.asDate()->timeIntervalSince1970); break;
+        case Value::Kind::text: {
+            const std::string& text = *item.stringIf();
+            sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case Value::Kind::data: {
+            const Value::Data& data = *item.dataIf();
+            sqlite3_result_blob64(context, data.data(), data.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: sqlite3_result_null(context); break;
+    }
+    return SQLITE_OK;
+}
+
+int listRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
+    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<ListCursor*>(base)->position);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeListModule() {
+    sqlite3_module module{};
+    module.iVersion = 0;
+    module.xCreate = nullptr;  // eponymous only: there is no CREATE VIRTUAL TABLE for it
+    module.xConnect = listConnect;
+    module.xBestIndex = listBestIndex;
+    module.xDisconnect = listDisconnect;
+    module.xDestroy = listDisconnect;
+    module.xOpen = listOpen;
+    module.xClose = listClose;
+    module.xFilter = listFilter;
+    module.xNext = listNext;
+    module.xEof = listEof;
+    module.xColumn = listColumn;
+    module.xRowid = listRowid;
+    return module;
+}
+
+const sqlite3_module listModule = makeListModule();
+
+void deleteList(void* list) { delete static_cast<Value::Array*>(list); }
 
 }  // namespace
 
@@ -28,8 +168,11 @@ void Statement::bind(int index, const Value& value) {
             sqlite3_bind_blob64(statement_, index, data.data(), data.size(), SQLITE_TRANSIENT);
             break;
         }
-        case Value::Kind::null:
         case Value::Kind::array:
+            // SQLite owns the copy from here and frees it when the binding is replaced or cleared.
+            sqlite3_bind_pointer(statement_, index, new Value::Array(*value.arrayIf()), listPointerType, deleteList);
+            break;
+        case Value::Kind::null:
         case Value::Kind::dictionary: sqlite3_bind_null(statement_, index); break;
     }
 }
@@ -121,6 +264,15 @@ StoreResult<std::unique_ptr<Database>> Database::open(const std::filesystem::pat
         return error;
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    code = sqlite3_create_module_v2(db, listTableFunction, &listModule, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        Error error = makeStoreError(StoreErrorCode::storeOpenFailed,
+                                     "The store's list function cannot be registered: " + std::string(sqlite3_errstr(code)));
+        error.userInfo["sqliteCode"] = code;
+        sqlite3_close(db);
+        return error;
+    }
     return std::unique_ptr<Database>(new Database(db));
 }
 

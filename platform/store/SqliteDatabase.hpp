@@ -1,7 +1,9 @@
 #pragma once
 // Internal to the object store: RAII owners of an SQLite connection and its prepared statements,
 // with a cache of prepared statements keyed by their SQL text. Values only ever enter SQL through
-// the bind functions here.
+// the bind functions here. Every connection has the table-valued function `listTableFunction`
+// ("z_list"): bound to a list, `SELECT value FROM z_list(?)` gives one row per item, texts byte
+// for byte (NUL characters included) and of any length, in one parameter.
 //
 // Threads: a Database is used by one thread at a time (the thread that opens the store, then the
 // context's queue); it is opened without SQLite's own connection mutex.
@@ -35,8 +37,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     // Binds a value (1-based index): null, Boolean as 0/1, integers, doubles, dates as seconds
-    // since 1970, text, data as a blob. Arrays and dictionaries are bound as null; the predicate
-    // compiler turns lists into JSON text before they get here.
+    // since 1970, text, data as a blob, an array as the list that z_list(?) reads (its items
+    // plain values). Dictionaries are bound as null.
     void bind(int index, const Value& value);
     void bindInteger(int index, std::int64_t value);
     void bindText(int index, std::string_view text);
@@ -85,7 +87,8 @@ private:
 
 class Database {
 public:
-    // Opens (creating when missing) the file at `path`.
+    // Opens (creating when missing) the file at `path`. A statement that meets another
+    // connection's lock waits for it a few seconds before failing.
     static StoreResult<std::unique_ptr<Database>> open(const std::filesystem::path& path);
     ~Database();
     Database(const Database&) = delete;
@@ -107,6 +110,9 @@ private:
     sqlite3* db_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
+
+// The name of the table-valued function over a bound list.
+inline constexpr const char* listTableFunction = "z_list";
 
 // "name" with double quotes; names come from a checked model (identifiers only).
 std::string quoteName(std::string_view name);

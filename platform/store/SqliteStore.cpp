@@ -158,9 +158,15 @@ std::optional<Error> writeMetadata(Database& database, const ManagedObjectModel&
     return std::nullopt;
 }
 
-// Drops indexes of ours that the model no longer describes (or describes differently) and
-// creates the missing ones. Returns whether anything changed.
-StoreResult<bool> ensureIndexes(Database& database, const ManagedObjectModel& model) {
+// The indexes of ours that the model no longer describes (or describes differently), and the
+// statements of those it describes that the file lacks. Reads only.
+struct IndexChanges {
+    std::vector<std::string> drop;
+    std::vector<std::string> create;
+    bool empty() const { return drop.empty() && create.empty(); }
+};
+
+StoreResult<IndexChanges> indexChanges(Database& database, const ManagedObjectModel& model) {
     std::map<std::string, std::string> desired = desiredIndexes(model);
     std::map<std::string, std::string> existing;
     {
@@ -176,20 +182,29 @@ StoreResult<bool> ensureIndexes(Database& database, const ManagedObjectModel& mo
             existing[name] = (*statement)->columnValue(1, AttributeType::string).asString().value_or("");
         }
     }
-    bool changed = false;
+    IndexChanges changes;
     for (const auto& [name, sql] : existing) {
         auto wanted = desired.find(name);
-        if (wanted != desired.end() && wanted->second == sql) continue;
-        if (auto error = database.execute("DROP INDEX " + quoteName(name))) return *error;
-        changed = true;
+        if (wanted == desired.end() || wanted->second != sql) changes.drop.push_back(name);
     }
     for (const auto& [name, sql] : desired) {
         auto present = existing.find(name);
-        if (present != existing.end() && present->second == sql) continue;
-        if (auto error = database.execute(sql)) return *error;
-        changed = true;
+        if (present == existing.end() || present->second != sql) changes.create.push_back(sql);
     }
-    return changed;
+    return changes;
+}
+
+// Drops and creates what indexChanges found. Returns whether anything changed.
+StoreResult<bool> ensureIndexes(Database& database, const ManagedObjectModel& model) {
+    StoreResult<IndexChanges> changes = indexChanges(database, model);
+    if (!changes) return changes.error();
+    for (const std::string& name : changes->drop) {
+        if (auto error = database.execute("DROP INDEX " + quoteName(name))) return *error;
+    }
+    for (const std::string& sql : changes->create) {
+        if (auto error = database.execute(sql)) return *error;
+    }
+    return !changes->empty();
 }
 
 std::optional<Error> createSchema(Database& database, const ManagedObjectModel& model) {
@@ -287,6 +302,35 @@ std::optional<Error> migrate(Database& database, const ManagedObjectModel& store
     return writeMetadata(database, model);
 }
 
+enum class OpenWork { none, createSchema, updateIndexes, migrate };
+
+// What opening the file for `model` has to write, found by reading alone; an Error for a file
+// that is not a store of ours, or that another model wrote and no migration was asked for.
+StoreResult<OpenWork> workToOpen(Database& database, const ManagedObjectModel& model, PersistentStoreOptions options) {
+    StoreResult<bool> hasMetadata = tableExists(database, metadataTable);
+    if (!hasMetadata) return hasMetadata.error();
+    if (!*hasMetadata) {
+        auto anyTable = queryOne(database, "SELECT count(*) FROM sqlite_master", {});
+        if (!anyTable) return anyTable.error();
+        if (anyTable->has_value() && (*anyTable)->asInteger().value_or(0) > 0) {
+            return makeStoreError(StoreErrorCode::storeOpenFailed, "The file holds a database that is not an object store");
+        }
+        return OpenWork::createSchema;
+    }
+    StoreResult<std::optional<std::string>> hash = metadata(database, "versionHash");
+    if (!hash) return hash.error();
+    if (hash->value_or("") != model.versionHash()) {
+        if (!options.migratePersistentStoresAutomatically || !options.inferMappingModelAutomatically) {
+            return makeStoreError(StoreErrorCode::incompatibleModel,
+                                  "The model used to open the store is incompatible with the one used to create the store");
+        }
+        return OpenWork::migrate;
+    }
+    StoreResult<IndexChanges> indexes = indexChanges(database, model);
+    if (!indexes) return indexes.error();
+    return indexes->empty() ? OpenWork::none : OpenWork::updateIndexes;
+}
+
 }  // namespace
 
 StoreResult<std::shared_ptr<SqliteStore>> SqliteStore::open(const std::filesystem::path& path,
@@ -301,47 +345,44 @@ StoreResult<std::shared_ptr<SqliteStore>> SqliteStore::open(const std::filesyste
     Database& database = *store->database_;
     const ManagedObjectModel& target = *store->model_;
 
-    // The first statement reads the file: a file that is not a database fails here.
+    // The first statement reads the file: a file that is not a database fails here. A file that
+    // is in WAL mode already stays as it is, without a write.
     auto journal = queryOne(database, "PRAGMA journal_mode = WAL", {});
     if (!journal) return journal.error();
     if (auto error = database.execute("PRAGMA synchronous = NORMAL")) return *error;
 
-    StoreResult<bool> hasMetadata = tableExists(database, metadataTable);
-    if (!hasMetadata) return hasMetadata.error();
+    // What the file needs is decided by reading; the write lock is taken only when something must
+    // be written, and then the decision is made again under it, since another opener of the file
+    // may have done the work in the meantime.
+    StoreResult<OpenWork> work = workToOpen(database, target, options);
+    if (!work) return work.error();
     bool schemaChanged = false;
-    if (!*hasMetadata) {
-        auto anyTable = queryOne(database, "SELECT count(*) FROM sqlite_master", {});
-        if (!anyTable) return anyTable.error();
-        if (anyTable->has_value() && (*anyTable)->asInteger().value_or(0) > 0) {
-            return makeStoreError(StoreErrorCode::storeOpenFailed, "The file holds a database that is not an object store");
-        }
+    if (*work != OpenWork::none) {
         Transaction transaction(database);
         if (auto error = transaction.begin()) return *error;
-        if (auto error = createSchema(database, target)) return *error;
-        if (auto error = transaction.commit()) return *error;
-        schemaChanged = true;
-    } else {
-        StoreResult<std::optional<std::string>> hash = metadata(database, "versionHash");
-        if (!hash) return hash.error();
-        Transaction transaction(database);
-        if (auto error = transaction.begin()) return *error;
-        if (hash->value_or("") == target.versionHash()) {
-            StoreResult<bool> changed = ensureIndexes(database, target);
-            if (!changed) return changed.error();
-            schemaChanged = *changed;
-        } else {
-            if (!options.migratePersistentStoresAutomatically || !options.inferMappingModelAutomatically) {
-                return makeStoreError(StoreErrorCode::incompatibleModel,
-                                      "The model used to open the store is incompatible with the one used to create the store");
+        work = workToOpen(database, target, options);
+        if (!work) return work.error();
+        switch (*work) {
+            case OpenWork::none: break;
+            case OpenWork::createSchema:
+                if (auto error = createSchema(database, target)) return *error;
+                break;
+            case OpenWork::updateIndexes: {
+                StoreResult<bool> changed = ensureIndexes(database, target);
+                if (!changed) return changed.error();
+                break;
             }
-            StoreResult<std::optional<std::string>> storedJson = metadata(database, "model");
-            if (!storedJson) return storedJson.error();
-            StoreResult<ManagedObjectModel> stored = ManagedObjectModel::fromJSON(storedJson->value_or(""));
-            if (!stored) return migrationError("the stored model cannot be read: " + stored.error().localizedDescription());
-            if (auto error = migrate(database, *stored, target)) return *error;
-            schemaChanged = true;
+            case OpenWork::migrate: {
+                StoreResult<std::optional<std::string>> storedJson = metadata(database, "model");
+                if (!storedJson) return storedJson.error();
+                StoreResult<ManagedObjectModel> stored = ManagedObjectModel::fromJSON(storedJson->value_or(""));
+                if (!stored) return migrationError("the stored model cannot be read: " + stored.error().localizedDescription());
+                if (auto error = migrate(database, *stored, target)) return *error;
+                break;
+            }
         }
         if (auto error = transaction.commit()) return *error;
+        schemaChanged = *work != OpenWork::none;
     }
 
     const auto& entities = target.entities();

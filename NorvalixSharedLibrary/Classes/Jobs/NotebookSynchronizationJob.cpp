@@ -127,6 +127,10 @@ void NotebookSynchronizationJob::collectStepData() {
     stepJobRunning_ = true;
     std::optional<std::string> problem;
     if (!stopRequested_) problem = application_.dataController().notebookEntryRepository().nextEntryToCache();
+    requestStepsOrEnd(std::move(problem));
+}
+
+void NotebookSynchronizationJob::requestStepsOrEnd(std::optional<std::string> problem) {
     if (!problem) {
         endStepsPart();
         return;
@@ -137,13 +141,26 @@ void NotebookSynchronizationJob::collectStepData() {
             // Main thread: the result is handled on the job's queue, like every store write of the job.
             dispatchQueue_.async([this, problem, success, text] {
                 if (success && text) {
-                    application_.dataController().notebookEntryRepository().updateProblemWithSteps(problem, *text);
-                    collectStepData();
+                    storeStepsAndFindNext(problem, *text);
                 } else {
                     endStepsPart();
                 }
             });
         });
+}
+
+void NotebookSynchronizationJob::storeStepsAndFindNext(const std::string& problem, const std::string& steps) {
+    // The steps of one note and the search for the next one form one step of the loop, and one
+    // visit to the store's queue: the same two repository operations in the same order, with the
+    // stop request read between them, as a next step on its own would read it.
+    NotebookEntryRepositoryType& repository = application_.dataController().notebookEntryRepository();
+    std::optional<std::string> next;
+    application_.dataController().managedObjectContext().performAndWait([&] {
+        repository.updateProblemWithSteps(problem, steps);
+        stepJobRunning_ = true;
+        if (!stopRequested_) next = repository.nextEntryToCache();
+    });
+    requestStepsOrEnd(std::move(next));
 }
 
 bool NotebookSynchronizationJob::listOwnerStillSignedIn() {

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -75,8 +76,12 @@ private:
 
     // Main thread: the download's reply.
     void handleEntriesFromWeb(bool ok, const nlohmann::json& entries);
-    // dispatchQueue: one step of the steps part.
+    // dispatchQueue: the first step of the steps part.
     void collectStepData();
+    // dispatchQueue: asks for the steps of `problem`, or ends the steps part when there is none.
+    void requestStepsOrEnd(std::optional<std::string> problem);
+    // dispatchQueue: stores a steps reply and takes the next step of the loop.
+    void storeStepsAndFindNext(const std::string& problem, const std::string& steps);
     // dispatchQueue: the merge of a good reply, then the start of the steps part.
     void mergeEntries(nlohmann::json entries);
     // Whether the user who started the download is still the one signed in.

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include <sqlite3.h>
+
 namespace {
 
 using norvalix::DataController;
@@ -48,6 +50,26 @@ TEST_F(DataControllerTest, LogoutEmptiesTheStoreQuietlyAndLeavesItOpen) {
     EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
     insertSaved({.problem = "c", .lastChange = 3});
     EXPECT_EQ(repository().noteCount(), 1);
+}
+
+// A second opener of the store file while this store has unsaved changes in its open write
+// transaction: opening a store that needs no migration writes nothing, so it must not stop on
+// the lock, and each side sees what the other committed.
+TEST_F(DataControllerTest, ASecondOpenerIsNotStoppedByThisStoresWriteTransaction) {
+    insertSaved({.problem = "saved", .lastChange = 1});
+    insert({.problem = "pending", .lastChange = 2});
+    ASSERT_EQ(repository().noteCount(), 2);  // the count wrote the pending note into the transaction
+
+    {
+        DataController second(app);
+        EXPECT_EQ(second.notebookEntryRepository().noteCount(), 1);
+        EXPECT_EQ(second.notebookEntryRepository().nextEntryToCache(), "saved");
+    }
+    save();
+    EXPECT_EQ(repository().noteCount(), 2);
+    DataController third(app);
+    EXPECT_EQ(third.notebookEntryRepository().noteCount(), 2);
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
 }
 
 // The notebook as an earlier release of the app stored it: notes only, without the graph, notes
@@ -163,6 +185,25 @@ TEST_F(DataControllerTest, AFailedTagLookupIsReportedAndSkipsOnlyThatText) {
     EXPECT_THAT(note->tagStrings(), ElementsAre("second"));
     ASSERT_EQ(app.recordingCrashReporter().records().size(), 1u);
     EXPECT_TRUE(console.contains("Could not fetch existing notebook entry tags for 'first': "));
+}
+
+// Reading a note's tags has no result to fail with: a store error on the way is recorded and
+// printed like the repository's own, and the tags read as none.
+TEST_F(DataControllerTest, AFailedTagReadIsRecordedAndPrinted) {
+    insertSaved({.problem = "p", .lastChange = 1, .tags = {"t"}});
+    controller = std::make_unique<DataController>(app);  // a fresh context: the tags are not in memory
+    app.setDataController(controller.get());
+    auto notes = repository().entries(*repository().blankFilter());
+    ASSERT_EQ(notes.size(), 1u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((platform::documentsFolder() / "DataModel2.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE \"Z_NotebookEntry_tags\"", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    platform::ConsoleCapture console;
+    EXPECT_THAT(notes[0]->tagStrings(), IsEmpty());
+    ASSERT_EQ(app.recordingCrashReporter().records().size(), 1u);
+    EXPECT_TRUE(console.contains("Could not read from the notebook store: ")) << testing::PrintToString(console.lines());
 }
 
 TEST_F(DataControllerTest, TagStringsSkipTagsWithoutText) {

@@ -3,10 +3,14 @@
 #include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
 #include "Classes/Model/Filter.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/Files.hpp"
+#include "platform/store/PredicateSql.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -74,6 +78,101 @@ INSTANTIATE_TEST_SUITE_P(
         NextEntryCase{"NoOriginIsNotAGraph", {{.problem = "bare", .savedFrom = std::nullopt, .lastChange = 1}}, "bare"},
         NextEntryCase{"NoProblemText", {{.problem = std::nullopt, .lastChange = 1}}, std::nullopt}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The model as the previous release shipped it: its index of uncached notes also held the notes
+// of the graphing calculator, which are never cached.
+constexpr const char* previousNotebookModel = R"json({
+  "versionIdentifier": "1",
+  "entities": [
+    { "name": "NotebookEntry", "className": "NotebookEntry",
+      "attributes": [
+        { "name": "graph", "type": "string" }, { "name": "isFavorite", "type": "boolean" },
+        { "name": "lastCached", "type": "date" }, { "name": "lastChange", "type": "date", "indexed": true },
+        { "name": "notes", "type": "string" }, { "name": "problem", "type": "string", "indexed": true },
+        { "name": "remoteID", "type": "string", "indexed": true }, { "name": "savedFrom", "type": "string" },
+        { "name": "stepsData", "type": "string" }, { "name": "topic", "type": "string" }, { "name": "url", "type": "string" } ],
+      "relationships": [ { "name": "tags", "destination": "NotebookEntryTag", "inverse": "entries", "toMany": true } ],
+      "indexes": [
+        { "name": "uncachedByChange", "keys": ["lastChange", "savedFrom"], "where": "(stepsData == nil) OR (lastCached == nil)" },
+        { "name": "cached", "keys": ["lastChange"], "where": "stepsData != nil" } ] },
+    { "name": "NotebookEntryTag", "className": "NotebookEntryTag",
+      "attributes": [ { "name": "tagText", "type": "string", "indexed": true } ],
+      "relationships": [ { "name": "entries", "destination": "NotebookEntry", "inverse": "tags", "toMany": true } ] }
+  ]
+})json";
+
+// How many virtual-machine steps SQLite takes, on a connection of its own to the store file, to
+// find the next note to cache as the repository asks for it: a measure of how much of the index
+// the query walks, without timing anything.
+int stepsToFindTheNextNoteToCache(const platform::ManagedObjectModel& model) {
+    auto uncached = platform::Predicate::parse("(stepsData == nil) OR (lastCached == nil)");
+    auto notGraphs = platform::Predicate::parse("savedFrom != %@", {platform::Value("Graphing Calculator")});
+    EXPECT_TRUE(uncached && notGraphs);
+    auto condition = platform::sqlite::compilePredicate(platform::Predicate::andOf({*uncached, *notGraphs}), model,
+                                                        *model.entityIndex("NotebookEntry"), "T0");
+    EXPECT_TRUE(condition) << condition.error().description();
+    const std::string sql = "SELECT T0.\"problem\" FROM \"NotebookEntry\" AS T0 WHERE " + condition->sql +
+                            " ORDER BY T0.\"lastChange\" DESC LIMIT 1";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((platform::documentsFolder() / "DataModel2.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (std::size_t i = 0; i < condition->bindings.size(); ++i) {
+        const std::string text = condition->bindings[i].asString().value_or("");
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const int steps = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return steps;
+}
+
+// Graphing-calculator notes are never cached; if the index of uncached notes held them, every
+// step of the caching pass would walk past all of them, and the pass would slow down with each
+// one. A store of the previous model gets the index without them when it opens.
+TEST_F(NotebookEntryRepositoryTest, GraphingCalculatorNotesStayOutOfTheIndexOfUncachedNotes) {
+    constexpr int graphs = 3000;
+    controller.reset();
+    app.setDataController(nullptr);
+    const auto file = platform::documentsFolder() / "DataModel2.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    {
+        auto model = platform::ManagedObjectModel::fromJSON(previousNotebookModel);
+        ASSERT_TRUE(model) << model.error().description();
+        auto coordinator = std::make_shared<platform::PersistentStoreCoordinator>(
+            std::make_shared<const platform::ManagedObjectModel>(std::move(*model)));
+        ASSERT_FALSE(coordinator->addPersistentStore(file, {true, true}));
+        platform::ManagedObjectContext previous(coordinator);
+        previous.performAndWait([&] {
+            for (int i = 0; i < graphs; ++i) {
+                auto note = previous.insertNewObject("NotebookEntry");
+                note->setValue("problem", "graph " + std::to_string(i));
+                note->setValue("savedFrom", std::string(NotebookEntryRepository::GraphingCalculator));
+                note->setValue("lastChange", platform::Date{static_cast<double>(100 + i)});
+            }
+            for (int i = 0; i < 2; ++i) {
+                auto note = previous.insertNewObject("NotebookEntry");
+                note->setValue("problem", "solution " + std::to_string(i));
+                note->setValue("savedFrom", std::string(NotebookEntryRepository::Solutions));
+                note->setValue("lastChange", platform::Date{static_cast<double>(i)});
+            }
+            ASSERT_FALSE(previous.save());
+        });
+    }
+
+    controller = std::make_unique<norvalix::DataController>(app);
+    app.setDataController(controller.get());
+    EXPECT_EQ(repository().noteCount(), graphs + 2);
+    EXPECT_LT(stepsToFindTheNextNoteToCache(*controller->persistentStoreCoordinator()->managedObjectModel()), 200);
+    EXPECT_EQ(repository().nextEntryToCache(), "solution 1");
+    repository().updateProblemWithSteps("solution 1", "s");
+    EXPECT_EQ(repository().nextEntryToCache(), "solution 0");
+    repository().updateProblemWithSteps("solution 0", "s");
+    EXPECT_EQ(repository().nextEntryToCache(), std::nullopt);
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
+}
 
 TEST_F(NotebookEntryRepositoryTest, TheCacheLimitIsPassedAt20001) {
     // One transaction: 20000 notes with steps and one without.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -359,6 +360,43 @@ TEST_F(NotebookMergeTest, TextsThatLookLikeSqlOrPatternsAreStoredLiterally) {
         filter.tagFilter().dict[text] = true;
         EXPECT_EQ(repository().entries(filter).size(), 1u) << text;
     }
+}
+
+// Ids, topics and tags holding NUL characters: the deletion step compares the whole list of ids,
+// so a note whose id holds one must survive the merge that stored it, and filters must find it.
+TEST_F(NotebookMergeTest, TextsWithNulCharactersSurviveTheMergeAndAreFiltered) {
+    using namespace std::string_literals;
+    const std::vector<std::string> texts = {"id\0a"s, "id\0b"s, "id"s, "\0"s};
+    std::vector<json> records;
+    for (const std::string& text : texts) records.push_back(with(record(text, text), {{"topic", text}, {"tags", {text}}}));
+    {
+        platform::ConsoleCapture console;
+        merge(records);
+        EXPECT_THAT(console.lines(), Contains("Found 0 entries to delete."));
+    }
+    merge(records);
+    reopen();
+    EXPECT_EQ(repository().noteCount(), static_cast<std::int64_t>(texts.size()));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        auto note = only(text);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->problem(), text);
+        struct Selection {
+            const char* name;
+            std::function<void(norvalix::Filter&)> select;
+        };
+        const Selection selections[] = {
+            {"topic", [&](norvalix::Filter& filter) { filter.topicFilter().dict[text] = true; }},
+            {"tag", [&](norvalix::Filter& filter) { filter.tagFilter().dict[text] = true; }},
+        };
+        for (const Selection& selection : selections) {
+            norvalix::Filter filter;
+            selection.select(filter);
+            EXPECT_THAT(problems(repository().entries(filter)), ElementsAre(text)) << selection.name;
+        }
+    }
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
 }
 
 // The tag reset saves first; when that save fails the loop still runs, and the tag deletions

@@ -146,6 +146,47 @@ TEST_F(StoreTest, AnInListLongerThanSqliteParameterLimitStillWorks) {
     EXPECT_THAT(rest, ::testing::Contains("none"));
 }
 
+// Texts holding NUL characters, which SQLite's text functions (and any list passed as one text)
+// cut short: lists must compare every byte, as == does.
+TEST_F(StoreTest, ListsMatchTextsWithNulCharactersByteForByte) {
+    using namespace std::string_literals;
+    const Strings stored = {"a"s, "a\0b"s, "a\0c"s, "\0"s, ""s, "b\0"s};
+    for (const std::string& text : stored) insertNote(text, text, text);
+    save();
+    std::vector<Value> many;
+    for (int i = 0; i < 40000; ++i) many.push_back(Value("x" + std::to_string(i)));
+    many.push_back(Value("a\0c"s));
+
+    struct Case {
+        const char* name;
+        std::vector<Value> items;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"text after a NUL", {Value("a\0b"s)}, {"a\0b"s}},
+        {"the part before a NUL alone", {Value("a"s)}, {"a"s}},
+        {"a lone NUL", {Value("\0"s)}, {"\0"s}},
+        {"a trailing NUL", {Value("b\0"s), Value("b"s)}, {"b\0"s}},
+        {"empty text next to a NUL", {Value(""s)}, {""s}},
+        {"several", {Value("a\0c"s), Value("\0"s), Value("zz"s)}, {"\0"s, "a\0c"s}},
+        {"beyond the parameter limit", many, {"a\0c"s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(titles(predicate("remoteID IN %@", {list(c.items)})), c.expected);
+        EXPECT_EQ(titles(predicate("SUBQUERY(tags, $t, $t.text IN %@).@count == 0 AND topic IN %@", {list({}), list(c.items)})),
+                  c.expected);
+        Strings rest;
+        for (const std::string& text : stored) {
+            if (std::find(c.expected.begin(), c.expected.end(), text) == c.expected.end()) rest.push_back(text);
+        }
+        std::sort(rest.begin(), rest.end());
+        EXPECT_EQ(titles(predicate("NOT (remoteID IN %@)", {list(c.items)})), rest);
+    }
+    // The same texts one by one, with ==, as a check of the fixture.
+    for (const std::string& text : stored) EXPECT_EQ(titles(predicate("remoteID == %@", {Value(text)})), Strings{text});
+}
+
 TEST_F(StoreTest, DistinctAppliesToDictionariesOnly) {
     insertNote("a", Value(), "algebra");
     insertNote("b", Value(), "algebra");

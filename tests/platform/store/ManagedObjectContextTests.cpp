@@ -3,6 +3,7 @@
 #include "platform/store/SqliteStore.hpp"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -332,6 +333,67 @@ TEST_F(StoreTest, ChangingAFaultKeepsTheAttributesItDidNotLoad) {
                                                         {"remoteID", Value("r1")},
                                                         {"topic", Value("algebra")},
                                                         {"steps", Value("cached")}}));
+}
+
+// Reads that have no result to fail with (a fault's values, a relationship's objects) hand their
+// SQLite errors to the context's error handler, read as nothing, and try again next time. The
+// failures come from another connection dropping the table that the read needs.
+TEST_F(StoreTest, ReadsWithoutAResultReportTheirErrorsToTheHandler) {
+    struct Case {
+        const char* name;
+        const char* droppedTable;
+        std::function<void(StoreTest&, const std::shared_ptr<ManagedObject>&, const std::shared_ptr<ManagedObject>&)> read;
+    };
+    const Case cases[] = {
+        {"the values of a fault", "Note",
+         [](StoreTest&, const std::shared_ptr<ManagedObject>& note, const std::shared_ptr<ManagedObject>&) {
+             EXPECT_TRUE(note->value("title").isNull());
+             EXPECT_FALSE(note->isLoaded("title"));
+         }},
+        {"a relationship with a pending link to write first", "Z_Note_tags",
+         [](StoreTest&, const std::shared_ptr<ManagedObject>& note, const std::shared_ptr<ManagedObject>& tag) {
+             note->addRelated("tags", tag);
+             EXPECT_THAT(tag->relatedObjects("notes"), IsEmpty());
+         }},
+        {"a relationship", "Z_Note_tags",
+         [](StoreTest&, const std::shared_ptr<ManagedObject>& note, const std::shared_ptr<ManagedObject>&) {
+             EXPECT_THAT(note->relatedObjects("tags"), IsEmpty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!context) open(model);
+        insertNote("a");
+        insertTag("t");
+        save();
+        reopen();  // nothing of the rows in memory
+        std::vector<Error> errors;
+        context->setErrorHandler([&](const Error& error) {
+            EXPECT_TRUE(context->isOnQueue());
+            errors.push_back(error);
+        });
+        FetchRequest notes("Note");
+        notes.includesPropertyValues = false;
+        auto note = fetch(notes).at(0);
+        auto tag = fetch(FetchRequest("Tag")).at(0);
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, ("DROP TABLE \"" + std::string(c.droppedTable) + "\"").c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+
+        c.read(*this, note, tag);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].code, static_cast<long>(StoreErrorCode::sqliteFailed));
+        EXPECT_THAT(errors[0].localizedDescription(), ::testing::HasSubstr("no such table"));
+        note.reset();
+        tag.reset();
+        context.reset();
+        coordinator.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storePath().string() + suffix);
+    }
 }
 
 TEST_F(StoreTest, AFaultReadAfterTheContextIsGoneIsNil) {

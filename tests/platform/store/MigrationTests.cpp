@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -213,6 +220,62 @@ TEST_F(MigrationTest, ReopeningWithTheSameModelRebuildsNothing) {
     close();
     EXPECT_EQ(rootPages(), before);
     EXPECT_EQ(std::filesystem::file_size(path()), size);
+}
+
+// Holds another connection's write lock on the store file until released.
+class WriteLockHolder {
+public:
+    explicit WriteLockHolder(const std::filesystem::path& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    }
+    ~WriteLockHolder() { sqlite3_close(db_); }
+    void release() { EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(MigrationTest, OpeningAStoreThatNeedsNoChangeTakesNoWriteLock) {
+    seedVersion1();
+    WriteLockHolder holder(path());
+    auto error = openWith(version1, {true, true});
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(rows().size(), 3u);
+    holder.release();
+}
+
+// Whether the thread with the Linux thread id `tid` is asleep (state 'S' in /proc).
+bool threadIsSleeping(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+// A migration needs the write lock; while another connection holds it, the opener waits for it
+// (SQLite's busy timeout) instead of failing at once with "database is locked".
+TEST_F(MigrationTest, AMigrationWaitsForAnotherConnectionsWriteLock) {
+    seedVersion1();
+    WriteLockHolder holder(path());
+    std::atomic<pid_t> openerThread{0};
+    std::atomic<bool> finished{false};
+    std::optional<platform::Error> error;
+    std::thread opener([&] {
+        openerThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        error = openWith(version2, {true, true});
+        finished = true;
+    });
+    // The lock is released once the opener is asleep waiting for it (or has given up already).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && !(openerThread != 0 && threadIsSleeping(openerThread)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    holder.release();
+    opener.join();
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(schemaNames(path(), "Note").count("topic"), 1u);
 }
 
 TEST_F(MigrationTest, ANewStoreIsCreatedInWalModeAndReportsItsMainFileSize) {

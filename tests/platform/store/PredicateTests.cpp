@@ -72,6 +72,47 @@ TEST(PredicateTest, SyntaxAndArgumentFaultsAreErrorsNotCrashes) {
     }
 }
 
+// Formats come with values from outside; nesting must be refused before the parser's recursion
+// runs out of stack (a few thousand levels did).
+TEST(PredicateTest, FormatsNestedDeeperThanTheLimitAreParseErrors) {
+    auto repeat = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    auto groups = [&](int depth) { return repeat("(", depth) + "a == 1" + repeat(")", depth); };
+    auto lists = [&](int depth) { return "a IN " + repeat("{", depth) + "1" + repeat("}", depth); };
+    auto subqueries = [&](int depth) {
+        return repeat("SUBQUERY(tags, $t, ", depth) + "$t.x == 1" + repeat(").@count > 0", depth);
+    };
+    const int limit = Predicate::maximumNestingDepth;
+    struct Case {
+        std::string name;
+        std::string format;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"groups at the limit", groups(limit), true},
+        {"groups one past the limit", groups(limit + 1), false},
+        {"groups thousands deep", groups(20000), false},
+        {"unclosed groups thousands deep", repeat("(", 20000), false},
+        {"NOT at the limit", repeat("NOT ", limit) + "a == 1", true},
+        {"NOT thousands deep", repeat("NOT ", 20000) + "a == 1", false},
+        {"! thousands deep", repeat("!", 20000) + "a == 1", false},
+        {"lists thousands deep", lists(20000), false},
+        {"subqueries thousands deep", subqueries(20000), false},
+        {"mixed, each kind within the limit", repeat("(NOT ", limit / 2 + 1) + "a == 1" + repeat(")", limit / 2 + 1), false},
+    };
+    for (const Case& c : cases) {
+        auto parsed = Predicate::parse(c.format);
+        EXPECT_EQ(parsed.ok(), c.parses) << c.name << (parsed ? "" : ": " + parsed.error().description());
+        if (!c.parses && !parsed) {
+            EXPECT_EQ(parsed.error().code, static_cast<long>(StoreErrorCode::invalidPredicate)) << c.name;
+            EXPECT_THAT(parsed.error().localizedDescription(), HasSubstr("nests deeper than")) << c.name;
+        }
+    }
+}
+
 TEST(PredicateTest, CompoundsBuiltInCodeFormatLikeParsedOnes) {
     using Op = Predicate::Operator;
     Predicate built = Predicate::andOf({

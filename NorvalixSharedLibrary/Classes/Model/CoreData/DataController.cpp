@@ -1,8 +1,10 @@
 #include "Classes/Model/CoreData/DataController.hpp"
 
+#include "Classes/Interfaces/CrashReporterType.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
 #include "Classes/Model/CoreData/NotebookEntryTag.hpp"
+#include "Classes/Support/IApplication.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
@@ -67,6 +69,12 @@ void DataController::setModelFolderForTesting(std::optional<std::filesystem::pat
 DataController::DataController(IApplication& application) : application_(application) {
     persistentStoreCoordinator_ = std::make_shared<platform::PersistentStoreCoordinator>(loadModel());
     managedObjectContext_ = std::make_unique<platform::ManagedObjectContext>(persistentStoreCoordinator_);
+    // Reads of a note's remaining values or of its tags have no result to fail with: their
+    // errors are recorded and printed like those of the repository's operations.
+    managedObjectContext_->setErrorHandler([&application = application_](const platform::Error& error) {
+        application.crashReporter().recordError(error);
+        platform::consolePrint("Could not read from the notebook store: " + error.description());
+    });
     notebookEntryRepository_ = std::make_unique<NotebookEntryRepository>(*managedObjectContext_, application_);
 
     const std::filesystem::path url = platform::documentsFolder() / storeFileName;

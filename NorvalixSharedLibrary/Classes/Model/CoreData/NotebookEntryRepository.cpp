@@ -30,10 +30,23 @@ std::shared_ptr<NotebookEntry> asEntry(const platform::ManagedObjectPtr& object)
     return std::dynamic_pointer_cast<NotebookEntry>(object);
 }
 
+// "problem == %@" with the problem bound, built without parsing (the caching pass asks for one
+// per note).
+platform::Predicate problemIs(const std::string& problem) {
+    return platform::Predicate::compare("problem", platform::Predicate::Operator::equalTo, platform::Value(problem));
+}
+
 }  // namespace
 
 NotebookEntryRepository::NotebookEntryRepository(platform::ManagedObjectContext& managedObjectContext, IApplication& application)
-    : context_(managedObjectContext), dateFormatter_(makeNoteDateFormatter()), application_(application) {}
+    : context_(managedObjectContext),
+      dateFormatter_(makeNoteDateFormatter()),
+      application_(application),
+      // Parsed once: the caching pass asks for the next note (and the cache limit) at every step.
+      nextToCachePredicate_(platform::Predicate::andOf(
+          {predicate("(stepsData == nil) OR (lastCached == nil)"), predicate("savedFrom != %@", {GraphingCalculator})})),
+      cachedStepsPredicateText_("stepsData != nil"),
+      cachedStepsPredicate_(predicate(cachedStepsPredicateText_)) {}
 
 void NotebookEntryRepository::report(const std::string& message, const platform::Error& error) {
     application_.crashReporter().recordError(error);
@@ -46,18 +59,21 @@ std::optional<std::string> NotebookEntryRepository::nextEntryToCache() {
     std::optional<std::string> problem;
     context_.performAndWait([&] {
         if (exceededMaximumCachedEntries()) return;
+        // Only the problem text is read: one value of one row, no object made for it.
         platform::FetchRequest request = NotebookEntry::fetchRequest();
         request.fetchLimit = 1;
         request.sortDescriptors = {{"lastChange", false}};
-        request.predicate = platform::Predicate::andOf(
-            {predicate("(stepsData == nil) OR (lastCached == nil)"), predicate("savedFrom != %@", {GraphingCalculator})});
+        request.predicate = nextToCachePredicate_;
+        request.resultType = platform::FetchRequestResultType::dictionary;
+        request.propertiesToFetch = {"problem"};
         auto found = context_.execute(request);
         if (!found) {
             report("Could not fetch notebook entries: ", found.error());
             return;
         }
-        if (found->objects.empty()) return;
-        if (auto entry = asEntry(found->objects.front())) problem = entry->problem();
+        if (found->dictionaries.empty()) return;
+        auto text = found->dictionaries.front().find("problem");
+        if (text != found->dictionaries.front().end()) problem = text->second.asString();
     });
     return problem;
 }
@@ -65,8 +81,10 @@ std::optional<std::string> NotebookEntryRepository::nextEntryToCache() {
 void NotebookEntryRepository::updateProblemWithSteps(const std::string& problem, const std::string& steps) {
     context_.performAndWait([&] {
         const std::string message = "Could not fetch or save notebook entry to update for " + problem + ": ";
+        // Only whether each match already held steps is read; the values written need no others.
         platform::FetchRequest request = NotebookEntry::fetchRequest();
-        request.predicate = predicate("problem == %@", {problem});
+        request.predicate = problemIs(problem);
+        request.propertiesToFetch = {"stepsData"};
         auto found = context_.execute(request);
         if (!found) {
             report(message, found.error());
@@ -97,7 +115,7 @@ std::optional<platform::Value::Dictionary> NotebookEntryRepository::getNotebookE
     std::optional<platform::Value::Dictionary> entry;
     context_.performAndWait([&] {
         platform::FetchRequest request = NotebookEntry::fetchRequest();
-        request.predicate = predicate("problem == %@", {problem});
+        request.predicate = problemIs(problem);
         request.resultType = platform::FetchRequestResultType::dictionary;
         request.fetchLimit = 1;
         auto found = context_.execute(request);
@@ -134,7 +152,7 @@ void NotebookEntryRepository::updateProblem(const std::string& query, bool favor
     context_.performAndWait([&] {
         const std::string message = "Could not fetch notebook entry to update favorite for " + query + ": ";
         platform::FetchRequest request = NotebookEntry::fetchRequest();
-        request.predicate = predicate("problem == %@", {query});
+        request.predicate = problemIs(query);
         auto found = context_.execute(request);
         if (!found) {
             report(message, found.error());
@@ -158,7 +176,9 @@ std::int64_t NotebookEntryRepository::count(const std::optional<std::string>& pr
     context_.performAndWait([&] {
         platform::FetchRequest request = NotebookEntry::fetchRequest();
         request.resultType = platform::FetchRequestResultType::count;
-        if (predicateText) request.predicate = predicate(*predicateText);
+        if (predicateText) {
+            request.predicate = *predicateText == cachedStepsPredicateText_ ? cachedStepsPredicate_ : predicate(*predicateText);
+        }
         auto counted = context_.count(request);
         if (!counted) report("Could not count notebook entries: ", counted.error());
         else result = *counted;
@@ -204,7 +224,7 @@ std::int64_t NotebookEntryRepository::cachedStepsCount() {
             platform::consolePrint("Count found " + std::to_string(result) + " notes.");
             return;
         }
-        result = count("stepsData != nil");
+        result = count(cachedStepsPredicateText_);
         if (result < 0) {
             cachedStepsCount_.reset();  // a failure is asked again next time
         } else {

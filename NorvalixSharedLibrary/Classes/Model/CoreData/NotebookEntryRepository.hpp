@@ -10,6 +10,7 @@
 #include "platform/foundation/DateFormatter.hpp"
 #include "platform/foundation/Error.hpp"
 #include "platform/store/ManagedObjectContext.hpp"
+#include "platform/store/Predicate.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -81,6 +82,10 @@ private:
     platform::ManagedObjectContext& context_;
     platform::DateFormatter dateFormatter_;
     IApplication& application_;
+    // The fixed predicates of the caching pass, parsed once.
+    const platform::Predicate nextToCachePredicate_;
+    const std::string cachedStepsPredicateText_;
+    const platform::Predicate cachedStepsPredicate_;
     std::optional<CachedStepsCount> cachedStepsCount_;  // context queue only
 };
 
