@@ -23,10 +23,10 @@ DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_unique<State
 DispatchSemaphore::~DispatchSemaphore() = default;
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(state_->mutex);
-        ++state_->value;
-    }
+    // Wake while holding the lock: a waiter that had not blocked yet may take the count as soon as
+    // the lock is free, return and destroy the semaphore, so nothing of it may be touched after.
+    std::lock_guard lock(state_->mutex);
+    ++state_->value;
     state_->signalled.notify_one();
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -99,9 +100,15 @@ void PersistentDictionary::load() {
     auto outcome = readWholeFile(file_, bytes, failure);
     if (outcome == ReadOutcome::missing) return;
     if (outcome == ReadOutcome::read) {
-        auto value = parseValueJsonText(bytes, &failure);
+        std::size_t leftOut = 0;
+        auto value = parseValueJsonText(bytes, &failure, &leftOut);
         if (value && value->dictionaryIf() != nullptr) {
             values_ = *value->dictionaryIf();
+            if (leftOut > 0) {
+                consolePrint(label_ + ": " + file_.string() + " holds " + std::to_string(leftOut) +
+                             (leftOut == 1 ? " value" : " values") +
+                             " with an integer out of range; left out, the rest is kept.");
+            }
             return;
         }
         if (value) failure = "its top level is not a dictionary";
@@ -186,17 +193,28 @@ bool PersistentDictionary::prepareFolder(std::string& failure) {
     if (folder.empty()) folder = ".";
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        std::filesystem::create_directories(folder, error);
+        if (folderPolicy_ == FolderPolicy::privateFolder) {
+            // Made with 0700 from the start (the umask can only narrow it), so it is never open
+            // to others, not even for a moment.
+            auto parent = folder.parent_path();
+            if (!parent.empty()) std::filesystem::create_directories(parent, error);
+            if (!error && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+                error = std::error_code(errno, std::system_category());
+            }
+        } else {
+            std::filesystem::create_directories(folder, error);
+        }
         if (error) {
             failure = "its folder cannot be created (" + error.message() + ")";
             return false;
         }
-        if (folderPolicy_ == FolderPolicy::privateFolder) ::chmod(folder.c_str(), 0700);
         return true;
     }
     if (folderPolicy_ == FolderPolicy::privateFolder) {
+        // Only ever take bits away: a folder that its owner made read-only stays read-only.
         struct stat info {};
-        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
+            ::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
             failure = "its folder cannot be made private (" + errnoText(errno) + ")";
             return false;
         }

@@ -5,7 +5,9 @@
 // - The file is read once, at construction. A missing file is an empty dictionary. A file that is
 //   damaged, truncated, not a dictionary or unreadable is reported with one console line and read
 //   as empty; before the next write it is renamed to "<name>.corrupt-<UTC time>" so its bytes are
-//   never overwritten. If it cannot be set aside, nothing is written.
+//   never overwritten. If it cannot be set aside, nothing is written. A value holding an integer
+//   beyond the int64 range is not damage: that value alone is left out (with one console line),
+//   as a value of the wrong kind would be ignored by its reader, and the rest is kept.
 // - A write goes to a temporary file (mode 0600) in the same folder, is flushed to disk and renamed
 //   over the file, so a crash leaves the old or the new file, never a mix. The folder is not
 //   flushed after the rename (that would double the cost of every change): a power cut right after
@@ -34,7 +36,8 @@ public:
     enum class FolderPolicy {
         // Create the folder if needed, leave its mode alone.
         plain,
-        // Create the folder with mode 0700 and tighten an existing one to 0700.
+        // Create the folder with mode 0700; take the group's and others' bits from an existing
+        // one, leaving the owner's bits as they are (a read-only folder stays read-only).
         privateFolder,
     };
 

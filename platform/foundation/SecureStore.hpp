@@ -1,8 +1,10 @@
 #pragma once
 // A keychain-like store for secrets (access tokens and the like), apart from the user defaults:
 // one text per (service, account). The standard store is "<dataFolder()>/SecureStore.json", a
-// file of mode 0600 in a folder kept at mode 0700, written atomically on every change; a damaged
-// file is reported, read as empty and set aside (see PersistentDictionary.hpp).
+// file of mode 0600 in a folder closed to group and others (made with 0700; an existing folder
+// loses only those bits, so one that its owner made read-only stays so), written atomically on
+// every change; a damaged file is reported, read as empty and set aside (see
+// PersistentDictionary.hpp).
 // No secret ever reaches a console line or an error text: lines name only the file and the fault.
 //
 // Thread: any; the store locks internally.

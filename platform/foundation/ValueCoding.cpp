@@ -96,10 +96,22 @@ nlohmann::json encode(const Value& value) {
 
 struct Decoder {
     std::string failure;
+    // Set when the value just decoded is one to leave out (an integer that no Value can hold):
+    // the nearest dictionary drops the member that holds it, and keeps the rest.
+    bool leaveOut = false;
+    std::size_t leftOut = 0;
 
     std::optional<Value> fail(std::string reason) {
         if (failure.empty()) failure = std::move(reason);
         return std::nullopt;
+    }
+
+    // After a member failed to decode: whether it is only to be left out.
+    bool dropMember() {
+        if (!leaveOut) return false;
+        leaveOut = false;
+        ++leftOut;
+        return true;
     }
 
     std::optional<std::string> decodeText(const nlohmann::json& json) {
@@ -145,7 +157,10 @@ struct Decoder {
             auto key = decodeText(pair[0]);
             if (!key) return std::nullopt;
             auto element = decode(pair[1], depth + 1);
-            if (!element) return std::nullopt;
+            if (!element) {
+                if (dropMember()) continue;
+                return std::nullopt;
+            }
             dictionary.insert_or_assign(std::move(*key), std::move(*element));
         }
         return Value(std::move(dictionary));
@@ -163,7 +178,8 @@ struct Decoder {
         case nlohmann::json::value_t::number_unsigned: {
             auto number = json.get<std::uint64_t>();
             if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                return fail("an integer is out of range");
+                leaveOut = true;
+                return std::nullopt;
             }
             return Value(static_cast<std::int64_t>(number));
         }
@@ -175,6 +191,7 @@ struct Decoder {
             Value::Array array;
             array.reserve(json.size());
             for (const auto& element : json) {
+                // An element left out would shift the others, so the whole array is left out.
                 auto decoded = decode(element, depth + 1);
                 if (!decoded) return std::nullopt;
                 array.push_back(std::move(*decoded));
@@ -191,7 +208,10 @@ struct Decoder {
             Value::Dictionary dictionary;
             for (auto member = json.begin(); member != json.end(); ++member) {
                 auto decoded = decode(*member, depth + 1);
-                if (!decoded) return std::nullopt;
+                if (!decoded) {
+                    if (dropMember()) continue;
+                    return std::nullopt;
+                }
                 dictionary.emplace(member.key(), std::move(*decoded));
             }
             return Value(std::move(dictionary));
@@ -208,10 +228,12 @@ struct Decoder {
 
 nlohmann::json encodeValueJson(const Value& value) { return encode(value); }
 
-std::optional<Value> decodeValueJson(const nlohmann::json& json, std::string* failure) {
+std::optional<Value> decodeValueJson(const nlohmann::json& json, std::string* failure, std::size_t* leftOut) {
     Decoder decoder;
     auto value = decoder.decode(json, 0);
+    if (!value && decoder.leaveOut) decoder.fail("an integer is out of range");
     if (!value && failure != nullptr) *failure = decoder.failure;
+    if (leftOut != nullptr) *leftOut = value ? decoder.leftOut : 0;
     return value;
 }
 
@@ -220,7 +242,7 @@ std::string valueJsonText(const Value& value) {
     return encode(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<Value> parseValueJsonText(std::string_view text, std::string* failure) {
+std::optional<Value> parseValueJsonText(std::string_view text, std::string* failure, std::size_t* leftOut) {
     // No exceptions: a parse failure yields a discarded value. The library's own message quotes the
     // bytes around the fault, which may be secret, so only the kind of fault is reported.
     auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
@@ -230,7 +252,7 @@ std::optional<Value> parseValueJsonText(std::string_view text, std::string* fail
         }
         return std::nullopt;
     }
-    return decodeValueJson(json, failure);
+    return decodeValueJson(json, failure, leftOut);
 }
 
 Value valueFromPlainJson(const nlohmann::json& json) {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,13 +28,19 @@ namespace platform {
 nlohmann::json encodeValueJson(const Value& value);
 // The value that `json` encodes; nothing when `json` is not in the form above (the reason, without
 // any of the content, goes to `failure` when given).
-std::optional<Value> decodeValueJson(const nlohmann::json& json, std::string* failure = nullptr);
+// An integer beyond the int64 range is no damage to the rest: the dictionary member that holds it
+// (directly, or anywhere inside an array) is left out, and their number goes to `leftOut` when
+// given. Only with no dictionary around it does it make the whole value fail.
+std::optional<Value> decodeValueJson(const nlohmann::json& json, std::string* failure = nullptr,
+                                     std::size_t* leftOut = nullptr);
 
 // The JSON text of `value` (indented, for files that people may read).
 std::string valueJsonText(const Value& value);
 // Parses JSON text written by valueJsonText. Never throws; nothing (and a content-free reason)
-// when the text is not JSON, is truncated, or is not in the form above.
-std::optional<Value> parseValueJsonText(std::string_view text, std::string* failure = nullptr);
+// when the text is not JSON, is truncated, or is not in the form above. Out-of-range integers are
+// left out as decodeValueJson says.
+std::optional<Value> parseValueJsonText(std::string_view text, std::string* failure = nullptr,
+                                        std::size_t* leftOut = nullptr);
 
 // A hand-written JSON document (such as a bundle's Info.json) as a Value: objects become
 // dictionaries, numbers integers or doubles as written; no tags are interpreted. Never fails.

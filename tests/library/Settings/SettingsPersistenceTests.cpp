@@ -116,6 +116,46 @@ TEST_F(SettingsPersistenceTest, StoredIntegersReadBackByTheirRules) {
     }
 }
 
+TEST_F(SettingsPersistenceTest, AnIntegerOutOfRangeInTheFileLosesOnlyThatSetting) {
+    // Each stored integer member in turn holds a number that no setting can be; the member reads as
+    // if absent and everything else in the file, the sign-in included, is kept.
+    const struct {
+        const char* key;
+        const char* number;
+    } cases[] = {
+        {"NumDecimalDisplay", "9223372036854775808"},
+        {"StepOption", "18446744073709551615"},
+        {"SuggestionPreference", "9223372036854775808"},
+        {"LoginType", "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        {
+            std::ofstream out(folder_ / "UserDefaults.json", std::ios::binary | std::ios::trunc);
+            out << "{\"connectedID\": \"user-7\", \"userEmail\": \"a@example.org\", \"StepOption\": 2, "
+                << "\"NumDecimalDisplay\": 8, \"SuggestionPreference\": 2, \"LoginType\": 1, "
+                << "\"" << c.key << "\": " << c.number << "}";
+        }
+        forgetStores();
+        SettingsPersistence relaunched;
+        EXPECT_EQ(relaunched.connectedID(), "user-7");
+        EXPECT_EQ(relaunched.userEmail(), "a@example.org");
+        const std::string key = c.key;
+        EXPECT_EQ(relaunched.numDecimalDisplay(), key == "NumDecimalDisplay" ? 5 : 8);
+        EXPECT_EQ(relaunched.steps(), key == "StepOption" ? StepOption::showSteps : StepOption::stepByStep);
+        EXPECT_EQ(relaunched.suggestionPreference(), key == "SuggestionPreference");
+        EXPECT_EQ(relaunched.loginType(), key == "LoginType" ? LoginType::email : LoginType::facebook);
+
+        // The next write keeps the file in place instead of setting it aside.
+        relaunched.setFirstName("Ada");
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+        }
+        forgetStores();
+        EXPECT_EQ(SettingsPersistence().connectedID(), "user-7");
+    }
+}
+
 TEST_F(SettingsPersistenceTest, SettersStoreTheRawIntegers) {
     persistence_.setSuggestionPreference(false);
     EXPECT_EQ(defaults().object("SuggestionPreference"), platform::Value(2));

@@ -46,5 +46,42 @@ TEST(DispatchSemaphoreTest, AnEndlessTimeoutWaitsForTheSignal) {
     EXPECT_TRUE(semaphore.wait(std::chrono::nanoseconds::max()));
 }
 
+TEST(DispatchSemaphoreTest, AWaiterMayDestroyTheSemaphoreAsSoonAsItsWaitReturns) {
+    // The waiter that has not blocked yet is the dangerous one: it can see the count the moment
+    // the signaller lets go of the lock. If signal() touched the semaphore after that, it would
+    // run on freed memory (ThreadSanitizer and AddressSanitizer report it).
+    enum class Waiting { polling, blocking, withATimeout };
+    const Waiting styles[] = {Waiting::polling, Waiting::blocking, Waiting::withATimeout};
+    constexpr int rounds = 100;
+    for (Waiting style : styles) {
+        SCOPED_TRACE(static_cast<int>(style));
+        for (int round = 0; round < rounds; ++round) {
+            auto* semaphore = new DispatchSemaphore;
+            DispatchQueue::global().async([semaphore] { semaphore->signal(); });
+            bool taken = false;
+            switch (style) {
+            case Waiting::polling: {
+                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                while (!(taken = semaphore->wait(0ns)) && std::chrono::steady_clock::now() < deadline) {
+                }
+                break;
+            }
+            case Waiting::blocking:
+                semaphore->wait();
+                taken = true;
+                break;
+            case Waiting::withATimeout:
+                taken = semaphore->wait(5s);
+                break;
+            }
+            if (!taken) {
+                ADD_FAILURE() << "round " << round << ": the signal never came";
+                return;  // the signaller may still hold the semaphore: leak it rather than free it
+            }
+            delete semaphore;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -123,6 +123,9 @@ TEST(GlobalQueueTest, RunsWorkConcurrently) {
         ++started;
         changed.notify_all();
         if (changed.wait_for(lock, 5s, [&] { return started == 2; })) ++metTheOther;
+        // The test may return as soon as `finished` reaches 2, taking the mutex with it: let go of
+        // it first, so that raising the count is the last touch of the test's state.
+        lock.unlock();
         ++finished;
     };
     DispatchQueue::global().async(item);

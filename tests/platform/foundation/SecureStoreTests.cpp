@@ -65,6 +65,35 @@ TEST_F(SecureStoreTest, FileIsPrivateInAPrivateFolder) {
     EXPECT_EQ(modeOf(loose / "SecureStore.json"), 0600u);
 }
 
+TEST_F(SecureStoreTest, AnExistingFolderOnlyEverLosesPermissionBits) {
+    // Root can write into a read-only folder, so the bits themselves are what is checked.
+    const struct {
+        const char* label;
+        unsigned before;
+        unsigned after;
+    } cases[] = {
+        {"open to everyone", 0777, 0700},
+        {"readable by others", 0755, 0700},
+        {"readable by the group", 0750, 0700},
+        {"read-only for everyone", 0555, 0500},
+        {"read-only for the owner, closed to others", 0500, 0500},
+        {"owner may write but not list", 0355, 0300},
+        {"already private", 0700, 0700},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        auto folder = folder_ / ("mode-" + std::to_string(testCase.before));
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), testCase.before), 0);
+        {
+            SecureStore store(folder / "SecureStore.json");
+            store.set("api", "user", "t");  // may fail for a user other than root: the bits count
+        }
+        EXPECT_EQ(modeOf(folder), testCase.after);
+        ::chmod(folder.c_str(), 0700);  // so that the temp folder can be removed
+    }
+}
+
 TEST_F(SecureStoreTest, NoSecretReachesTheConsole) {
     const std::string secret = "SECRET-BEARER-9f8e7d";
     {

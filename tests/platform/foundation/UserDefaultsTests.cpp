@@ -194,6 +194,52 @@ TEST_F(UserDefaultsTest, DamagedFileIsReadAsEmptyReportedAndSetAsideBeforeTheNex
     }
 }
 
+TEST_F(UserDefaultsTest, AnIntegerOutOfRangeLeavesOutItsValueAndKeepsTheRest) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> leftOut;  // keys that read as absent
+    } cases[] = {
+        {"just above int64", R"({"big": 9223372036854775808, "kept": 1, "name": "x"})", {"big"}},
+        {"largest unsigned", R"({"big": 18446744073709551615, "kept": 1, "name": "x"})", {"big"}},
+        {"inside an array", R"({"list": [1, 18446744073709551615], "kept": 1, "name": "x"})", {"list"}},
+        {"two of them", R"({"a": 9223372036854775808, "b": 9223372036854775809, "kept": 1, "name": "x"})",
+         {"a", "b"}},
+        {"inside an escaped dictionary",
+         R"({"kept": 1, "name": "x", "tagged": {"$dictionary": [["$d", 9223372036854775808], ["ok", 2]]}})", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        testsupport::TempDirectory folder;
+        auto path = folder / "UserDefaults.json";
+        writeFile(path, testCase.bytes);
+
+        platform::ConsoleCapture capture;
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.integer("kept"), 1);
+        EXPECT_EQ(defaults.string("name"), "x");
+        for (const auto& key : testCase.leftOut) EXPECT_FALSE(defaults.object(key)) << key;
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_TRUE(capture.contains(path.string()));
+        EXPECT_EQ(capture.lines().front().find("9223372036854775808"), std::string::npos) << "values stay out of the log";
+
+        defaults.set("fresh", Value(2));
+        EXPECT_TRUE(filesStartingWith(folder.path(), "UserDefaults.json.corrupt-").empty());
+        UserDefaults reopened(path);
+        EXPECT_EQ(reopened.integer("kept"), 1);
+        EXPECT_EQ(reopened.integer("fresh"), 2);
+    }
+}
+
+TEST_F(UserDefaultsTest, NestedOutOfRangeIntegerLeavesOutOnlyTheInnermostMember) {
+    writeFile(file(), R"({"outer": {"big": 18446744073709551615, "small": 3}, "list": [{"big": 9223372036854775808}]})");
+    platform::ConsoleCapture capture;
+    UserDefaults defaults(file());
+    EXPECT_EQ(defaults.dictionary("outer"), (Value::Dictionary{{"small", Value(3)}}));
+    EXPECT_EQ(defaults.array("list"), (Value::Array{Value(Value::Dictionary{})}));
+    EXPECT_TRUE(capture.contains("2 values"));
+}
+
 TEST_F(UserDefaultsTest, ReportOfADamagedFileQuotesNoContent) {
     writeFile(file(), "{\"AccessToken\": \"SECRET-VALUE-42\", ");
     platform::ConsoleCapture capture;

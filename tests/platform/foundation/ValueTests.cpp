@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,40 @@ TEST(ValueCoding, DamagedOrForeignTextIsRejectedWithoutCrashing) {
         std::string failure;
         EXPECT_FALSE(platform::parseValueJsonText(testCase.text, &failure).has_value());
         EXPECT_FALSE(failure.empty());
+    }
+}
+
+TEST(ValueCoding, OutOfRangeIntegersLeaveOutTheirDictionaryMember) {
+    const struct {
+        const char* label;
+        std::string text;
+        std::optional<Value> expected;  // nothing: the whole text fails
+        std::size_t leftOut;
+    } cases[] = {
+        {"member", R"({"a": 9223372036854775808, "b": 1})", Value(Value::Dictionary{{"b", Value(1)}}), 1},
+        {"the largest int64 still fits", R"({"a": 9223372036854775807})",
+         Value(Value::Dictionary{{"a", Value(std::numeric_limits<std::int64_t>::max())}}), 0},
+        {"array member", R"({"a": [1, 18446744073709551615], "b": 1})", Value(Value::Dictionary{{"b", Value(1)}}), 1},
+        {"member of a nested dictionary", R"({"a": {"x": 9223372036854775808, "y": 2}})",
+         Value(Value::Dictionary{{"a", Value(Value::Dictionary{{"y", Value(2)}})}}), 1},
+        {"pair of an escaped dictionary", R"({"$dictionary": [["$a", 9223372036854775808], ["b", 1]]})",
+         Value(Value::Dictionary{{"b", Value(1)}}), 1},
+        {"top level", "9223372036854775808", std::nullopt, 0},
+        {"top-level array", "[1, 9223372036854775808]", std::nullopt, 0},
+        {"other damage still fails", R"({"a": 9223372036854775808, "b": {"$date": "soon"}})", std::nullopt, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        std::string failure;
+        std::size_t leftOut = 99;
+        auto decoded = platform::parseValueJsonText(testCase.text, &failure, &leftOut);
+        ASSERT_EQ(decoded.has_value(), testCase.expected.has_value()) << failure;
+        if (decoded) {
+            EXPECT_TRUE(*decoded == *testCase.expected);
+        } else {
+            EXPECT_FALSE(failure.empty());
+        }
+        EXPECT_EQ(leftOut, testCase.leftOut);
     }
 }
 
