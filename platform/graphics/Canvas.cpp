@@ -18,6 +18,28 @@ void setSource(cairo_t* cr, const Color& color, double alpha) {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, unit(color.alpha) * alpha);
 }
 
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A value that is not finite would put cairo into an error state for good, blanking the rest of
+// the drawing; such a path is left out.
+bool isDrawable(const Path& path) {
+    for (const Path::Element& element : path.elements()) {
+        for (const Point& p : element.points) {
+            if (!finite(p)) return false;
+        }
+        if (!std::isfinite(element.radius) || !std::isfinite(element.startAngle) ||
+            !std::isfinite(element.endAngle) || element.radius < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool finite(const Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
 void addPath(cairo_t* cr, const Path& path) {
     cairo_new_path(cr);
     for (const Path::Element& element : path.elements()) {
@@ -149,11 +171,15 @@ void Canvas::restore() {
     state_->saved.pop_back();
 }
 
-void Canvas::translate(double dx, double dy) { cairo_translate(state_->cr, dx, dy); }
+void Canvas::translate(double dx, double dy) {
+    if (std::isfinite(dx) && std::isfinite(dy)) cairo_translate(state_->cr, dx, dy);
+}
 void Canvas::scaleBy(double sx, double sy) {
     if (sx != 0 && sy != 0 && std::isfinite(sx) && std::isfinite(sy)) cairo_scale(state_->cr, sx, sy);
 }
-void Canvas::rotate(double radians) { cairo_rotate(state_->cr, radians); }
+void Canvas::rotate(double radians) {
+    if (std::isfinite(radians)) cairo_rotate(state_->cr, radians);
+}
 
 void Canvas::concat(const AffineTransform& t) {
     cairo_matrix_t matrix;
@@ -174,6 +200,7 @@ void Canvas::fillRect(const Rect& rect) { fillPath(Path::rect(rect)); }
 void Canvas::strokeRect(const Rect& rect) { strokePath(Path::rect(rect)); }
 
 void Canvas::clearRect(const Rect& rect) {
+    if (!finite(rect)) return;
     cairo_t* cr = state_->cr;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -183,6 +210,7 @@ void Canvas::clearRect(const Rect& rect) {
 }
 
 void Canvas::fillPath(const Path& path, FillRule rule) {
+    if (!isDrawable(path)) return;
     cairo_t* cr = state_->cr;
     addPath(cr, path);
     cairo_set_fill_rule(cr, fillRule(rule));
@@ -191,6 +219,7 @@ void Canvas::fillPath(const Path& path, FillRule rule) {
 }
 
 void Canvas::strokePath(const Path& path) {
+    if (!isDrawable(path)) return;
     cairo_t* cr = state_->cr;
     addPath(cr, path);
     setSource(cr, state_->settings.stroke, state_->settings.alpha);
@@ -201,6 +230,13 @@ void Canvas::clip(const Rect& rect) { clip(Path::rect(rect)); }
 
 void Canvas::clip(const Path& path, FillRule rule) {
     cairo_t* cr = state_->cr;
+    if (!isDrawable(path)) {
+        // Nothing is inside a clip that cannot be drawn.
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, 0, 0);
+        cairo_clip(cr);
+        return;
+    }
     addPath(cr, path);
     cairo_set_fill_rule(cr, fillRule(rule));
     cairo_clip(cr);
@@ -209,7 +245,7 @@ void Canvas::clip(const Path& path, FillRule rule) {
 void Canvas::drawImage(const Image& image, const Rect& rect, ContentMode mode) {
     Image upright = image.upright();
     Rect dest = imageRect(mode, upright.size(), rect);
-    if (dest.isEmpty() || rect.isEmpty()) return;
+    if (dest.isEmpty() || rect.isEmpty() || !finite(dest) || !finite(rect)) return;
     cairo_t* cr = state_->cr;
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(upright.argb().data()));
     cairo_surface_t* source = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, upright.pixelWidth(),
@@ -233,6 +269,7 @@ void Canvas::drawImage(const Image& image, const Rect& rect, ContentMode mode) {
 void Canvas::drawImage(const Image& image, Point origin) { drawImage(image, Rect{origin, image.size()}); }
 
 void Canvas::drawText(const TextLayout& layout, Point origin, const Color& color) {
+    if (!finite(origin)) return;
     cairo_t* cr = state_->cr;
     std::lock_guard guard(textengine::lock());
     cairo_save(cr);
@@ -246,7 +283,7 @@ void Canvas::drawText(const TextLayout& layout, Point origin, const Color& color
 
 void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font, const Color& color,
                       TextLayoutOptions options) {
-    if (rect.isEmpty()) return;
+    if (rect.isEmpty() || !finite(rect)) return;
     options.width = rect.width();
     TextLayout layout(text, font, options);
     save();

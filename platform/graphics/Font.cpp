@@ -2,9 +2,14 @@
 
 #include "platform/graphics/TextEngine.hpp"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-font.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #ifndef NORVALIX_FONT_DIR
 #define NORVALIX_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -55,6 +60,13 @@ Metrics metricsOf(const Font& font) {
         return {};
     }
     std::lock_guard guard(textengine::lock());
+    // Labels ask for the line height of the same few fonts over and over.
+    using Key = std::tuple<std::string, double, FontTraits>;
+    static std::map<Key, Metrics> cache;
+    Key key{font.resolvedFamily(), font.pointSize(), font.traits()};
+    if (auto found = cache.find(key); found != cache.end()) {
+        return found->second;
+    }
     PangoLayout* layout = pango_layout_new(textengine::context(false));
     PangoFontDescription* description = textengine::describe(font);
     pango_layout_set_font_description(layout, description);
@@ -65,7 +77,9 @@ Metrics metricsOf(const Font& font) {
     double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
     double height = logical.height / double(PANGO_SCALE);
     g_object_unref(layout);
-    return {baseline, height - baseline, height};
+    Metrics metrics{baseline, height - baseline, height};
+    if (cache.size() < 256) cache.emplace(key, metrics);
+    return metrics;
 }
 
 }  // namespace
@@ -113,6 +127,24 @@ std::string Font::resolvedFamily() const { return FontCatalog::shared().resolveF
 double Font::ascender() const { return metricsOf(*this).ascender; }
 double Font::descender() const { return metricsOf(*this).descender; }
 double Font::lineHeight() const { return metricsOf(*this).lineHeight; }
+
+std::filesystem::path Font::faceFile() const {
+    if (size_ <= 0) return {};
+    std::lock_guard guard(textengine::lock());
+    PangoContext* context = textengine::context(false);
+    PangoFontDescription* description = textengine::describe(*this);
+    PangoFont* font = pango_font_map_load_font(pango_context_get_font_map(context), context, description);
+    pango_font_description_free(description);
+    std::filesystem::path file;
+    if (font != nullptr && PANGO_IS_FC_FONT(font)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_FILE, 0, &name) == FcResultMatch) {
+            file = reinterpret_cast<const char*>(name);
+        }
+    }
+    if (font != nullptr) g_object_unref(font);
+    return file;
+}
 
 FontCatalog::FontCatalog(const std::filesystem::path& directory) {
     for (const FaceFile& face : kFaceFiles) {

@@ -82,6 +82,9 @@ public:
     double descender() const;
     double lineHeight() const;
 
+    // The font file that draws this font, as text layout resolves it; empty for a size of 0.
+    std::filesystem::path faceFile() const;
+
     friend bool operator==(const Font&, const Font&) = default;
 
 private:

@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
+
 namespace platform::textengine {
 namespace {
 
@@ -57,7 +59,8 @@ PangoFontDescription* describe(const Font& font) {
     PangoFontDescription* description = pango_font_description_new();
     std::string family = font.resolvedFamily();
     pango_font_description_set_family(description, family.c_str());
-    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    // Sizes past a few thousand points only overflow pango's integer units.
+    pango_font_description_set_absolute_size(description, std::min(font.pointSize(), 4096.0) * PANGO_SCALE);
     pango_font_description_set_weight(description, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;

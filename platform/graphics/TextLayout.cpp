@@ -13,10 +13,26 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
 double points(int pangoUnits) { return pangoUnits / double(PANGO_SCALE); }
 
 std::string validUtf8(std::string_view text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    // Pango takes no NUL inside a text; it shows as the replacement character.
+    std::string copy;
+    copy.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0') {
+            copy += "\xEF\xBF\xBD";
+        } else {
+            copy.push_back(c);
+        }
+    }
+    gchar* valid = g_utf8_make_valid(copy.data(), static_cast<gssize>(copy.size()));
     std::string result(valid);
     g_free(valid);
     return result;
+}
+
+// The width lines wrap at, or 0 for none: widths that are not finite, or too wide for pango's
+// units, are no limit.
+double wrapWidth(const TextLayoutOptions& options) {
+    return std::isfinite(options.width) && options.width > 0 && options.width < 1e6 ? options.width : 0;
 }
 
 // Paragraphs end at "\n", "\r\n", "\r" or U+2029.
@@ -105,14 +121,14 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
     PangoFontDescription* description = textengine::describe(font);
     const int limit = std::max(options.numberOfLines, 0);
     const bool tail = options.truncation == TextTruncation::tail;
-    const bool wraps = options.width > 0;
+    const bool wraps = wrapWidth(options) > 0;
     int remaining = limit;
     for (size_t i = 0; i < texts.size(); ++i) {
         bool rtl = options.direction == WritingDirection::rightToLeft ||
                    (options.direction == WritingDirection::natural && startsRightToLeft(texts[i]));
         if (i == 0) rightToLeft = rtl;
         ParagraphSetup setup{options, description, rtl};
-        PangoLayout* layout = makeLayout(setup, texts[i], options.width, 0);
+        PangoLayout* layout = makeLayout(setup, texts[i], wrapWidth(options), 0);
         int count = pango_layout_get_line_count(layout);
         bool last = i + 1 == texts.size();
         if (limit > 0 && count >= remaining && (count > remaining || !last)) {
@@ -121,13 +137,13 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
             if (!tail) {
                 std::string kept = firstLines(layout, texts[i], remaining);
                 g_object_unref(layout);
-                layout = makeLayout(setup, kept, options.width, 0);
+                layout = makeLayout(setup, kept, wrapWidth(options), 0);
             } else if (wraps) {
                 // Pango ellipsizes at the end of the last line; a paragraph that fits gets the mark
                 // appended so that the lines left out still show.
                 g_object_unref(layout);
                 std::string shown = count > remaining ? texts[i] : texts[i] + std::string(kEllipsis);
-                layout = makeLayout(setup, shown, options.width, remaining);
+                layout = makeLayout(setup, shown, wrapWidth(options), remaining);
             } else {
                 g_object_unref(layout);
                 layout = makeLayout(setup, texts[i] + std::string(kEllipsis), 0, 0);
@@ -174,7 +190,7 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
         y += points(logical.height);
     }
     if (!paragraphs.empty()) baseline = points(pango_layout_get_baseline(paragraphs.front().layout));
-    if (wraps) width = std::min(width, options.width);
+    if (wraps) width = std::min(width, wrapWidth(options));
     size = {width, y};
 }
 

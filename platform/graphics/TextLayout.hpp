@@ -45,7 +45,8 @@ enum class TextTruncation {
 
 struct TextLayoutOptions {
     // The width that lines wrap at (at word boundaries, inside a word when a word alone is
-    // wider). 0 or less: no limit, lines break only at line feeds.
+    // wider). 0 or less (or not finite, or a million or more): no limit, lines break only at
+    // line feeds.
     double width = 0;
     // The most lines shown; 0 = no limit. A single-line layout (1) with a width is cut at the
     // width rather than wrapped.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -211,6 +212,32 @@ TEST(Canvas, ClearRectMakesPixelsClear) {
     Image image = canvas.makeImage();
     EXPECT_TRUE(isClear(image, 7, 7));
     EXPECT_TRUE(image.pixel(12, 12).isClose(kRed));
+}
+
+TEST(Canvas, ValuesThatAreNotFiniteAreLeftOutAndDrawingGoesOn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Canvas canvas = make({20, 20});
+    canvas.setFillColor(kRed);
+    canvas.fillRect({nan, 0, 5, 5});
+    canvas.fillRect({0, 0, inf, 5});
+    Path bad;
+    bad.moveTo({0, 0}).arc({10, 10}, nan, 0, 1);
+    canvas.strokePath(bad);
+    canvas.translate(nan, 0);
+    canvas.rotate(inf);
+    canvas.scaleBy(0, 1);
+    canvas.drawText("x", {nan, 0, 10, 10}, platform::Font::systemFont(12), kRed);
+    canvas.drawImage(*Image::withColor(kBlue, {2, 2}), {0, 0, nan, 5});
+    canvas.save();
+    canvas.clip(bad);
+    canvas.fillRect({0, 0, 20, 20});
+    canvas.restore();
+    EXPECT_TRUE(isClear(canvas.makeImage(), 2, 2)) << "nothing was drawn so far";
+    canvas.fillRect({10, 10, 5, 5});
+    Image image = canvas.makeImage();
+    EXPECT_TRUE(image.pixel(12, 12).isClose(kRed)) << "the canvas still draws, without a stray transform";
+    EXPECT_EQ(canvas.currentTransform(), platform::AffineTransform::identity());
 }
 
 TEST(ImageRect, PlacesTheImageForEachMode) {

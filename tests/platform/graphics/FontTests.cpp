@@ -53,6 +53,20 @@ TEST(FontCatalog, ShipsTheThreeDejaVuFamiliesFromTheFontFolder) {
     }
 }
 
+TEST(FontCatalog, TextIsDrawnWithTheCatalogsFilesOnly) {
+    // Every face resolves to its own file, and names the catalog lacks to one of its files, so
+    // the fonts installed on a machine play no part.
+    for (const auto& face : FontCatalog::shared().faces()) {
+        EXPECT_EQ(Font(face.family, 17, face.traits).faceFile(), face.file) << face.family;
+    }
+    for (const char* family : {"HelveticaNeue-Light", "Symbola", "sans-serif", "Liberation Sans"}) {
+        EXPECT_EQ(Font(family, 17).faceFile(), FontCatalog::fontDirectory() / "DejaVuSans.ttf") << family;
+        EXPECT_EQ(Font(family, 17, FontTraits::bold).faceFile(), FontCatalog::fontDirectory() / "DejaVuSans-Bold.ttf")
+            << family;
+    }
+    EXPECT_TRUE(Font::systemFont(0).faceFile().empty());
+}
+
 TEST(FontCatalog, ResolvesFamiliesWithoutRegardToCaseAndUnknownOnesToTheDefault) {
     const FontCatalog& catalog = FontCatalog::shared();
     EXPECT_EQ(catalog.resolveFamily("dejavu serif"), "DejaVu Serif");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,18 @@ TEST(MeasureText, InvalidUtf8IsMeasuredWithReplacements) {
     Size bad = measureText(std::string("ab\xff\xfe" "cd", 6), font);
     EXPECT_GT(bad.width, measureText("abcd", font).width);
     EXPECT_DOUBLE_EQ(bad.height, font.lineHeight());
+}
+
+TEST(MeasureText, WidthsThatAreNoLimitAndTextsWithNulsAreMeasured) {
+    Font font = Font::systemFont(17);
+    Size oneLine = measureText(kSentence, font);
+    for (double width : {0.0, -5.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                         1e12}) {
+        EXPECT_EQ(measureText(kSentence, font, wrapped(width)), oneLine) << width;
+    }
+    Size withNul = measureText(std::string("ab\0cd", 5), font);
+    EXPECT_GT(withNul.width, measureText("abcd", font).width) << "the NUL shows, the rest is kept";
+    EXPECT_GT(measureText("wide", Font::systemFont(1e9)).width, 0) << "an absurd size is capped, not overflowed";
 }
 
 TEST(MeasureText, SameResultTwiceAndOnManyThreads) {
