@@ -79,13 +79,13 @@ cairo_filter_t filter(InterpolationQuality quality) {
 
 }  // namespace
 
-Rect imageRect(ContentMode mode, Size imageSize, const Rect& bounds) {
+Rect imageRect(ImageContentMode mode, Size imageSize, const Rect& bounds) {
     double iw = std::abs(imageSize.width), ih = std::abs(imageSize.height);
     Rect b{bounds.minX(), bounds.minY(), bounds.width(), bounds.height()};
-    if (mode == ContentMode::scaleToFill || iw <= 0 || ih <= 0) return b;
+    if (mode == ImageContentMode::scaleToFill || iw <= 0 || ih <= 0) return b;
     double w = iw, h = ih;
-    if (mode != ContentMode::center) {
-        double s = mode == ContentMode::aspectFit ? std::min(b.width() / iw, b.height() / ih)
+    if (mode != ImageContentMode::center) {
+        double s = mode == ImageContentMode::aspectFit ? std::min(b.width() / iw, b.height() / ih)
                                                   : std::max(b.width() / iw, b.height() / ih);
         w = iw * s;
         h = ih * s;
@@ -242,7 +242,7 @@ void Canvas::clip(const Path& path, FillRule rule) {
     cairo_clip(cr);
 }
 
-void Canvas::drawImage(const Image& image, const Rect& rect, ContentMode mode) {
+void Canvas::drawImage(const Image& image, const Rect& rect, ImageContentMode mode) {
     Image upright = image.upright();
     Rect dest = imageRect(mode, upright.size(), rect);
     if (dest.isEmpty() || rect.isEmpty() || !finite(dest) || !finite(rect)) return;

@@ -24,7 +24,7 @@
 namespace platform {
 
 // How an image is placed into a rectangle.
-enum class ContentMode {
+enum class ImageContentMode {
     scaleToFill,  // stretched to the rectangle
     aspectFit,    // as large as fits whole, centred; the rest of the rectangle is left as it was
     aspectFill,   // as small as covers the rectangle, centred; the overflow is cut off
@@ -33,7 +33,7 @@ enum class ContentMode {
 
 // Where an image of `imageSize` goes for `mode` in `bounds` (may reach outside for aspectFill
 // and center).
-Rect imageRect(ContentMode mode, Size imageSize, const Rect& bounds);
+Rect imageRect(ImageContentMode mode, Size imageSize, const Rect& bounds);
 
 enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
@@ -90,7 +90,7 @@ public:
 
     // Draws the image as displayed (its orientation applied) into `rect` placed by `mode`, cut to
     // `rect`.
-    void drawImage(const Image& image, const Rect& rect, ContentMode mode = ContentMode::scaleToFill);
+    void drawImage(const Image& image, const Rect& rect, ImageContentMode mode = ImageContentMode::scaleToFill);
     // Draws the image at its size in points with its top left at `origin`.
     void drawImage(const Image& image, Point origin);
 

@@ -12,7 +12,7 @@ namespace {
 
 using platform::Canvas;
 using platform::Color;
-using platform::ContentMode;
+using platform::ImageContentMode;
 using platform::Image;
 using platform::Path;
 using platform::Point;
@@ -243,11 +243,11 @@ TEST(Canvas, ValuesThatAreNotFiniteAreLeftOutAndDrawingGoesOn) {
 TEST(ImageRect, PlacesTheImageForEachMode) {
     Rect bounds{0, 0, 100, 50};
     Size wide{40, 10};
-    EXPECT_EQ(platform::imageRect(ContentMode::scaleToFill, wide, bounds), bounds);
-    EXPECT_EQ(platform::imageRect(ContentMode::aspectFit, wide, bounds), (Rect{0, 12.5, 100, 25}));
-    EXPECT_EQ(platform::imageRect(ContentMode::aspectFill, wide, bounds), (Rect{-50, 0, 200, 50}));
-    EXPECT_EQ(platform::imageRect(ContentMode::center, wide, bounds), (Rect{30, 20, 40, 10}));
-    EXPECT_EQ(platform::imageRect(ContentMode::aspectFit, {0, 0}, bounds), bounds);
+    EXPECT_EQ(platform::imageRect(ImageContentMode::scaleToFill, wide, bounds), bounds);
+    EXPECT_EQ(platform::imageRect(ImageContentMode::aspectFit, wide, bounds), (Rect{0, 12.5, 100, 25}));
+    EXPECT_EQ(platform::imageRect(ImageContentMode::aspectFill, wide, bounds), (Rect{-50, 0, 200, 50}));
+    EXPECT_EQ(platform::imageRect(ImageContentMode::center, wide, bounds), (Rect{30, 20, 40, 10}));
+    EXPECT_EQ(platform::imageRect(ImageContentMode::aspectFit, {0, 0}, bounds), bounds);
 }
 
 TEST(Canvas, DrawsAnImageAspectFitWithLetterboxBands) {
@@ -255,7 +255,7 @@ TEST(Canvas, DrawsAnImageAspectFitWithLetterboxBands) {
     canvas.setFillColor(kWhite);
     canvas.fillRect({0, 0, 100, 50});
     Image tall = *Image::withColor(kRed, {10, 20}, 2);  // 10 x 20 points
-    canvas.drawImage(tall, {0, 0, 100, 50}, ContentMode::aspectFit);
+    canvas.drawImage(tall, {0, 0, 100, 50}, ImageContentMode::aspectFit);
     Image image = canvas.makeImage();
     // 25 x 50 points in the middle: x from 37.5 to 62.5.
     EXPECT_TRUE(image.pixel(50, 25).isClose(kRed));
@@ -269,7 +269,7 @@ TEST(Canvas, DrawsAnImageAspectFitWithLetterboxBands) {
 TEST(Canvas, AspectFillIsCutToTheRectAndOrientationIsApplied) {
     Canvas canvas = make({60, 60});
     Image wide = *Image::withColor(kBlue, {40, 10});
-    canvas.drawImage(wide, {20, 20, 20, 20}, ContentMode::aspectFill);
+    canvas.drawImage(wide, {20, 20, 20, 20}, ImageContentMode::aspectFill);
     Image image = canvas.makeImage();
     EXPECT_EQ(inkBounds(image, {0, 0, 60, 60}), (Rect{20, 20, 20, 20}));
 
@@ -340,7 +340,7 @@ TEST(Canvas, WritesAPictureOfShapesImageAndText) {
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 32; ++x) pixels.push_back(platform::premultipliedARGB(Color::rgba(x / 31.0, y / 15.0, 0.6)));
     }
-    canvas.drawImage(*Image::fromPixels(32, 16, pixels), {196, 56, 32, 48}, ContentMode::aspectFit);
+    canvas.drawImage(*Image::fromPixels(32, 16, pixels), {196, 56, 32, 48}, ImageContentMode::aspectFit);
     canvas.drawText("Sign in with your e-mail to keep your notebook", {16, 112, 208, 44},
                     platform::Font::preferredFont(platform::TextStyle::footnote), Color::black(), {.numberOfLines = 2});
     Image image = canvas.makeImage();
