@@ -43,6 +43,56 @@ std::optional<std::string> NavigationBar::backButtonTitle() const {
     return std::string("Back");
 }
 
+void NavigationBar::syncItemViews() {
+    std::vector<std::shared_ptr<View>> wanted;
+    if (NavigationItem* top = topItem()) {
+        if (top->titleView()) wanted.push_back(top->titleView());
+        for (auto& item : top->leftBarButtonItems()) {
+            if (item->customView()) wanted.push_back(item->customView());
+        }
+        for (auto& item : top->rightBarButtonItems()) {
+            if (item->customView()) wanted.push_back(item->customView());
+        }
+    }
+    for (auto& v : itemViews_) {
+        if (std::find(wanted.begin(), wanted.end(), v) == wanted.end() && v->superview() == this) v->removeFromSuperview();
+    }
+    for (auto& v : wanted) {
+        if (v->superview() != this) addSubview(v);
+    }
+    itemViews_ = std::move(wanted);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews() {
+    NavigationItem* top = topItem();
+    if (!top) return;
+    Rect b = bounds();
+    if (auto title = top->titleView()) {
+        Size s = title->frame().size;
+        title->setCenter(Point{b.midX(), b.midY()});
+        (void)s;
+    }
+    double x = 8;
+    for (auto& item : top->leftBarButtonItems()) {
+        if (auto v = item->customView()) {
+            Size s = v->frame().size;
+            v->setFrame(Rect{x, (b.height() - s.height) / 2, s.width, s.height});
+            x += s.width + 8;
+        }
+    }
+    double right = b.width() - 8;
+    for (auto& item : top->rightBarButtonItems()) {
+        if (auto v = item->customView()) {
+            Size s = v->frame().size;
+            right -= s.width;
+            v->setFrame(Rect{right, (b.height() - s.height) / 2, s.width, s.height});
+            right -= 8;
+        }
+    }
+}
+
 NavigationController::NavigationController() {
     bar_ = std::make_shared<NavigationBar>();
     bar_->controller_ = this;
@@ -105,9 +155,9 @@ void NavigationController::refreshBars() {
     bar_->items_.clear();
     for (auto& c : stack_) {
         bar_->items_.push_back(&c->navigationItem());
-        c->navigationItem().setChangeHandler([bar = bar_.get()] { bar->setNeedsDisplay(); });
+        c->navigationItem().setChangeHandler([bar = bar_.get()] { bar->syncItemViews(); });
     }
-    bar_->setNeedsDisplay();
+    bar_->syncItemViews();
 }
 
 std::vector<ViewController*> NavigationController::childrenForAppearance() const {

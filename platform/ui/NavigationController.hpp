@@ -68,7 +68,12 @@ public:
     // title (the item below's back item title, else its title, else "Back"), or none.
     std::optional<std::string> backButtonTitle() const;
 
+    // Shows the top item's title view and the custom views of its bar items as subviews.
+    void layoutSubviews() override;
+
 private:
+    void syncItemViews();
+    std::vector<std::shared_ptr<View>> itemViews_;
     friend class NavigationController;
     NavigationController* controller_ = nullptr;
     std::vector<NavigationItem*> items_;

@@ -215,6 +215,7 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
     view->didMoveToSuperview();
     view->notifyWindowChange(oldWindow, newWindow, false);
     didAddSubview(view.get());
+    view->setNeedsLayout();
     setNeedsLayout();
     changed();
 }
