@@ -32,6 +32,8 @@ View* LayoutConstraint::installedOn() const { return static_cast<View*>(installe
 
 void LayoutConstraint::changed() {
     if (View* v = installedOn()) v->setNeedsLayout();
+    // The resolver that places the first item runs in its superview's layout.
+    if (View* a = firstItem(); a && a->superview()) a->superview()->setNeedsLayout();
 }
 
 void LayoutConstraint::setConstant(double constant) {

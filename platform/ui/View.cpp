@@ -557,9 +557,15 @@ struct AxisPins {
 }  // namespace
 
 void View::applyEdgePins() {
-    if (constraints_.empty()) return;
-    // Lower priorities first, so that a stronger pin of the same edge wins.
+    // This view's constraints, and the constant sizes that the subviews hold themselves.
     auto ordered = constraints_;
+    for (auto& sub : subviews_) {
+        for (auto& c : sub->constraints_) {
+            if (c->firstItem() == sub.get() && !c->secondItem()) ordered.push_back(c);
+        }
+    }
+    if (ordered.empty()) return;
+    // Lower priorities first, so that a stronger pin of the same edge wins.
     std::stable_sort(ordered.begin(), ordered.end(), [](auto& a, auto& b) { return a->priority() < b->priority(); });
     std::map<View*, std::pair<AxisPins, AxisPins>> pins;
     for (auto& c : ordered) {
