@@ -185,6 +185,7 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool before)
         willMoveToWindow(newWindow);
     } else {
         didMoveToWindow();
+        if (owningController_) owningController_->viewDidMoveToWindow(newWindow != nullptr);
     }
     // A copy: a hook may change the subviews.
     auto subs = subviews_;

@@ -138,6 +138,17 @@ void ViewController::endAppearanceTransition() {
     }
 }
 
+void ViewController::viewDidMoveToWindow(bool inWindow) {
+    if (!parent_ || !parent_->shouldAutomaticallyForwardAppearanceMethods()) return;
+    if (inWindow && parent_->appearance_ == AppearanceState::appeared && appearance_ == AppearanceState::disappeared) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && appearance_ == AppearanceState::appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
 // --- Containment
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {

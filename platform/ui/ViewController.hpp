@@ -232,6 +232,10 @@ private:
     friend class SplitViewController;
 
     ViewController* presentationHost();
+    // A child's view that enters or leaves the window of a parent on screen appears or
+    // disappears with it (containers drive their own children before moving the views).
+    void viewDidMoveToWindow(bool inWindow);
+    friend class View;
     bool drivesPresenterAppearance() const;
     void adoptView(std::shared_ptr<View> view);
 

@@ -271,4 +271,20 @@ TEST_F(ControllerAppearance, ATabTheDelegateRefusesStaysUnselectedAndTheSelected
     EXPECT_EQ(delegate.selections, 1);
 }
 
+TEST_F(ControllerAppearance, AChildAddedToAScreenOnShowAppearsAndDisappearsWithItsView) {
+    auto parent = make("P");
+    auto child = make("C");
+    ui.show(parent);
+    log->clear();
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->viewShared());
+    child->didMoveToParentViewController(parent.get());
+    EXPECT_THAT(*log, ElementsAre("C.viewDidLoad", "C.viewWillAppear", "C.viewDidAppear"));
+    log->clear();
+    child->willMoveToParentViewController(nullptr);
+    child->viewIfLoaded()->removeFromSuperview();
+    child->removeFromParentViewController();
+    EXPECT_THAT(*log, ElementsAre("C.viewWillDisappear", "C.viewDidDisappear"));
+}
+
 }  // namespace
