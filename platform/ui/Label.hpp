@@ -1,0 +1,74 @@
+#pragma once
+// A label: a text in one font and colour, aligned, on one line or several, cut at the end or
+// wrapped. Its natural size comes from laying the text out with the graphics area's text
+// layout, so it measures the same in a test and on screen. Takes no touches by default.
+//
+// Thread: main queue only.
+#include "platform/graphics/Color.hpp"
+#include "platform/ui/View.hpp"
+
+#include <string>
+
+namespace platform {
+
+// Raw values are the platform's.
+enum class TextAlignment { left = 0, center = 1, right = 2, justified = 3, natural = 4 };
+enum class LineBreakMode {
+    byWordWrapping = 0, byCharWrapping = 1, byClipping = 2, byTruncatingHead = 3, byTruncatingTail = 4,
+    byTruncatingMiddle = 5,
+};
+
+class Label : public View {
+public:
+    Label();
+    explicit Label(Rect frame);
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color color) { textColor_ = color; changed(); }
+    std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
+    void setHighlightedTextColor(std::optional<Color> color) { highlightedTextColor_ = color; changed(); }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted) { highlighted_ = highlighted; changed(); }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; changed(); }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; changed(); }
+    // 0: as many lines as the text needs.
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines);
+    LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(LineBreakMode mode);
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSize_ = adjusts; changed(); }
+    double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; changed(); }
+    // The widest a line may be when the label measures itself for auto layout (0: no limit).
+    double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; setNeedsLayout(); }
+
+    Size intrinsicContentSize() const override;
+    Size sizeThatFits(Size size) const override;
+    // The rectangle the text takes inside `bounds`, on at most `lines` lines (0: any).
+    virtual Rect textRectForBounds(Rect bounds, int lines) const;
+
+protected:
+    // The text measured in the label's font: `maxWidth` 0 means one unbroken line.
+    virtual Size measureText(double maxWidth, int lines) const;
+
+private:
+    std::string text_;
+    Color textColor_ = Color::black();
+    std::optional<Color> highlightedTextColor_;
+    bool highlighted_ = false;
+    bool enabled_ = true;
+    TextAlignment alignment_ = TextAlignment::natural;
+    int numberOfLines_ = 1;
+    LineBreakMode lineBreakMode_ = LineBreakMode::byTruncatingTail;
+    bool adjustsFontSize_ = false;
+    double minimumScaleFactor_ = 0;
+    double preferredMaxLayoutWidth_ = 0;
+};
+
+}  // namespace platform

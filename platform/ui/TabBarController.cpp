@@ -1,0 +1,170 @@
+#include "platform/ui/TabBarController.hpp"
+
+#include "platform/ui/ContainerView.hpp"
+#include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Screen.hpp"
+#include "platform/ui/UIThread.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+std::vector<TabBarItem*> TabBar::items() const {
+    std::vector<TabBarItem*> result;
+    if (!controller_) return result;
+    for (auto& c : controller_->viewControllers()) result.push_back(&c->tabBarItem());
+    return result;
+}
+
+TabBarItem* TabBar::selectedItem() const {
+    if (!controller_ || !controller_->selectedViewController()) return nullptr;
+    return &controller_->selectedViewController()->tabBarItem();
+}
+
+Rect TabBar::itemFrame(std::size_t index) const {
+    std::size_t count = controller_ ? controller_->viewControllers().size() : 0;
+    if (count == 0 || index >= count) return {};
+    double w = bounds().size.width;
+    double h = std::min(bounds().size.height, TabBarController::barHeight);
+    if (itemWidth_ > 0) {
+        double total = itemWidth_ * double(count);
+        double x0 = (w - total) / 2;
+        return {x0 + itemWidth_ * double(index), 0, itemWidth_, h};
+    }
+    double share = w / double(count);
+    return {share * double(index), 0, share, h};
+}
+
+TabBarController::TabBarController() {
+    bar_ = std::make_shared<TabBar>();
+    bar_->controller_ = this;
+}
+
+void TabBarController::loadView() {
+    auto container = std::make_shared<ContainerView>(Screen::main().bounds(), [this] { layoutContent(); });
+    setView(container);
+    container->addSubview(bar_);
+    if (ViewController* c = selectedViewController()) container->insertSubview(c->viewShared(), 0);
+}
+
+void TabBarController::layoutContent() {
+    View* v = viewIfLoaded();
+    if (!v) return;
+    Rect b = v->bounds();
+    double bottom = v->safeAreaInsets().bottom;
+    double barTop = b.size.height - barHeight - bottom;
+    bar_->setFrame(Rect{0, barTop, b.size.width, barHeight + bottom});
+    v->bringSubviewToFront(bar_.get());
+    if (ViewController* c = selectedViewController(); c && c->viewIfLoaded() && c->viewIfLoaded()->superview() == v) {
+        c->viewIfLoaded()->setFrame(Rect{0, 0, b.size.width, std::max(0.0, barTop)});
+    }
+}
+
+std::vector<ViewController*> TabBarController::childrenForAppearance() const {
+    ViewController* c = selectedViewController();
+    if (c && c->viewIfLoaded() && viewIfLoaded() && c->viewIfLoaded()->isDescendantOf(viewIfLoaded())) return {c};
+    return {};
+}
+
+void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool) {
+    requireMainThread("TabBarController::setViewControllers");
+    ViewController* oldSelected = selectedViewController();
+    bool visible = appearanceState() == AppearanceState::appeared;
+    if (visible && oldSelected) oldSelected->beginAppearanceTransition(false, false);
+    if (oldSelected && oldSelected->viewIfLoaded()) oldSelected->viewIfLoaded()->removeFromSuperview();
+    if (visible && oldSelected) oldSelected->endAppearanceTransition();
+    auto old = tabs_;
+    for (auto& c : old) {
+        if (std::find(controllers.begin(), controllers.end(), c) == controllers.end()) {
+            c->willMoveToParentViewController(nullptr);
+            c->removeFromParentViewController();
+        }
+    }
+    tabs_.clear();
+    for (auto& c : controllers) {
+        if (!c || std::find(tabs_.begin(), tabs_.end(), c) != tabs_.end()) continue;
+        bool isNew = c->parentViewController() != this;
+        if (isNew) addChildViewController(c);
+        tabs_.push_back(c);
+        if (isNew) c->didMoveToParentViewController(this);
+    }
+    selected_ = tabs_.empty() ? 0 : std::min(selected_, tabs_.size() - 1);
+    show(selected_);
+    bar_->setNeedsDisplay();
+}
+
+void TabBarController::show(std::size_t index) {
+    ViewController* next = index < tabs_.size() ? tabs_[index].get() : nullptr;
+    View* container = viewIfLoaded();
+    bool visible = appearanceState() == AppearanceState::appeared;
+    if (!next) return;
+    bool alreadyShown = container && next->viewIfLoaded() && next->viewIfLoaded()->superview() == container;
+    if (alreadyShown) return;
+    if (visible) next->beginAppearanceTransition(true, false);
+    if (container) {
+        container->insertSubviewBelow(next->viewShared(), bar_.get());
+        container->setNeedsLayout();
+        if (Window* w = container->window()) {
+            w->layoutIfNeeded();
+        } else {
+            container->layoutIfNeeded();
+        }
+    }
+    if (visible) next->endAppearanceTransition();
+    next->updateTraitsIfNeeded();
+}
+
+void TabBarController::setSelectedIndex(std::size_t index) {
+    requireMainThread("TabBarController::setSelectedIndex");
+    if (index >= tabs_.size() || index == selected_) {
+        if (index < tabs_.size()) show(index);
+        return;
+    }
+    ViewController* old = selectedViewController();
+    bool visible = appearanceState() == AppearanceState::appeared;
+    View* container = viewIfLoaded();
+    ViewController* next = tabs_[index].get();
+    if (container) next->view();
+    if (visible && old) old->beginAppearanceTransition(false, false);
+    if (visible) next->beginAppearanceTransition(true, false);
+    if (old && old->viewIfLoaded() && container && old->viewIfLoaded()->superview() == container) {
+        old->viewIfLoaded()->removeFromSuperview();
+    }
+    selected_ = index;
+    if (container) {
+        container->insertSubviewBelow(next->viewShared(), bar_.get());
+        container->setNeedsLayout();
+        if (Window* w = container->window()) {
+            w->layoutIfNeeded();
+        } else {
+            container->layoutIfNeeded();
+        }
+    }
+    if (visible && old) old->endAppearanceTransition();
+    if (visible) next->endAppearanceTransition();
+    next->updateTraitsIfNeeded();
+    bar_->setNeedsDisplay();
+}
+
+void TabBarController::setSelectedViewController(ViewController* controller) {
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i].get() == controller) setSelectedIndex(i);
+    }
+}
+
+bool TabBarController::selectTabAsUser(std::size_t index) {
+    requireMainThread("TabBarController::selectTabAsUser");
+    if (index >= tabs_.size()) return false;
+    auto chosen = tabs_[index];
+    if (delegate_ && !delegate_->tabBarControllerShouldSelect(*this, *chosen)) return false;
+    if (index == selected_) {
+        if (auto* nav = dynamic_cast<NavigationController*>(chosen.get())) nav->popToRootViewControllerAnimated(true);
+    } else {
+        setSelectedIndex(index);
+    }
+    if (delegate_) delegate_->tabBarControllerDidSelect(*this, *chosen);
+    return true;
+}
+
+}  // namespace platform

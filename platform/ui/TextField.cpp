@@ -1,0 +1,165 @@
+#include "platform/ui/TextField.hpp"
+
+#include "platform/ui/UIThread.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+TextField::TextField() : TextField(Rect{}) {}
+
+TextField::TextField(Rect frame) : Control(frame) {}
+
+void TextField::setText(std::string text) {
+    text_ = std::move(text);
+    invalidateIntrinsicContentSize();
+    changed();
+}
+
+std::string TextField::displayedText() const {
+    if (!secure_) return text_;
+    std::string bullets;
+    for (std::size_t i = 0, n = splitCharacters(text_).size(); i < n; ++i) bullets += "\u2022";
+    return bullets;
+}
+
+void TextField::setLeftView(std::shared_ptr<View> view) {
+    if (leftView_) leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    if (leftView_) addSubview(leftView_);
+    setNeedsLayout();
+}
+
+void TextField::setRightView(std::shared_ptr<View> view) {
+    if (rightView_) rightView_->removeFromSuperview();
+    rightView_ = std::move(view);
+    if (rightView_) addSubview(rightView_);
+    setNeedsLayout();
+}
+
+bool TextField::sideViewShown(TextFieldViewMode mode) const {
+    switch (mode) {
+    case TextFieldViewMode::never: return false;
+    case TextFieldViewMode::whileEditing: return editing_;
+    case TextFieldViewMode::unlessEditing: return !editing_;
+    case TextFieldViewMode::always: return true;
+    }
+    return false;
+}
+
+bool TextField::isClearButtonVisible() const { return !text_.empty() && sideViewShown(clearButtonMode_); }
+
+bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!isEnabled() || !window()) return false;
+    if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
+    return Control::becomeFirstResponder();
+}
+
+bool TextField::canResignFirstResponder() const {
+    if (!delegate_) return true;
+    return delegate_->textFieldShouldEndEditing(const_cast<TextField&>(*this));
+}
+
+void TextField::didBecomeFirstResponder() {
+    editing_ = true;
+    if (clearsOnBeginEditing_) text_.clear();
+    setNeedsLayout();
+    changed();
+    if (delegate_) delegate_->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(ControlEvents::editingDidBegin);
+}
+
+void TextField::didResignFirstResponder() {
+    editing_ = false;
+    setNeedsLayout();
+    changed();
+    if (delegate_) delegate_->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(ControlEvents::editingDidEnd);
+}
+
+bool TextField::userReplace(TextRange range, const std::string& replacement) {
+    requireMainThread("TextField::userReplace");
+    if (!isEnabled()) return false;
+    std::size_t length = utf16Length(text_);
+    range.location = std::min(range.location, length);
+    range.length = std::min(range.length, length - range.location);
+    if (delegate_ && !delegate_->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    text_ = replacingRange(text_, range, replacement);
+    invalidateIntrinsicContentSize();
+    changed();
+    sendActionsForControlEvents(ControlEvents::editingChanged);
+    return true;
+}
+
+void TextField::userType(const std::string& text) {
+    for (const std::string& character : splitCharacters(text)) {
+        userReplace(TextRange{utf16Length(text_), 0}, character);
+    }
+}
+
+bool TextField::userDeleteBackward() {
+    if (text_.empty()) return false;
+    return userReplace(lastCharacterRange(text_), "");
+}
+
+bool TextField::userClear() {
+    if (delegate_ && !delegate_->textFieldShouldClear(*this)) return false;
+    text_.clear();
+    changed();
+    sendActionsForControlEvents(ControlEvents::editingChanged);
+    return true;
+}
+
+bool TextField::userReturn() {
+    bool answer = delegate_ ? delegate_->textFieldShouldReturn(*this) : true;
+    sendActionsForControlEvents(ControlEvents::editingDidEndOnExit);
+    return answer;
+}
+
+Rect TextField::textRectForBounds(Rect b) const {
+    Rect r = b;
+    if (borderStyle_ == TextBorderStyle::roundedRect) r = r.insetBy(EdgeInsets{0, 7, 0, 7});
+    if (leftView_ && sideViewShown(leftViewMode_)) {
+        double w = leftViewRectForBounds(b).maxX() - b.minX();
+        r = Rect{b.minX() + w, r.minY(), std::max(0.0, r.maxX() - b.minX() - w), r.height()};
+    }
+    if (rightView_ && sideViewShown(rightViewMode_)) {
+        double x = rightViewRectForBounds(b).minX();
+        r.size.width = std::max(0.0, std::min(r.maxX(), x) - r.minX());
+    }
+    return r;
+}
+
+Rect TextField::editingRectForBounds(Rect b) const { return textRectForBounds(b); }
+
+Rect TextField::placeholderRectForBounds(Rect b) const { return textRectForBounds(b); }
+
+Rect TextField::leftViewRectForBounds(Rect b) const {
+    if (!leftView_) return {};
+    Size s = leftView_->frame().size;
+    return {b.minX(), b.minY() + (b.height() - s.height) / 2, s.width, s.height};
+}
+
+Rect TextField::rightViewRectForBounds(Rect b) const {
+    if (!rightView_) return {};
+    Size s = rightView_->frame().size;
+    return {b.maxX() - s.width, b.minY() + (b.height() - s.height) / 2, s.width, s.height};
+}
+
+void TextField::layoutSubviews() {
+    if (leftView_) {
+        leftView_->setHidden(!sideViewShown(leftViewMode_));
+        leftView_->setFrame(leftViewRectForBounds(bounds()));
+    }
+    if (rightView_) {
+        rightView_->setHidden(!sideViewShown(rightViewMode_));
+        rightView_->setFrame(rightViewRectForBounds(bounds()));
+    }
+}
+
+Size TextField::sizeThatFits(Size size) const { return {size.width, std::max(size.height, 30.0)}; }
+
+}  // namespace platform
