@@ -343,6 +343,10 @@ TEST(Canvas, WritesAPictureOfShapesImageAndText) {
     canvas.drawImage(*Image::fromPixels(32, 16, pixels), {196, 56, 32, 48}, ImageContentMode::aspectFit);
     canvas.drawText("Sign in with your e-mail to keep your notebook", {16, 112, 208, 44},
                     platform::Font::preferredFont(platform::TextStyle::footnote), Color::black(), {.numberOfLines = 2});
+    canvas.drawText("A single line that is far too long to fit", {16, 146, 120, 14},
+                    platform::Font::preferredFont(platform::TextStyle::caption2), Color::black(), {.numberOfLines = 1});
+    canvas.drawText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D x\xC2\xB2", {140, 144, 84, 16},
+                    platform::Font("DejaVu Serif", 13, platform::FontTraits::italic), *Color::fromHex("#DE2745"));
     Image image = canvas.makeImage();
     auto png = image.pngData();
     ASSERT_TRUE(png);
