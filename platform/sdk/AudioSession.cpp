@@ -1,0 +1,25 @@
+#include "platform/sdk/AudioSession.hpp"
+
+#include "platform/sdk/SharedClient.hpp"
+
+namespace platform {
+namespace {
+
+sdkdetail::SharedClient<AudioSession, RecordingAudioSession>& slot() {
+    static sdkdetail::SharedClient<AudioSession, RecordingAudioSession> shared;
+    return shared;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioSession> AudioSession::shared() { return slot().get(); }
+void AudioSession::setShared(std::shared_ptr<AudioSession> session) { slot().set(std::move(session)); }
+
+std::optional<Error> RecordingAudioSession::setCategory(AudioSessionCategory category) {
+    requests_.push_back(category);
+    if (failure_) return failure_;
+    category_ = category;
+    return std::nullopt;
+}
+
+}  // namespace platform
