@@ -117,14 +117,17 @@ bool tapBack(NavigationController& navigation) { return navigation.tapBackButton
 
 bool tapTab(TabBarController& tabs, std::size_t index) { return tabs.selectTabAsUser(index); }
 
-void type(TextField& field, const std::string& text) {
-    if (!field.isFirstResponder()) field.becomeFirstResponder();
+bool type(TextField& field, const std::string& text) {
+    // A user types only into a field that took the keyboard.
+    if (!field.isFirstResponder() && !field.becomeFirstResponder()) return false;
     field.userType(text);
+    return true;
 }
 
-void type(TextView& view, const std::string& text) {
-    if (!view.isFirstResponder()) view.becomeFirstResponder();
+bool type(TextView& view, const std::string& text) {
+    if (!view.isFirstResponder() && !view.becomeFirstResponder()) return false;
     view.userType(text);
+    return true;
 }
 
 void deleteBackward(TextField& field, std::size_t count) {
