@@ -53,6 +53,34 @@ TEST_F(Containers, TheNavigationBarShowsTheTopItemAndABackButtonToTheOneBelow) {
     EXPECT_EQ(nav->topViewController(), a.get());
 }
 
+class ShowLog : public NavigationControllerDelegate {
+public:
+    void navigationControllerWillShow(NavigationController&, ViewController& vc, bool animated) override {
+        events.push_back("will " + static_cast<RecordingController&>(vc).name() + (animated ? " animated" : ""));
+    }
+    void navigationControllerDidShow(NavigationController&, ViewController& vc, bool) override {
+        events.push_back("did " + static_cast<RecordingController&>(vc).name());
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(Containers, TheNavigationDelegateHearsOfEachControllerShown) {
+    auto a = make("A");
+    auto b = make("B");
+    auto nav = std::make_shared<NavigationController>(a);
+    ShowLog delegate;
+    nav->setDelegate(&delegate);
+    ui.show(nav);
+    log->clear();
+    nav->pushViewController(b, true);
+    nav->popViewControllerAnimated(false);
+    EXPECT_THAT(delegate.events, ElementsAre("will B animated", "did B", "will A", "did A"));
+    // The delegate hears before the appearance starts and after it ends.
+    EXPECT_THAT(*log, ElementsAre("B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear", "A.viewDidDisappear",
+                                  "B.viewDidAppear", "B.viewWillDisappear", "A.viewWillAppear", "B.viewDidDisappear",
+                                  "A.viewDidAppear"));
+}
+
 TEST_F(Containers, ALeftItemReplacesTheBackButtonAndATitleViewTheTitle) {
     auto a = make("A");
     auto b = make("B");
