@@ -70,6 +70,7 @@ void AlertController::rebuild() {
     if (title()) {
         titleLabel_ = std::make_shared<Label>();
         titleLabel_->setText(*title());
+        titleLabel_->setFont(Font::boldSystemFont(17));
         titleLabel_->setTextAlignment(TextAlignment::center);
         titleLabel_->setNumberOfLines(0);
         box_->addSubview(titleLabel_);
@@ -77,6 +78,7 @@ void AlertController::rebuild() {
     if (message_) {
         messageLabel_ = std::make_shared<Label>();
         messageLabel_->setText(*message_);
+        messageLabel_->setFont(Font::systemFont(13));
         messageLabel_->setTextAlignment(TextAlignment::center);
         messageLabel_->setNumberOfLines(0);
         box_->addSubview(messageLabel_);

@@ -101,10 +101,17 @@ void Button::setBackgroundImage(std::shared_ptr<const Image> image, ControlState
     refreshContent();
 }
 
+void Button::setFont(Font font) {
+    titleLabel()->setFont(std::move(font));
+    setNeedsLayout();
+    invalidateIntrinsicContentSize();
+}
+
 Label* Button::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<Label>();
         titleLabel_->setTextAlignment(TextAlignment::center);
+        titleLabel_->setFont(Font::systemFont(type_ == ButtonType::system ? 15 : 18));
         addSubview(titleLabel_);
         refreshContent();
     }

@@ -49,6 +49,10 @@ public:
     std::shared_ptr<const Image> currentImage() const { return imageForState(state()); }
     std::shared_ptr<const Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
 
+    // The title label's font.
+    const Font& font() { return titleLabel()->font(); }
+    void setFont(Font font);
+
     // Made on first use, as subviews.
     Label* titleLabel();
     ImageView* imageView();

@@ -1,8 +1,8 @@
+#include "platform/graphics/Image.hpp"
 #include "platform/ui/ImageView.hpp"
 
 namespace platform {
 
-// Images come with the graphics area's image type; until it is there, an image has no size.
-Size imageSizeInPoints(const Image*) { return {0, 0}; }
+Size imageSizeInPoints(const Image* image) { return image ? image->size() : Size{0, 0}; }
 
 }  // namespace platform

@@ -16,6 +16,13 @@ void Label::setText(std::string text) {
     changed();
 }
 
+void Label::setFont(Font font) {
+    if (font == font_) return;
+    font_ = std::move(font);
+    invalidateIntrinsicContentSize();
+    changed();
+}
+
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = std::max(0, lines);
     invalidateIntrinsicContentSize();
@@ -28,11 +35,24 @@ void Label::setLineBreakMode(LineBreakMode mode) {
     changed();
 }
 
-Size Label::measureText(double, int) const { return {0, 0}; }
+TextLayoutOptions Label::layoutOptions(double maxWidth, int lines) const {
+    TextLayoutOptions options;
+    options.width = maxWidth;
+    options.numberOfLines = lines;
+    options.alignment = alignment_;
+    options.truncation = lineBreakMode_ == LineBreakMode::byClipping ? TextTruncation::none : TextTruncation::tail;
+    return options;
+}
+
+Size Label::measureText(double maxWidth, int lines) const {
+    // An empty label takes no room (a text layout gives an empty text one line of height).
+    if (text_.empty()) return {0, 0};
+    return platform::measureText(text_, font_, layoutOptions(maxWidth, lines));
+}
 
 Rect Label::textRectForBounds(Rect bounds, int lines) const {
     double width = bounds.size.width;
-    Size measured = measureText(lines == 1 ? 0 : width, lines);
+    Size measured = measureText(width, lines);
     return {bounds.origin.x, bounds.origin.y, std::min(width, measured.width), std::min(bounds.size.height, measured.height)};
 }
 
@@ -43,6 +63,7 @@ Size Label::intrinsicContentSize() const {
 }
 
 Size Label::sizeThatFits(Size size) const {
+    // One line is as wide as its text; several wrap at the width asked for.
     double limit = numberOfLines_ == 1 ? 0 : size.width;
     Size s = measureText(limit, numberOfLines_);
     return {std::ceil(s.width), std::ceil(s.height)};

@@ -5,14 +5,15 @@
 //
 // Thread: main queue only.
 #include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
+#include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/View.hpp"
 
 #include <string>
 
 namespace platform {
 
-// Raw values are the platform's.
-enum class TextAlignment { left = 0, center = 1, right = 2, justified = 3, natural = 4 };
+// Alignments are the graphics area's TextAlignment. Raw values are the platform's.
 enum class LineBreakMode {
     byWordWrapping = 0, byCharWrapping = 1, byClipping = 2, byTruncatingHead = 3, byTruncatingTail = 4,
     byTruncatingMiddle = 5,
@@ -25,6 +26,9 @@ public:
 
     const std::string& text() const { return text_; }
     void setText(std::string text);
+    // The system font of 17 points until set.
+    const Font& font() const { return font_; }
+    void setFont(Font font);
     Color textColor() const { return textColor_; }
     void setTextColor(Color color) { textColor_ = color; changed(); }
     std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
@@ -54,11 +58,14 @@ public:
     virtual Rect textRectForBounds(Rect bounds, int lines) const;
 
 protected:
-    // The text measured in the label's font: `maxWidth` 0 means one unbroken line.
+    // The text laid out in the label's font: `maxWidth` 0 means no width limit.
     virtual Size measureText(double maxWidth, int lines) const;
+    // The layout options for the label's settings, at `maxWidth` and `lines`.
+    TextLayoutOptions layoutOptions(double maxWidth, int lines) const;
 
 private:
     std::string text_;
+    Font font_ = Font::systemFont(17);
     Color textColor_ = Color::black();
     std::optional<Color> highlightedTextColor_;
     bool highlighted_ = false;

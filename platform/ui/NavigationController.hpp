@@ -11,6 +11,7 @@
 //   auto nav = std::make_shared<platform::NavigationController>(home);
 //   nav->pushViewController(details, true);
 #include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/View.hpp"
 
@@ -21,7 +22,6 @@
 namespace platform {
 
 class NavigationController;
-class Font;
 
 class NavigationControllerDelegate {
 public:
@@ -33,7 +33,7 @@ public:
 // The title's text attributes of a navigation bar.
 struct TitleTextAttributes {
     std::optional<Color> foregroundColor;
-    std::shared_ptr<const Font> font;
+    std::optional<Font> font;
 };
 
 // What every new navigation bar starts with (the platform's appearance proxy).

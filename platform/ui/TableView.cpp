@@ -12,6 +12,7 @@ namespace platform {
 TableViewHeaderFooterView::TableViewHeaderFooterView() {
     label_ = std::make_shared<Label>();
     label_->setTextColor(Color::white(0.43));
+    label_->setFont(Font::systemFont(13));
     addSubview(label_);
 }
 

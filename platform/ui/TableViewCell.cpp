@@ -26,6 +26,7 @@ Label* TableViewCell::detailTextLabel() {
     if (style_ == TableViewCellStyle::defaultStyle) return nullptr;
     if (!detailLabel_) {
         detailLabel_ = std::make_shared<Label>();
+        detailLabel_->setFont(Font::systemFont(style_ == TableViewCellStyle::subtitle ? 12 : 17));
         if (style_ == TableViewCellStyle::value1) detailLabel_->setTextColor(Color::white(0.56));
         contentView_->addSubview(detailLabel_);
         setNeedsLayout();

@@ -3,6 +3,7 @@
 #include "platform/ui/UIThread.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -160,6 +161,15 @@ void TextField::layoutSubviews() {
     }
 }
 
-Size TextField::sizeThatFits(Size size) const { return {size.width, std::max(size.height, 30.0)}; }
+Size TextField::sizeThatFits(Size size) const {
+    // As wide as the text (or the placeholder) and one line of the font high, plus the border.
+    const std::string& shown = text_.empty() ? placeholder_.value_or("") : text_;
+    Size measured = shown.empty() ? Size{0, font_.lineHeight()} : measureText(shown, font_);
+    double pad = borderStyle_ == TextBorderStyle::roundedRect ? 7 : (borderStyle_ == TextBorderStyle::none ? 0 : 2);
+    (void)size;
+    return {std::ceil(measured.width + 2 * pad), std::ceil(measured.height + 2 * (pad > 0 ? 4 : 0))};
+}
+
+Size TextField::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
 
 }  // namespace platform

@@ -64,6 +64,9 @@ public:
     void setPlaceholderColor(std::optional<Color> color) { placeholderColor_ = color; changed(); }
     Color textColor() const { return textColor_; }
     void setTextColor(Color color) { textColor_ = color; changed(); }
+    // The system font of 17 points until set.
+    const Font& font() const { return font_; }
+    void setFont(Font font) { font_ = std::move(font); invalidateIntrinsicContentSize(); changed(); }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; changed(); }
     TextBorderStyle borderStyle() const { return borderStyle_; }
@@ -129,6 +132,7 @@ public:
     virtual Rect rightViewRectForBounds(Rect bounds) const;
     void layoutSubviews() override;
     Size sizeThatFits(Size size) const override;
+    Size intrinsicContentSize() const override;
 
 protected:
     void didBecomeFirstResponder() override;
@@ -141,6 +145,7 @@ private:
     std::optional<std::string> placeholder_;
     std::optional<Color> placeholderColor_;
     Color textColor_ = Color::black();
+    Font font_ = Font::systemFont(17);
     TextAlignment alignment_ = TextAlignment::natural;
     TextBorderStyle borderStyle_ = TextBorderStyle::none;
     bool secure_ = false;

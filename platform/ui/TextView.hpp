@@ -36,6 +36,9 @@ public:
     void setText(std::string text);
     Color textColor() const { return textColor_; }
     void setTextColor(Color color) { textColor_ = color; changed(); }
+    // The system font of 12 points until set, as on the platform.
+    const Font& font() const { return font_; }
+    void setFont(Font font) { font_ = std::move(font); changed(); }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; changed(); }
     bool isEditable() const { return editable_; }
@@ -68,6 +71,7 @@ protected:
 private:
     std::string text_;
     Color textColor_ = Color::black();
+    Font font_ = Font::systemFont(12);
     TextAlignment alignment_ = TextAlignment::natural;
     bool editable_ = true;
     bool selectable_ = true;

@@ -8,6 +8,7 @@
 //
 //   platform::ToastCenter::shared().makeToast(*view, "Saved", 2.5, platform::ToastPosition::center);
 #include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Responder.hpp"
 
@@ -29,6 +30,8 @@ struct ToastStyle {
     Color backgroundColor = Color::white(0, 0.8);
     Color titleColor = Color::white(1);
     Color messageColor = Color::white(1);
+    Font titleFont = Font::boldSystemFont(16);
+    Font messageFont = Font::systemFont(16);
     double cornerRadius = 10;
     double horizontalPadding = 10;
     double verticalPadding = 10;

@@ -2,7 +2,9 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Control.hpp"
 #include "platform/ui/SplitViewController.hpp"
+#include "platform/ui/TableView.hpp"
 #include "platform/ui/TabBarController.hpp"
 #include "platform/ui/UIThread.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -93,6 +95,31 @@ Responder* Window::firstResponder() const {
     auto* v = dynamic_cast<View*>(first);
     if (v && v->window() == this) return first;
     return nullptr;
+}
+
+bool Window::deliverTap(Point point) {
+    requireMainThread("Window::deliverTap");
+    layoutIfNeeded();
+    View* hit = hitTest(point);
+    for (View* v = hit; v; v = v->superview()) {
+        // A control under the finger wins over the recognisers of the views around it.
+        if (auto* control = dynamic_cast<Control*>(v)) return control->isEnabled() && control->simulateTouchUpInside();
+        auto recognizers = v->gestureRecognizers();
+        for (auto& g : recognizers) {
+            auto* tap = dynamic_cast<TapGestureRecognizer*>(g.get());
+            if (!tap || !tap->isEnabled()) continue;
+            if (tap->simulateTap(v->convertPointFrom(point, nullptr), 1, 1) && tap->cancelsTouchesInView()) return true;
+        }
+        if (auto* cell = dynamic_cast<TableViewCell*>(v)) {
+            for (View* up = cell->superview(); up; up = up->superview()) {
+                if (auto* table = dynamic_cast<TableView*>(up)) {
+                    if (auto path = table->indexPathForCell(cell)) return table->userSelectRow(*path);
+                    break;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 TraitCollection Window::traitCollection() const {

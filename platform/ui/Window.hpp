@@ -46,6 +46,12 @@ public:
     // The first responder if it lives in this window.
     Responder* firstResponder() const;
 
+    // A finger's tap at `point` (window coordinates), as the desktop window and the test
+    // drivers deliver it: hit testing finds the view; the first control from there up takes it
+    // (touch-up-inside), else the first enabled one-tap recogniser, else the table row of a cell.
+    // False when nothing took it.
+    bool deliverTap(Point point);
+
     // The screen's safe-area insets (the window covers the screen).
     EdgeInsets windowSafeAreaInsets() const { return Screen::main().safeAreaInsets(); }
     TraitCollection traitCollection() const;

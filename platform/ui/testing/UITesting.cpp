@@ -82,29 +82,7 @@ bool tap(BarButtonItem& item) {
     return item.sendAction();
 }
 
-bool tapAt(Window& window, Point point) {
-    window.layoutIfNeeded();
-    View* hit = window.hitTest(point);
-    for (View* v = hit; v; v = v->superview()) {
-        if (auto* control = dynamic_cast<Control*>(v)) return control->isEnabled() && control->simulateTouchUpInside();
-        for (auto& g : v->gestureRecognizers()) {
-            auto* tapRecognizer = dynamic_cast<TapGestureRecognizer*>(g.get());
-            if (!tapRecognizer || !tapRecognizer->isEnabled()) continue;
-            if (tapRecognizer->simulateTap(v->convertPointFrom(point, nullptr), 1, 1) && tapRecognizer->cancelsTouchesInView()) {
-                return true;
-            }
-        }
-        if (auto* cell = dynamic_cast<TableViewCell*>(v)) {
-            for (View* up = cell->superview(); up; up = up->superview()) {
-                if (auto* table = dynamic_cast<TableView*>(up)) {
-                    if (auto path = table->indexPathForCell(cell)) return table->userSelectRow(*path);
-                    break;
-                }
-            }
-        }
-    }
-    return false;
-}
+bool tapAt(Window& window, Point point) { return window.deliverTap(point); }
 
 bool tapCenter(View& view) {
     Window* w = view.window();
@@ -117,14 +95,17 @@ bool tapBack(NavigationController& navigation) { return navigation.tapBackButton
 
 bool tapTab(TabBarController& tabs, std::size_t index) { return tabs.selectTabAsUser(index); }
 
-void type(TextField& field, const std::string& text) {
-    if (!field.isFirstResponder()) field.becomeFirstResponder();
+bool type(TextField& field, const std::string& text) {
+    // A user types only into a field that took the keyboard.
+    if (!field.isFirstResponder() && !field.becomeFirstResponder()) return false;
     field.userType(text);
+    return true;
 }
 
-void type(TextView& view, const std::string& text) {
-    if (!view.isFirstResponder()) view.becomeFirstResponder();
+bool type(TextView& view, const std::string& text) {
+    if (!view.isFirstResponder() && !view.becomeFirstResponder()) return false;
     view.userType(text);
+    return true;
 }
 
 void deleteBackward(TextField& field, std::size_t count) {

@@ -94,9 +94,10 @@ bool tapBack(NavigationController& navigation);
 bool tapTab(TabBarController& tabs, std::size_t index);
 
 // Makes the field first responder (if it is not), then types each character through the
-// delegate's should-change, each followed by editing-changed.
-void type(TextField& field, const std::string& text);
-void type(TextView& view, const std::string& text);
+// delegate's should-change, each followed by editing-changed. False (nothing typed) when the
+// field does not take the keyboard: disabled, outside a window, or refused by its delegate.
+bool type(TextField& field, const std::string& text);
+bool type(TextView& view, const std::string& text);
 // Backspace `count` times.
 void deleteBackward(TextField& field, std::size_t count = 1);
 // The clear button.

@@ -156,4 +156,16 @@ TEST_F(AlertsAndToasts, AnAnimationAppliesAtOnceAndCompletesAfterDelayAndDuratio
     EXPECT_TRUE(finished);
 }
 
+TEST_F(AlertsAndToasts, PumpingRunsQueuedWorkUntilTheConditionHolds) {
+    bool done = false;
+    DispatchQueue::main().async([&] { DispatchQueue::main().async([&] { done = true; }); });
+    EXPECT_TRUE(uitest::pumpUntil([&] { return done; }));
+    // Timed work waits for the clock, not for real time.
+    bool timed = false;
+    DispatchQueue::main().asyncAfter(std::chrono::seconds(30), [&] { timed = true; });
+    EXPECT_FALSE(uitest::pumpUntil([&] { return timed; }, std::chrono::milliseconds(20)));
+    ui.advance(std::chrono::seconds(30));
+    EXPECT_TRUE(timed);
+}
+
 }  // namespace

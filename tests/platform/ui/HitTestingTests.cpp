@@ -1,5 +1,6 @@
 #include "GeometryMatchers.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/InnerShadowView.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 
@@ -54,6 +55,17 @@ INSTANTIATE_TEST_SUITE_P(Blockers, HitTesting,
                                            Blocker{"transparent", [](View& v) { v.setAlpha(0.009); }},
                                            Blocker{"noInteraction", [](View& v) { v.setUserInteractionEnabled(false); }}),
                          [](const auto& blocker) { return std::string(blocker.param.name); });
+
+TEST_F(HitTesting, AnInnerShadowOverTheScreenLetsTheTapReachTheButton) {
+    over->removeFromSuperview();
+    auto shadow = std::make_shared<InnerShadowView>(screen->view()->bounds());
+    shadow->setShadowEdges(ShadowEdges::bottom);
+    screen->view()->addSubview(shadow);
+    // Even when something makes it take touches again.
+    shadow->setUserInteractionEnabled(true);
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {50, 50}));
+    EXPECT_EQ(taps, 1);
+}
 
 TEST_F(HitTesting, AlmostTransparentViewsStillTakeTouches) {
     over->setAlpha(0.01);

@@ -1,0 +1,254 @@
+#include "platform/ui/BarButtonItem.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/SimpleControls.hpp"
+#include "platform/ui/testing/UITesting.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class Screen : public ViewController {
+public:
+    Screen() {
+        defineAction("save", &Screen::save);
+        defineAction("share", &Screen::share);
+    }
+    void save() { calls.push_back("save"); }
+    void share(Responder* sender) { calls.push_back(sender ? "share from sender" : "share"); }
+    std::vector<std::string> calls;
+};
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen = std::make_shared<Screen>();
+        ui.show(screen);
+        button = std::make_shared<Button>(ButtonType::system, Rect{10, 10, 100, 44});
+        screen->view()->addSubview(button);
+    }
+    uitest::UITestEnvironment ui;
+    std::shared_ptr<Screen> screen;
+    std::shared_ptr<Button> button;
+};
+
+TEST_F(Controls, TargetActionIsReadByNameAndPerformedOnATap) {
+    button->addTarget(screen.get(), "save", ControlEvents::touchUpInside);
+    button->addTarget(screen.get(), "share", ControlEvents::touchDown);
+    EXPECT_THAT(button->actionsForTarget(screen.get(), ControlEvents::touchUpInside), ElementsAre("save"));
+    EXPECT_TRUE(uitest::tap(*button));
+    EXPECT_THAT(screen->calls, ElementsAre("share from sender", "save"));
+
+    button->removeTarget(nullptr, "", ControlEvents::touchUpInside);
+    EXPECT_THAT(button->actionsForTarget(screen.get(), ControlEvents::touchUpInside), IsEmpty());
+    EXPECT_THAT(button->actionsForTarget(screen.get(), ControlEvents::touchDown), ElementsAre("share"));
+}
+
+TEST_F(Controls, ADisabledOrHiddenControlTakesNoTap) {
+    button->addTarget(screen.get(), "save", ControlEvents::touchUpInside);
+    button->setEnabled(false);
+    EXPECT_FALSE(uitest::tap(*button));
+    EXPECT_FALSE(uitest::tapCenter(*button));
+    button->setEnabled(true);
+    button->setHidden(true);
+    EXPECT_FALSE(uitest::tap(*button));
+    EXPECT_THAT(screen->calls, IsEmpty());
+}
+
+TEST_F(Controls, WithoutATargetTheActionTravelsUpTheResponderChain) {
+    auto inner = std::make_shared<View>(Rect{0, 0, 200, 200});
+    screen->view()->addSubview(inner);
+    auto chained = std::make_shared<Button>(Rect{0, 0, 20, 20});
+    inner->addSubview(chained);
+    chained->addTarget(nullptr, "save", ControlEvents::touchUpInside);
+    EXPECT_TRUE(uitest::tap(*chained));
+    EXPECT_THAT(screen->calls, ElementsAre("save"));
+}
+
+TEST_F(Controls, ATargetThatIsGoneIsSkippedNotCalled) {
+    auto other = std::make_shared<Screen>();
+    button->addTarget(other.get(), "save", ControlEvents::touchUpInside);
+    other.reset();
+    EXPECT_TRUE(uitest::tap(*button));
+    EXPECT_TRUE(button->allTargets().empty());
+}
+
+TEST_F(Controls, TitlesAndColoursFallBackToTheNormalState) {
+    button->setTitle("SAVE", ControlState::normal);
+    button->setTitleColor(Color::white(1), ControlState::normal);
+    button->setTitleColor(Color::white(0.5), ControlState::highlighted);
+    EXPECT_EQ(button->titleForState(ControlState::disabled), "SAVE");
+    button->setHighlighted(true);
+    EXPECT_EQ(button->currentTitleColor(), Color::white(0.5));
+    EXPECT_EQ(button->titleLabel()->textColor(), Color::white(0.5)) << "the label follows the state";
+    button->setHighlighted(false);
+    EXPECT_EQ(button->titleLabel()->textColor(), Color::white(1));
+    button->setTitle("GO", ControlState::selected);
+    button->setSelected(true);
+    EXPECT_EQ(button->titleLabel()->text(), "GO");
+    EXPECT_THAT(uitest::visibleTexts(ui.window()), ElementsAre("GO"));
+}
+
+TEST_F(Controls, ABarItemPerformsItsActionOrItsCustomButton) {
+    BarButtonItem save("SAVE", BarButtonItemStyle::plain, screen.get(), "save");
+    EXPECT_TRUE(uitest::tap(save));
+    save.setEnabled(false);
+    EXPECT_FALSE(uitest::tap(save));
+    auto custom = std::make_shared<Button>();
+    custom->addTarget(screen.get(), "share", ControlEvents::touchUpInside);
+    BarButtonItem wrapped(custom);
+    EXPECT_TRUE(uitest::tap(wrapped));
+    EXPECT_THAT(screen->calls, ElementsAre("save", "share from sender"));
+}
+
+TEST_F(Controls, SwitchesSegmentsAndPagesReportValueChanges) {
+    int changes = 0;
+    auto on = std::make_shared<Switch>();
+    on->addHandler(ControlEvents::valueChanged, [&](Control&) { ++changes; });
+    EXPECT_TRUE(uitest::tap(*on));
+    EXPECT_TRUE(on->isOn());
+    on->setOn(false);
+    EXPECT_EQ(changes, 1) << "a change in code sends nothing";
+
+    SegmentedControl segments({"A", "B"});
+    segments.addHandler(ControlEvents::valueChanged, [&](Control&) { ++changes; });
+    segments.setEnabled(false, 1);
+    EXPECT_FALSE(segments.userSelectSegment(1));
+    EXPECT_TRUE(segments.userSelectSegment(0));
+    EXPECT_EQ(segments.selectedSegmentIndex(), 0);
+
+    PageControl pages;
+    pages.setNumberOfPages(2);
+    pages.addHandler(ControlEvents::valueChanged, [&](Control&) { ++changes; });
+    EXPECT_FALSE(pages.userStep(false));
+    EXPECT_TRUE(pages.userStep(true));
+    EXPECT_FALSE(pages.userStep(true));
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(Controls, AnActivityIndicatorIsHiddenUntilStartedAndAfterStopped) {
+    ActivityIndicatorView spinner(ActivityIndicatorViewStyle::whiteLarge);
+    EXPECT_TRUE(spinner.isHidden());
+    EXPECT_EQ(spinner.frame().size, (Size{37, 37}));
+    spinner.startAnimating();
+    EXPECT_FALSE(spinner.isHidden());
+    spinner.stopAnimating();
+    EXPECT_TRUE(spinner.isHidden());
+    spinner.setHidesWhenStopped(false);
+    EXPECT_FALSE(spinner.isHidden());
+}
+
+TEST_F(Controls, TheCornerRadiusClipsExactlyWhenAboveZero) {
+    View v;
+    v.setCornerRadius(4);
+    EXPECT_TRUE(v.layer().masksToBounds());
+    v.setCornerRadius(0);
+    EXPECT_FALSE(v.layer().masksToBounds());
+    EXPECT_EQ(v.borderColor(), std::nullopt);
+    v.setBorderColor(Color::black());
+    EXPECT_EQ(v.layer().borderColor(), Color::black());
+}
+
+TEST_F(Controls, VisibleChangesBumpTheWindowsCounter) {
+    ui.window().layoutIfNeeded();
+    auto before = ui.window().changeCount();
+    button->setAlpha(0.5);
+    EXPECT_GT(ui.window().changeCount(), before);
+    before = ui.window().changeCount();
+    View detached;
+    detached.setAlpha(0.3);
+    EXPECT_EQ(ui.window().changeCount(), before);
+}
+
+struct ScrollCase {
+    const char* name;
+    Rect target;
+    Point expected;
+};
+
+class ScrollToVisible : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollToVisible, TheOffsetMovesAsLittleAsNeededAndStaysInTheContent) {
+    ScrollView scroll(Rect{0, 0, 100, 100});
+    scroll.setContentSize({300, 1000});
+    scroll.setContentOffset({0, 200});
+    scroll.scrollRectToVisible(GetParam().target, false);
+    EXPECT_EQ(scroll.contentOffset(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollToVisible,
+                         ::testing::Values(ScrollCase{"alreadyVisible", {10, 220, 20, 20}, {0, 200}},
+                                           ScrollCase{"below", {10, 350, 20, 20}, {0, 270}},
+                                           ScrollCase{"above", {10, 50, 20, 20}, {0, 50}},
+                                           ScrollCase{"right", {250, 200, 30, 30}, {180, 200}},
+                                           ScrollCase{"pastTheEnd", {0, 990, 10, 50}, {0, 900}},
+                                           ScrollCase{"tallerThanTheView", {0, 400, 10, 300}, {0, 400}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+class CountingScrollDelegate : public ScrollViewDelegate {
+public:
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override { endedWithDeceleration = decelerate; }
+    int scrolls = 0;
+    bool endedWithDeceleration = false;
+};
+
+TEST(ScrollViewPan, APanPastTheEdgeBouncesBackAndPagingSettlesOnAPage) {
+    uitest::UITestEnvironment ui;
+    ScrollView scroll(Rect{0, 0, 100, 100});
+    CountingScrollDelegate delegate;
+    scroll.setDelegate(&delegate);
+    scroll.setContentSize({100, 300});
+    EXPECT_TRUE(uitest::pan(scroll, {50, 50}, {{0, 40}}));
+    EXPECT_EQ(scroll.contentOffset(), (Point{0, 0})) << "pulled down past the top, it comes back";
+    EXPECT_TRUE(delegate.endedWithDeceleration);
+    EXPECT_EQ(delegate.scrolls, 2);
+
+    scroll.setPagingEnabled(true);
+    EXPECT_TRUE(uitest::pan(scroll, {50, 90}, {{0, -30}, {0, -60}}));
+    EXPECT_EQ(scroll.contentOffset(), (Point{0, 100}));
+
+    scroll.setScrollEnabled(false);
+    EXPECT_FALSE(uitest::pan(scroll, {50, 90}, {{0, -60}}));
+    EXPECT_EQ(scroll.contentOffset(), (Point{0, 100}));
+}
+
+TEST(Gestures, RecognisersKeepTheirRequirementsAndTheirDelegatesSay) {
+    uitest::UITestEnvironment ui;
+    View view(Rect{0, 0, 100, 100});
+    auto doubleTap = std::make_shared<TapGestureRecognizer>();
+    doubleTap->setNumberOfTapsRequired(2);
+    int fired = 0;
+    doubleTap->addHandler([&](GestureRecognizer&) { ++fired; });
+    view.addGestureRecognizer(doubleTap);
+    EXPECT_FALSE(uitest::tapRecognizer(view, {1, 1}, 1, 1));
+    EXPECT_TRUE(uitest::tapRecognizer(view, {5, 6}, 2, 1));
+    EXPECT_EQ(doubleTap->locationInView(&view), (Point{5, 6}));
+
+    class Refusing : public GestureRecognizerDelegate {
+    public:
+        bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return false; }
+    } refusing;
+    doubleTap->setDelegate(&refusing);
+    EXPECT_FALSE(doubleTap->simulateTap({1, 1}, 2, 1));
+
+    auto press = std::make_shared<LongPressGestureRecognizer>();
+    std::vector<GestureRecognizerState> states;
+    press->addHandler([&](GestureRecognizer& g) { states.push_back(g.state()); });
+    view.addGestureRecognizer(press);
+    EXPECT_FALSE(uitest::longPress(view, {1, 1}, 0.2));
+    EXPECT_TRUE(uitest::longPress(view, {1, 1}, 0.6));
+    EXPECT_THAT(states, ElementsAre(GestureRecognizerState::began, GestureRecognizerState::ended));
+    EXPECT_EQ(fired, 1);
+
+    view.removeGestureRecognizer(press.get());
+    EXPECT_EQ(press->view(), nullptr);
+    EXPECT_FALSE(press->simulateLongPress({1, 1}, 1));
+}
+
+}  // namespace
