@@ -1,7 +1,8 @@
 #pragma once
 // The working set of objects on one store, standing in for the platform's private-queue
 // context: insert, delete, fetch, count and save, with its own serial queue (a thread of its
-// own). Fetches and counts see unsaved inserts, changes and deletions: pending changes are
+// own for the blocks given to `perform`; a synchronous call that finds the queue idle runs its
+// block on the calling thread, holding the queue meanwhile, which saves a thread switch per call). Fetches and counts see unsaved inserts, changes and deletions: pending changes are
 // written into an open SQLite transaction first, and `save` commits it. A save that fails
 // leaves every change pending, and a later save writes it. Objects are unique per row (an
 // identity map) and carry no lock of the context.

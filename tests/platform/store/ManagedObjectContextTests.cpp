@@ -101,6 +101,96 @@ TEST_F(StoreTest, PerformRunsLaterInOrderOnTheQueue) {
     EXPECT_THAT(order, ElementsAre(0, 1, 2));
 }
 
+// A synchronous block may run on its caller's thread when the queue is idle; it must still keep
+// its place in the queue's order, and hold off the queue's own thread while it runs.
+TEST_F(StoreTest, SynchronousAndQueuedBlocksKeepTheQueuesOrderAndNeverOverlap) {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+    };
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    auto exclusive = [&](const std::function<void()>& body) {
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        body();
+        inside.fetch_sub(1);
+    };
+
+    // Queued first, so a synchronous block asked for later waits behind them.
+    Latch release;
+    context->perform([&] { exclusive([&] { release.wait(); }); });
+    context->perform([&] { exclusive([&] { note("queued"); }); });
+    std::thread waiting([&] { context->performAndWait([&] { exclusive([&] { note("synchronous after queued"); }); }); });
+    release.open();
+    waiting.join();
+
+    // Queued while a synchronous block runs (on the idle queue): runs once that block is done.
+    Latch entered;
+    Latch proceed;
+    Latch done;
+    std::thread running([&] {
+        context->performAndWait([&] {
+            exclusive([&] {
+                EXPECT_TRUE(context->isOnQueue());
+                entered.open();
+                proceed.wait();
+                note("synchronous");
+            });
+        });
+    });
+    ASSERT_TRUE(entered.wait());
+    EXPECT_FALSE(context->isOnQueue());
+    context->perform([&] {
+        exclusive([&] { note("queued during it"); });
+        done.open();
+    });
+    proceed.open();
+    ASSERT_TRUE(done.wait());
+    running.join();
+
+    EXPECT_THAT(order, ElementsAre("queued", "synchronous after queued", "synchronous", "queued during it"));
+    EXPECT_FALSE(overlapped);
+}
+
+// Compiled fetches are kept by predicate: a predicate made afresh for each call, whatever its
+// value, must be compiled with that value, never answered from an earlier one's entry.
+TEST_F(StoreTest, KeptCompiledFetchesNeverAnswerForAnotherPredicate) {
+    for (int i = 0; i < 150; ++i) insertNote("t" + std::to_string(i), "r" + std::to_string(i));
+    save();
+    for (int i = 0; i < 150; ++i) {
+        EXPECT_EQ(titles(Predicate::compare("remoteID", Predicate::Operator::equalTo, Value("r" + std::to_string(i)))),
+                  Strings{"t" + std::to_string(i)});
+    }
+    // One predicate kept and asked in several shapes of request.
+    const Predicate kept = predicate("remoteID IN %@", {Value(Value::Array{Value("r1"), Value("r2"), Value("r3")})});
+    struct Case {
+        const char* name;
+        platform::FetchRequestResultType type;
+        std::size_t limit;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"objects", platform::FetchRequestResultType::managedObject, 0, 3},
+        {"objects, limited", platform::FetchRequestResultType::managedObject, 2, 2},
+        {"dictionaries", platform::FetchRequestResultType::dictionary, 0, 3},
+        {"count", platform::FetchRequestResultType::count, 0, 3},
+        {"count, limited", platform::FetchRequestResultType::count, 1, 1},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            FetchRequest request("Note");
+            request.predicate = kept;
+            request.resultType = c.type;
+            request.fetchLimit = c.limit;
+            auto found = context->execute(request);
+            ASSERT_TRUE(found) << c.name;
+            EXPECT_EQ(found->count, c.expected) << c.name;
+        }
+    }
+}
+
 TEST_F(StoreTest, FetchesSeeUnsavedInsertsChangesAndDeletions) {
     auto kept = insertNote("kept", "r1");
     auto removed = insertNote("removed", "r2");
