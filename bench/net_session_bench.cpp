@@ -142,8 +142,10 @@ public:
     }
 };
 
-BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_SessionGet)->Arg(0)->Arg(1)->UseRealTime();
+// The CPU column is the whole process's (the session's transfer runs on the network thread);
+// the ratio is of wall time.
+BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SessionGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
