@@ -57,9 +57,8 @@ void BM_SessionGet(benchmark::State& state) {
         [&completed](Session&, const DataRequest&, const std::optional<HTTPReply>&, const std::optional<Error>&) {
             completed.fetch_add(1, std::memory_order_relaxed);
         });
-    session->setWillCacheResponse([](Session&, const DataRequest&, const HTTPReply&, const Bytes& body) {
-        return std::optional<Bytes>(body);
-    });
+    session->setWillCacheResponse(
+        [](Session&, const DataRequest&, const HTTPReply&, const std::shared_ptr<const Bytes>& body) { return body; });
     const std::string url = stepsURL();
     HTTPHeaders extra;
     if (state.range(0) == 1) extra.add("Accept-Encoding", "identity");

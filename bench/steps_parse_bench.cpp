@@ -156,6 +156,9 @@ public:
         if (pairs == 0) return;
         std::vector<double> ratios;
         for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(path_[i] / plain_[i]);
+        std::printf("StepsReplyPathOverPlainFetchAndParse in the order run:");
+        for (double ratio : ratios) std::printf(" %.3f", ratio);
+        std::printf("\n");
         std::sort(ratios.begin(), ratios.end());
         std::printf("StepsReplyPathOverPlainFetchAndParse median %.3f, min %.3f, max %.3f over %zu pairs\n",
                     ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);

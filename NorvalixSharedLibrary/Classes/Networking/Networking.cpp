@@ -56,7 +56,8 @@ public:
         if (withAdapter) session.setAdapter(std::make_shared<Adapter>(link));
         session.setWillCacheResponse([link](platform::Session& hookSession, const platform::DataRequest& dataTask,
                                             const platform::HTTPReply& reply,
-                                            const platform::Bytes& cachedResponse) -> std::optional<platform::Bytes> {
+                                            const std::shared_ptr<const platform::Bytes>& cachedResponse)
+                                         -> std::shared_ptr<const platform::Bytes> {
             Networking::HookLink::Entry client(link);
             if (!client) return cachedResponse;
             return client->dataTaskWillCacheResponse(hookSession, dataTask, reply, cachedResponse);
@@ -246,10 +247,15 @@ std::shared_ptr<platform::DataRequest> Networking::makeRequest(const std::string
     return request;
 }
 
+std::string Networking::dataBodyText(const platform::Bytes& bytes) {
+    std::string text = textBody(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return text.empty() ? std::string("<nil or omitted>") : text;
+}
+
 std::string Networking::responseBodyText(const ResponseObject& responseObject) {
     std::string text;
     if (const auto* bytes = std::get_if<platform::Bytes>(&responseObject)) {
-        text = textBody(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        return dataBodyText(*bytes);
     } else if (const auto* string = std::get_if<std::string>(&responseObject)) {
         text = textBody(*string);
     } else if (const auto* json = std::get_if<nlohmann::json>(&responseObject)) {
@@ -278,10 +284,13 @@ void Networking::logResponse(const std::optional<platform::HTTPReply>& reply, co
             {static_cast<long>(reply->statusCode), reply->url, responseBodyText(responseObject)});
 }
 
-std::optional<platform::Bytes> Networking::dataTaskWillCacheResponse(platform::Session&, const platform::DataRequest&,
-                                                                     const platform::HTTPReply& reply,
-                                                                     const platform::Bytes& cachedResponse) {
-    logResponse(reply, cachedResponse);
+std::shared_ptr<const platform::Bytes> Networking::dataTaskWillCacheResponse(
+    platform::Session&, const platform::DataRequest&, const platform::HTTPReply& reply,
+    const std::shared_ptr<const platform::Bytes>& cachedResponse) {
+    // The body is read where it lies: a steps reply is megabytes, and this runs on the network
+    // thread for every GET.
+    logLine("Server response %ld from %@: %@",
+            {static_cast<long>(reply.statusCode), reply.url, dataBodyText(*cachedResponse)});
     return cachedResponse;
 }
 
