@@ -57,9 +57,8 @@ void BM_SessionGet(benchmark::State& state) {
         [&completed](Session&, const DataRequest&, const std::optional<HTTPReply>&, const std::optional<Error>&) {
             completed.fetch_add(1, std::memory_order_relaxed);
         });
-    session->setWillCacheResponse([](Session&, const DataRequest&, const HTTPReply&, const Bytes& body) {
-        return std::optional<Bytes>(body);
-    });
+    session->setWillCacheResponse(
+        [](Session&, const DataRequest&, const HTTPReply&, const std::shared_ptr<const Bytes>& body) { return body; });
     const std::string url = stepsURL();
     HTTPHeaders extra;
     if (state.range(0) == 1) extra.add("Accept-Encoding", "identity");
@@ -142,8 +141,10 @@ public:
     }
 };
 
-BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_SessionGet)->Arg(0)->Arg(1)->UseRealTime();
+// The CPU column is the whole process's (the session's transfer runs on the network thread);
+// the ratio is of wall time.
+BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SessionGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,14 @@
 // The cost of reading a large steps reply: the metadata parse (`parseJsonSteps`), the whole
 // steps reply path through the client over loopback, and a plain JSON parse of the same text
 // as the yardstick. Run by hand from a release build; reports bytes per second.
+//
+// Every benchmark reports the CPU time of the whole process: the client's transfer and its hooks
+// run on the network thread, and the stand-in serves on threads of its own, so the benchmark
+// thread's time alone would leave them out. The stand-in sends the reply uncompressed (a media
+// type it does not compress), or its own compression would dominate both sides of the
+// comparison. The last line gives the ratio of the reply path to the plain fetch and parse.
+//
+//   steps_parse_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "BenchSupport.hpp"
 #include "Classes/Networking/Networking.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -13,7 +21,10 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +49,13 @@ const std::string& stepsReply() {
     return text;
 }
 
+// The steps reply as the stand-in sends it: the text, in a media type it leaves uncompressed.
+testsupport::ScriptedReply uncompressedSteps() {
+    auto reply = testsupport::ScriptedReply::text(stepsReply());
+    reply.contentType = "application/octet-stream";
+    return reply;
+}
+
 void PlainJsonParse(benchmark::State& state) {
     const std::string& text = stepsReply();
     for (auto _ : state) {
@@ -46,7 +64,7 @@ void PlainJsonParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void ParseJsonSteps(benchmark::State& state) {
     testsupport::ServiceStandIn api, ocr;
@@ -59,13 +77,13 @@ void ParseJsonSteps(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ParseJsonSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseJsonSteps)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The reply path: request over loopback, text reader, timing log (which parses the reply) and
 // the completion on the main queue.
 void StepsReplyPath(benchmark::State& state) {
     testsupport::ServiceStandIn api, ocr;
-    api.reply("GET", "/pub_api/steps", testsupport::ScriptedReply::text(stepsReply()));
+    api.reply("GET", "/pub_api/steps", uncompressedSteps());
     api.reply("POST", "/detailedLog", testsupport::ScriptedReply::empty());
     testsupport::FakeApplication app;
     auto& networking = app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(api, ocr));
@@ -83,13 +101,13 @@ void StepsReplyPath(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stepsReply().size()));
 }
-BENCHMARK(StepsReplyPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(StepsReplyPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The yardstick for the reply path: the same GET from the same stand-in with a plain curl easy
 // handle asking for the same encodings, then a plain parse of the body.
 void PlainFetchAndParse(benchmark::State& state) {
     testsupport::ServiceStandIn api;
-    api.reply("GET", "/pub_api/steps", testsupport::ScriptedReply::text(stepsReply()));
+    api.reply("GET", "/pub_api/steps", uncompressedSteps());
     CURL* easy = curl_easy_init();
     std::string body;
     const std::string url = api.baseURL() + "/pub_api/steps?query=x";
@@ -114,8 +132,49 @@ void PlainFetchAndParse(benchmark::State& state) {
     curl_easy_cleanup(easy);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stepsReply().size()));
 }
-BENCHMARK(PlainFetchAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainFetchAndParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Prints the usual table, then the ratio of the reply path's CPU time per iteration to the plain
+// fetch and parse's, for each repetition in the order run and for the medians.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const std::string name = run.benchmark_name();
+            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration) {
+                if (name.rfind("StepsReplyPath", 0) == 0) path_.push_back(perIteration);
+                if (name.rfind("PlainFetchAndParse", 0) == 0) plain_.push_back(perIteration);
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::size_t pairs = std::min(path_.size(), plain_.size());
+        if (pairs == 0) return;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(path_[i] / plain_[i]);
+        std::printf("StepsReplyPathOverPlainFetchAndParse in the order run:");
+        for (double ratio : ratios) std::printf(" %.3f", ratio);
+        std::printf("\n");
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("StepsReplyPathOverPlainFetchAndParse median %.3f, min %.3f, max %.3f over %zu pairs\n",
+                    ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);
+    }
+
+private:
+    std::vector<double> path_, plain_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

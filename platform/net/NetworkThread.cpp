@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -54,6 +55,16 @@ std::string withoutLineBreaks(std::string text) {
     return text;
 }
 
+// Room for the body a reply announces, so a large one is not copied over and over as it grows;
+// never more than a sane bound, whatever the length field claims.
+void reserveBody(Transfer& transfer, const std::string& length) {
+    constexpr std::uint64_t reserveLimit = 64ull << 20;
+    std::uint64_t announced = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), announced);
+    if (error != std::errc() || end != length.data() + length.size()) return;
+    transfer.outcome.body.reserve(static_cast<std::size_t>(std::min(announced, reserveLimit)));
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
@@ -88,6 +99,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto lowerName = name;
     for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lowerName == "set-cookie") transfer->blockCookies.push_back(value);
+    if (lowerName == "content-length") reserveBody(*transfer, value);
     transfer->outcome.headers.emplace_back(std::move(name), std::move(value));
     return length;
 }

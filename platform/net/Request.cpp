@@ -277,7 +277,7 @@ void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
         for (const auto& [url, values] : transfer.cookieBatches) store->setCookies(values, url);
     }
     if (!error && method_ == HTTPMethod::get && reply && reply->isSuccessful()) {
-        if (auto hook = session->willCacheResponse()) (*hook)(*session, *this, *reply, *data);
+        if (auto hook = session->willCacheResponse()) (*hook)(*session, *this, *reply, data);
     }
     if (auto hook = session->taskDidComplete()) (*hook)(*session, *this, reply, error);
 

@@ -76,11 +76,11 @@ public:
                         RetryCompletion completion) = 0;
 };
 
-// Called for a reply a platform cache would keep (a GET with a 2xx status), with its body;
-// returns the bytes to keep, or nothing. The client keeps nothing either way.
-using WillCacheResponse =
-    std::function<std::optional<Bytes>(Session& session, const DataRequest& request, const HTTPReply& reply,
-                                       const Bytes& body)>;
+// Called for a reply a platform cache would keep (a GET with a 2xx status), with its body (never
+// null; shared, so that handing it back costs no copy); returns the body to keep, or nullptr.
+// The client keeps nothing either way.
+using WillCacheResponse = std::function<std::shared_ptr<const Bytes>(
+    Session& session, const DataRequest& request, const HTTPReply& reply, const std::shared_ptr<const Bytes>& body)>;
 // Called after every send: the reply if one arrived, and the transport error, the validation
 // failure or URLError::cancelled; no error on success.
 using TaskDidComplete = std::function<void(Session& session, const DataRequest& request,

@@ -2,9 +2,10 @@
 // The application object for library tests: an IApplication whose services are a recording
 // crash reporter, a real SettingsPersistence over a private temporary data folder, a fake account
 // model and a fake connectivity monitor, plus whatever the test installs (the service client
-// under test, or fakes of the other services). A getter whose service was not installed stops
-// the process with a message naming it. Header-only, so that it builds into each library test
-// area.
+// under test, or fakes of the other services). Like the app it always has a notebook store: when
+// the test installs none, a real DataController in the private folder is made on first use (a
+// sign-out empties it). Any other getter whose service was not installed stops the process with a
+// message naming it. Header-only, so that it builds into each library test area.
 //
 // Threads: the getters may be called from any thread; the settable values are guarded. Build and
 // destroy it on the test (main) thread. Only one may exist at a time: it points the process's data
@@ -15,6 +16,7 @@
 //   testsupport::FakeApplication app;
 //   auto& networking = app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(api, ocr));
 #include "Classes/Interfaces/NetworkingType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/SettingsPersistence.hpp"
 #include "Classes/Support/IApplication.hpp"
 #include "platform/foundation/Console.hpp"
@@ -46,6 +48,7 @@ public:
     ~FakeApplication() override {
         // The client first: its destructor cancels its requests while the rest still exists.
         ownedNetworking_.reset();
+        ownedDataController_.reset();
         accountModel_.reset();
         persistence_.reset();
         platform::UserDefaults::resetStandardForTesting();
@@ -153,7 +156,12 @@ public:
     norvalix::NotebookSynchronizationJobType& notebookSynchronizationJob() override {
         return required(synchronizationJob_, "notebookSynchronizationJob");
     }
-    norvalix::DataController& dataController() override { return required(dataController_, "dataController"); }
+    norvalix::DataController& dataController() override {
+        if (dataController_ != nullptr) return *dataController_;
+        std::lock_guard guard(dataControllerMutex_);
+        if (!ownedDataController_) ownedDataController_ = std::make_unique<norvalix::DataController>(*this);
+        return *ownedDataController_;
+    }
     norvalix::LoggerType& logger() override { return required(logger_, "logger"); }
     norvalix::NoteDataFinderType& noteDataFinder() override { return required(noteDataFinder_, "noteDataFinder"); }
 
@@ -170,6 +178,8 @@ private:
     std::unique_ptr<norvalix::SettingsPersistence> persistence_;
     std::unique_ptr<FakeUserAccountModel> accountModel_;
     std::unique_ptr<norvalix::NetworkingType> ownedNetworking_;
+    std::mutex dataControllerMutex_;
+    std::unique_ptr<norvalix::DataController> ownedDataController_;  // guarded by dataControllerMutex_
 
     // Installed by the test before use; read afterwards.
     norvalix::NetworkingType* networking_ = nullptr;

@@ -61,13 +61,13 @@ void Networking::getSolutionSteps(const std::string& query, bool shouldLog, Solu
             [this, query, startTime, completionBlock = std::move(completionBlock)](
                 const DataRequest&, const std::optional<HTTPReply>&, const ReplyResult<std::string>& result) {
                 if (!result) {
-                    sendSolutionResponseTiming(query, startTime, false, std::nullopt);
+                    sendSolutionResponseTiming(query, startTime, false, nullptr);
                     completionBlock(false, false, std::nullopt);
                 } else if (result.value() == "null") {
-                    sendSolutionResponseTiming(query, startTime, false, std::nullopt);
+                    sendSolutionResponseTiming(query, startTime, false, nullptr);
                     completionBlock(false, true, std::nullopt);
                 } else {
-                    sendSolutionResponseTiming(query, startTime, true, result.value());
+                    sendSolutionResponseTiming(query, startTime, true, &result.value());
                     completionBlock(true, false, result.value());
                 }
             }));
@@ -75,7 +75,7 @@ void Networking::getSolutionSteps(const std::string& query, bool shouldLog, Solu
 
 void Networking::sendSolutionResponseTiming(const std::string& rawQuery,
                                             std::chrono::steady_clock::time_point startTime, bool isSuccess,
-                                            const Text& json) {
+                                            const std::string* json) {
     const auto elapsed = platform::dispatchClock().now() - startTime;
     const char* info = isSuccess ? "Successful" : "Failed";
     if (!json) return;

@@ -56,7 +56,8 @@ public:
         if (withAdapter) session.setAdapter(std::make_shared<Adapter>(link));
         session.setWillCacheResponse([link](platform::Session& hookSession, const platform::DataRequest& dataTask,
                                             const platform::HTTPReply& reply,
-                                            const platform::Bytes& cachedResponse) -> std::optional<platform::Bytes> {
+                                            const std::shared_ptr<const platform::Bytes>& cachedResponse)
+                                         -> std::shared_ptr<const platform::Bytes> {
             Networking::HookLink::Entry client(link);
             if (!client) return cachedResponse;
             return client->dataTaskWillCacheResponse(hookSession, dataTask, reply, cachedResponse);
@@ -108,10 +109,11 @@ std::string cutParameterValue(const std::string& value) {
 
 // The value of every token key of a JSON text replaced by "***", the rest of the text as it was
 // (so also a text that is cut or not quite JSON is masked).
-std::string maskTokensInText(const std::string& text) {
-    // Most bodies (a steps reply can be megabytes) name no token at all: skip the pattern then.
+std::string maskTokensInText(std::string_view text) {
     const std::string lowered = platform::asciiLowercased(text);
-    if (lowered.find("token") == std::string::npos && lowered.find("jwt") == std::string::npos) return text;
+    if (lowered.find("token") == std::string::npos && lowered.find("jwt") == std::string::npos) {
+        return std::string(text);
+    }
     static const std::optional<platform::Regex> tokenMember = platform::Regex::compile(
         R"re(("(?:[^"\\]*token[^"\\]*|jwt)")(\s*:\s*)("(?:[^"\\]|\\.)*"?|[^\s,}\]]+))re",
         platform::RegexOptions::caseInsensitive);
@@ -119,13 +121,53 @@ std::string maskTokensInText(const std::string& text) {
     return tokenMember->replaceAll(text, "$1$2\"***\"").value_or(std::string(maskedValue));
 }
 
-std::string textBody(const std::string& text) {
-    if (text.empty() || !platform::isValidUtf8(text)) return {};
-    std::string masked = maskTokensInText(text);
-    std::size_t count = platform::characterCount(masked);
-    if (count <= bodyTextLimit) return masked;
-    return platform::prefixCharacters(masked, bodyTextLimit) + " ... (and " + std::to_string(count - bodyTextLimit) +
-           " more)";
+// The characters of the part of a body after the logged window, or nothing when it is not
+// valid UTF-8. Replies are mostly ASCII: then it is one scan without copying, and every byte is
+// a character except that CR LF is one (as characterCount counts).
+std::optional<std::size_t> restCharacterCount(std::string_view rest) {
+    unsigned char high = 0;
+    std::size_t crlfPairs = 0;
+    for (std::size_t index = 0; index < rest.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(rest[index]);
+        high |= byte;
+        if (byte == '\r' && index + 1 < rest.size() && rest[index + 1] == '\n') ++crlfPairs;
+    }
+    if ((high & 0x80) == 0) return rest.size() - crlfPairs;
+    if (!platform::isValidUtf8(rest)) return std::nullopt;
+    return platform::characterCount(rest);
+}
+
+// How many characters of a body the masking first looks at; doubled while that is not enough.
+constexpr std::size_t firstWindowCharacters = 256;
+// The masked window must reach this far past the cut, so that its end (where a member may be cut
+// short) cannot change what is logged.
+constexpr std::size_t windowMargin = 16;
+
+// The logged form of a text body: "" when it is empty or not valid UTF-8, else its first 100
+// characters with token values masked, and the count of the characters after them. Only a
+// window at the start is masked and cut, never the whole body (a steps reply is megabytes and
+// this runs on the network thread): the window grows until its masked form reaches past the cut,
+// so a token member that begins before the cut is masked there, however long its value. The
+// count is that of the masked window after the cut plus the characters of the rest as received.
+std::string textBody(std::string_view text) {
+    if (text.empty()) return {};
+    for (std::size_t characters = firstWindowCharacters;; characters *= 2) {
+        // Ends on a character boundary of the whole text.
+        const std::string window = platform::prefixCharacters(text, characters);
+        if (!platform::isValidUtf8(window)) return {};
+        const bool whole = window.size() == text.size();
+        const std::string masked = maskTokensInText(window);
+        const std::size_t maskedCount = platform::characterCount(masked);
+        if (whole && maskedCount <= bodyTextLimit) return masked;
+        if (!whole && maskedCount < bodyTextLimit + windowMargin) continue;
+        std::size_t more = maskedCount - bodyTextLimit;
+        if (!whole) {
+            const auto restCount = restCharacterCount(text.substr(window.size()));
+            if (!restCount) return {};
+            more += *restCount;
+        }
+        return platform::prefixCharacters(masked, bodyTextLimit) + " ... (and " + std::to_string(more) + " more)";
+    }
 }
 
 }  // namespace
@@ -205,10 +247,15 @@ std::shared_ptr<platform::DataRequest> Networking::makeRequest(const std::string
     return request;
 }
 
+std::string Networking::dataBodyText(const platform::Bytes& bytes) {
+    std::string text = textBody(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return text.empty() ? std::string("<nil or omitted>") : text;
+}
+
 std::string Networking::responseBodyText(const ResponseObject& responseObject) {
     std::string text;
     if (const auto* bytes = std::get_if<platform::Bytes>(&responseObject)) {
-        text = textBody(std::string(bytes->begin(), bytes->end()));
+        return dataBodyText(*bytes);
     } else if (const auto* string = std::get_if<std::string>(&responseObject)) {
         text = textBody(*string);
     } else if (const auto* json = std::get_if<nlohmann::json>(&responseObject)) {
@@ -237,10 +284,13 @@ void Networking::logResponse(const std::optional<platform::HTTPReply>& reply, co
             {static_cast<long>(reply->statusCode), reply->url, responseBodyText(responseObject)});
 }
 
-std::optional<platform::Bytes> Networking::dataTaskWillCacheResponse(platform::Session&, const platform::DataRequest&,
-                                                                     const platform::HTTPReply& reply,
-                                                                     const platform::Bytes& cachedResponse) {
-    logResponse(reply, cachedResponse);
+std::shared_ptr<const platform::Bytes> Networking::dataTaskWillCacheResponse(
+    platform::Session&, const platform::DataRequest&, const platform::HTTPReply& reply,
+    const std::shared_ptr<const platform::Bytes>& cachedResponse) {
+    // The body is read where it lies: a steps reply is megabytes, and this runs on the network
+    // thread for every GET.
+    logLine("Server response %ld from %@: %@",
+            {static_cast<long>(reply.statusCode), reply.url, dataBodyText(*cachedResponse)});
     return cachedResponse;
 }
 

@@ -173,10 +173,12 @@ private:
     // The body text of the reply log line.
     static std::string responseBodyText(const ResponseObject& responseObject);
 
-    std::optional<platform::Bytes> dataTaskWillCacheResponse(platform::Session& session,
-                                                             const platform::DataRequest& dataTask,
-                                                             const platform::HTTPReply& reply,
-                                                             const platform::Bytes& cachedResponse);
+    // The body text of the reply log line for a data body.
+    static std::string dataBodyText(const platform::Bytes& bytes);
+
+    std::shared_ptr<const platform::Bytes> dataTaskWillCacheResponse(
+        platform::Session& session, const platform::DataRequest& dataTask, const platform::HTTPReply& reply,
+        const std::shared_ptr<const platform::Bytes>& cachedResponse);
     void taskDidComplete(platform::Session& session, const platform::DataRequest& task,
                          const std::optional<platform::HTTPReply>& reply, const std::optional<platform::Error>& error);
     void report(const platform::Error& error, const std::string& url, int responseCode);
@@ -193,9 +195,10 @@ private:
 
     // ---- endpoint helpers -------------------------------------------------------------------
     // Networking+Solutions.cpp: the usage log of a steps reply's timing; sent only for a reply
-    // text that is a JSON object. `startTime` is on the dispatch clock.
+    // text that is a JSON object (none: no reply text). `startTime` is on the dispatch clock. The
+    // text is read where it lies: a steps reply is megabytes.
     void sendSolutionResponseTiming(const std::string& rawQuery, std::chrono::steady_clock::time_point startTime,
-                                    bool isSuccess, const Text& json);
+                                    bool isSuccess, const std::string* json);
     // Networking+Logs.cpp: one camera event to `host` (scheme and host, no trailing slash).
     void logCameraEventToHost(const std::string& toHost, const std::string& cameraSessionID, const std::string& action,
                              const std::string& extraInfo, double elapsedTimeMS);

@@ -3,6 +3,7 @@
 #include "tests/library/Networking/NetworkingTestAccess.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/net/NetErrors.hpp"
 
 #include <gmock/gmock.h>
@@ -125,6 +126,70 @@ TEST_F(NetworkingCoreTest, ReplyBodyLineTable) {
             << c.name;
     }
     EXPECT_THAT(reporter.everything(), Not(HasSubstr("secret-")));
+}
+
+// Large bodies are masked and cut from their start only; the cut must still be exact: a token
+// member that begins before the cut is masked however far its value runs, what follows a long
+// masked value is shown as the masked text would show it, and the count is of every character
+// after the shown ones.
+TEST_F(NetworkingCoreTest, LargeBodiesAreMaskedExactlyAtTheCut) {
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string masked;  // the body with its token values masked, as the log shows it
+    };
+    auto first100 = [](const std::string& text) { return platform::prefixCharacters(text, 100); };
+    const std::string longSecret = "secret-" + repeated("s", 5000);
+    std::vector<Case> cases;
+    // The member begins just before the cut, at the cut, just after it.
+    for (int lead : {80, 92, 93, 99, 100}) {
+        cases.push_back({"jwt after " + std::to_string(lead) + " characters",
+                         repeated("x", lead) + R"({"jwt":")" + longSecret + R"("})" + repeated("y", 10000),
+                         repeated("x", lead) + R"({"jwt":"***"})" + repeated("y", 10000)});
+    }
+    cases.push_back({"a key after a long masked value",
+                     R"({"a":1,"jwt":")" + longSecret + R"(",  "refresh_token" : ")" + longSecret + R"("})" +
+                         repeated("y", 3000),
+                     R"({"a":1,"jwt":"***",  "refresh_token" : "***"})" + repeated("y", 3000)});
+    cases.push_back({"a second token after a long first one",
+                     R"({"jwt":")" + longSecret + R"(","accessToken":")" + longSecret + R"(","ok":")" +
+                         repeated("z", 5000) + R"("})",
+                     R"({"jwt":"***","accessToken":"***","ok":")" + repeated("z", 5000) + R"("})"});
+    cases.push_back({"an unquoted value", R"({"token": )" + repeated("7", 3000) + "}" + repeated("y", 300),
+                     R"({"token": "***"})" + repeated("y", 300)});
+    cases.push_back({"escapes inside the value", R"({"jwt":")" + repeated("a\\\"b", 2000) + R"("})" + repeated("y", 300),
+                     R"({"jwt":"***"})" + repeated("y", 300)});
+    cases.push_back({"no token", repeated("0123456789", 100000), repeated("0123456789", 100000)});
+    cases.push_back({"multi-byte text after the cut", repeated("\u00e9", 100) + repeated("\u00fc", 1000),
+                     repeated("\u00e9", 100) + repeated("\u00fc", 1000)});
+    cases.push_back({"CR LF after the cut counts once", repeated("x", 100) + repeated("\r\n", 500),
+                     repeated("x", 100) + repeated("\r\n", 500)});
+    cases.push_back({"an accent that belongs to the 100th character", repeated("x", 99) + "e\u0301" + repeated("y", 5000),
+                     repeated("x", 99) + "e\u0301" + repeated("y", 5000)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t total = platform::characterCount(c.masked);
+        ASSERT_GT(total, 100u);
+        const std::string expected = first100(c.masked) + " ... (and " + std::to_string(total - 100) + " more)";
+        for (const Networking::ResponseObject& body :
+             {Networking::ResponseObject(platform::Bytes(c.body.begin(), c.body.end())), Networking::ResponseObject(c.body)}) {
+            reporter.clear();
+            networking.logResponse(platform::HTTPReply{200, {}, "http://h/p"}, body);
+            EXPECT_EQ(reporter.lines(), std::vector<std::string>{"Server response 200 from http://h/p: " + expected});
+        }
+    }
+    EXPECT_THAT(reporter.everything(), Not(HasSubstr("secret-")));
+}
+
+TEST_F(NetworkingCoreTest, ALargeBodyThatIsNotUtf8IsNotLogged) {
+    for (std::size_t at : {std::size_t{10}, std::size_t{500}, std::size_t{200000}}) {
+        std::string body = repeated("x", 200001);
+        body[at] = '\xff';
+        reporter.clear();
+        networking.logResponse(platform::HTTPReply{200, {}, "http://h/p"}, platform::Bytes(body.begin(), body.end()));
+        EXPECT_EQ(reporter.lines(), std::vector<std::string>{"Server response 200 from http://h/p: <nil or omitted>"})
+            << at;
+    }
 }
 
 TEST_F(NetworkingCoreTest, AbsentReplyIsNotLogged) {

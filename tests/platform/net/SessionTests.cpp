@@ -56,9 +56,10 @@ struct HookLog {
                                    request.urlRequest() ? request.urlRequest()->url : ""});
         });
         session.setWillCacheResponse(
-            [this](Session&, const DataRequest&, const HTTPReply& reply, const Bytes& body) -> std::optional<Bytes> {
+            [this](Session&, const DataRequest&, const HTTPReply& reply,
+                   const std::shared_ptr<const Bytes>& body) -> std::shared_ptr<const Bytes> {
                 std::lock_guard lock(mutex);
-                cached.emplace_back(reply.statusCode, nettest::bytesText(body));
+                cached.emplace_back(reply.statusCode, nettest::bytesText(*body));
                 return body;
             });
     }
