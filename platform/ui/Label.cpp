@@ -1,5 +1,7 @@
 #include "platform/ui/Label.hpp"
 
+#include "platform/graphics/Canvas.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,16 @@ Rect Label::textRectForBounds(Rect bounds, int lines) const {
     double width = bounds.size.width;
     Size measured = measureText(width, lines);
     return {bounds.origin.x, bounds.origin.y, std::min(width, measured.width), std::min(bounds.size.height, measured.height)};
+}
+
+void Label::drawTextInRect(Canvas& canvas, Rect rect) const {
+    if (text_.empty() || rect.isEmpty()) return;
+    TextLayout layout(text_, font_, layoutOptions(rect.width(), numberOfLines_));
+    double top = rect.minY() + std::max(0.0, (rect.height() - layout.size().height) / 2);
+    Color color = textColor_;
+    if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
+    if (!enabled_) color = color.withAlpha(color.alpha * 0.5);
+    canvas.drawText(layout, Point{rect.minX(), top}, color);
 }
 
 Size Label::intrinsicContentSize() const {

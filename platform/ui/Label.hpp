@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class Canvas;
+
 // Alignments are the graphics area's TextAlignment. Raw values are the platform's.
 enum class LineBreakMode {
     byWordWrapping = 0, byCharWrapping = 1, byClipping = 2, byTruncatingHead = 3, byTruncatingTail = 4,
@@ -56,6 +58,10 @@ public:
     Size sizeThatFits(Size size) const override;
     // The rectangle the text takes inside `bounds`, on at most `lines` lines (0: any).
     virtual Rect textRectForBounds(Rect bounds, int lines) const;
+    // Draws the text into `rect` (view coordinates), centred top to bottom as the platform
+    // does. The renderer calls it with the bounds; a subclass may draw in another rectangle by
+    // calling the base with it.
+    virtual void drawTextInRect(Canvas& canvas, Rect rect) const;
 
 protected:
     // The text laid out in the label's font: `maxWidth` 0 means no width limit.

@@ -18,6 +18,7 @@
 
 namespace platform {
 
+class Canvas;
 class TextField;
 
 class TextFieldDelegate {
@@ -129,6 +130,11 @@ public:
     virtual Rect editingRectForBounds(Rect bounds) const;
     virtual Rect placeholderRectForBounds(Rect bounds) const;
     virtual Rect leftViewRectForBounds(Rect bounds) const;
+    // Draw the text (or, when empty, the placeholder) into `rect`, one line centred top to
+    // bottom. The renderer calls them with textRectForBounds (editingRectForBounds while editing)
+    // and placeholderRectForBounds; a subclass may draw in another rectangle through the base.
+    virtual void drawTextInRect(Canvas& canvas, Rect rect) const;
+    virtual void drawPlaceholderInRect(Canvas& canvas, Rect rect) const;
     virtual Rect rightViewRectForBounds(Rect bounds) const;
     void layoutSubviews() override;
     Size sizeThatFits(Size size) const override;

@@ -1,4 +1,6 @@
+#include "platform/graphics/Image.hpp"
 #include "platform/ui/BarButtonItem.hpp"
+#include "platform/ui/ImageView.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/SimpleControls.hpp"
@@ -92,6 +94,26 @@ TEST_F(Controls, TitlesAndColoursFallBackToTheNormalState) {
     button->setSelected(true);
     EXPECT_EQ(button->titleLabel()->text(), "GO");
     EXPECT_THAT(uitest::visibleTexts(ui.window()), ElementsAre("GO"));
+}
+
+TEST_F(Controls, AButtonPlacesItsImageBeforeItsTitleInTheReadingDirection) {
+    auto image = std::make_shared<const Image>(*Image::withColor(Color::black(), {20, 20}, 2));
+    button->setImage(image, ControlState::normal);
+    button->setTitle("GO", ControlState::normal);
+    button->layoutIfNeeded();
+    Rect icon = button->imageView()->frame();
+    Rect title = button->titleLabel()->frame();
+    EXPECT_EQ(icon.size, (Size{20, 20})) << "an image is as large as its points, not its pixels";
+    EXPECT_EQ(icon.maxX(), title.minX());
+    EXPECT_NEAR((icon.minX() + title.maxX()) / 2, 50, 1e-9) << "the pair is centred";
+
+    button->setSemanticContentAttribute(SemanticContentAttribute::forceRightToLeft);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame().minX(), button->titleLabel()->frame().maxX());
+
+    ImageView sized(image);
+    EXPECT_EQ(sized.frame(), (Rect{0, 0, 20, 20}));
+    EXPECT_EQ(sized.intrinsicContentSize(), (Size{20, 20}));
 }
 
 TEST_F(Controls, ABarItemPerformsItsActionOrItsCustomButton) {
