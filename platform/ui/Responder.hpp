@@ -69,6 +69,11 @@ public:
     // The first responder from this one up the chain that has the action, or null.
     Responder* targetFor(std::string_view action);
     std::vector<std::string> actionNames() const;
+    // Gives this responder an action from outside its class, as shared helpers add one action to
+    // every screen; an action of that name that the class defines itself is kept.
+    void addAction(std::string name, Action action) {
+        if (!respondsTo(name)) defineAction(std::move(name), std::move(action));
+    }
 
     // --- Outlets
     // Connects the outlet `name`; false when this object has no outlet of that name or the

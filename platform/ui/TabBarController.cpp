@@ -94,6 +94,16 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     bar_->setNeedsDisplay();
 }
 
+void TabBarController::placeBelowTabBar(View& container, ViewController& tab) {
+    container.insertSubviewBelow(tab.viewShared(), bar_.get());
+    container.setNeedsLayout();
+    if (Window* w = container.window()) {
+        w->layoutIfNeeded();
+    } else {
+        container.layoutIfNeeded();
+    }
+}
+
 void TabBarController::show(std::size_t index) {
     ViewController* next = index < tabs_.size() ? tabs_[index].get() : nullptr;
     View* container = viewIfLoaded();
@@ -102,15 +112,7 @@ void TabBarController::show(std::size_t index) {
     bool alreadyShown = container && next->viewIfLoaded() && next->viewIfLoaded()->superview() == container;
     if (alreadyShown) return;
     if (visible) next->beginAppearanceTransition(true, false);
-    if (container) {
-        container->insertSubviewBelow(next->viewShared(), bar_.get());
-        container->setNeedsLayout();
-        if (Window* w = container->window()) {
-            w->layoutIfNeeded();
-        } else {
-            container->layoutIfNeeded();
-        }
-    }
+    if (container) placeBelowTabBar(*container, *next);
     if (visible) next->endAppearanceTransition();
     next->updateTraitsIfNeeded();
 }
@@ -132,15 +134,7 @@ void TabBarController::setSelectedIndex(std::size_t index) {
         old->viewIfLoaded()->removeFromSuperview();
     }
     selected_ = index;
-    if (container) {
-        container->insertSubviewBelow(next->viewShared(), bar_.get());
-        container->setNeedsLayout();
-        if (Window* w = container->window()) {
-            w->layoutIfNeeded();
-        } else {
-            container->layoutIfNeeded();
-        }
-    }
+    if (container) placeBelowTabBar(*container, *next);
     if (visible && old) old->endAppearanceTransition();
     if (visible) next->endAppearanceTransition();
     next->updateTraitsIfNeeded();

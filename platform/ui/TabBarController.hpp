@@ -85,6 +85,8 @@ protected:
 
 private:
     void show(std::size_t index);
+    // Puts a tab's view into the container under the tab bar and lays the window out.
+    void placeBelowTabBar(View& container, ViewController& tab);
     void layoutContent();
 
     std::vector<std::shared_ptr<ViewController>> tabs_;

@@ -21,22 +21,12 @@ namespace {
 constexpr const char* mainBarColor = "#DE2745";
 constexpr const char* popupTintColor = "#4f4f4f";
 
-// The UI kit lets only a class itself name its actions. The left buttons send
-// "popCurrentViewController" to any screen, so this gives the screen that action, unless its class
-// defines one of its own.
-struct ActionRegistrar : platform::Responder {
-    static void define(platform::Responder& responder, std::string name, Action action) {
-        using Define = void (platform::Responder::*)(std::string, Action);
-        Define define = &ActionRegistrar::defineAction;
-        (responder.*define)(std::move(name), std::move(action));
-    }
-};
-
+// The left buttons send "popCurrentViewController" to any screen: a screen whose class defines no
+// action of that name gets this one.
 void givePopAction(platform::ViewController& receiver) {
-    if (receiver.respondsTo(popCurrentViewControllerAction)) return;
     platform::ViewController* screen = &receiver;
-    ActionRegistrar::define(receiver, popCurrentViewControllerAction,
-                            [screen](platform::Responder*) { popCurrentViewController(*screen); });
+    receiver.addAction(popCurrentViewControllerAction,
+                       [screen](platform::Responder*) { popCurrentViewController(*screen); });
 }
 
 std::shared_ptr<const platform::Image> libraryImage(const std::string& name) {
