@@ -239,21 +239,12 @@ BENCHMARK(Insert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 BENCHMARK(PlainInsert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 BENCHMARK(TagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(PlainTagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(CachingPass)
-    ->Args({10000, 0})
-    ->Args({20000, 0})
-    ->Args({20000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(PlainCachingPass)
-    ->Args({10000, 0})
-    ->Args({20000, 0})
-    ->Args({20000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(1);
+// The same sizes and mixes for the pass and its plain twin; one run each, the whole pass timed.
+void cachingPassRuns(benchmark::internal::Benchmark* runs) {
+    runs->Args({10000, 0})->Args({20000, 0})->Args({20000, 2});
+    runs->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
+}
+BENCHMARK(CachingPass)->Apply(cachingPassRuns);
+BENCHMARK(PlainCachingPass)->Apply(cachingPassRuns);
 
 BENCHMARK_MAIN();

@@ -259,17 +259,19 @@ void signOut(testsupport::FakeApplication& app) {
     app.fakeUserAccountModel().setLoggedIn(false);
 }
 
+void signInAnotherUser(testsupport::FakeApplication& app) {
+    signOut(app);
+    app.settings().setAccessToken("t-other");
+    app.settings().setConnectedID("user-2");
+    app.fakeUserAccountModel().setLoggedIn(true, "user-2");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, AccountChangeDuringRefreshTest,
     ::testing::Values(
         AccountChangeCase{"signed_out", signOut, ScriptedReply::json({{"jwt", "t-refreshed"}}), std::nullopt, "t-old"},
         AccountChangeCase{"another_user_signed_in",
-                          [](testsupport::FakeApplication& app) {
-                              signOut(app);
-                              app.settings().setAccessToken("t-other");
-                              app.settings().setConnectedID("user-2");
-                              app.fakeUserAccountModel().setLoggedIn(true, "user-2");
-                          },
+                          signInAnotherUser,
                           ScriptedReply::json({{"jwt", "t-refreshed"}}), "t-other", "t-old"},
         AccountChangeCase{"same_user_signed_in_again",
                           [](testsupport::FakeApplication& app) {
@@ -280,12 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           ScriptedReply::json({{"jwt", "t-refreshed"}}), "t-again", "t-old"},
         AccountChangeCase{"another_user_then_a_refused_refresh",
-                          [](testsupport::FakeApplication& app) {
-                              signOut(app);
-                              app.settings().setAccessToken("t-other");
-                              app.settings().setConnectedID("user-2");
-                              app.fakeUserAccountModel().setLoggedIn(true, "user-2");
-                          },
+                          signInAnotherUser,
                           ScriptedReply::html("<html>Forbidden</html>", 403), "t-other", "t-old"}),
     [](const ::testing::TestParamInfo<AccountChangeCase>& param) { return std::string(param.param.name); });
 

@@ -24,6 +24,15 @@ protected:
     std::shared_ptr<RecordingController> make(const std::string& name) {
         return std::make_shared<RecordingController>(name, log);
     }
+    // Shows `child` inside a plain container controller, as an app embeds its split screen.
+    std::shared_ptr<RecordingController> showEmbedded(const std::shared_ptr<ViewController>& child) {
+        auto container = make("Container");
+        container->addChildViewController(child);
+        container->view()->addSubview(child->viewShared());
+        child->didMoveToParentViewController(container.get());
+        ui.show(container);
+        return container;
+    }
     void usePad() {
         setDeviceInfoForTesting(DeviceInfo{"pad", "12.0", DeviceIdiom::pad, false});
     }
@@ -199,11 +208,7 @@ TEST_F(Containers, ACompactSplitScreenPushesTheDetailOntoThePrimaryStack) {
     SplitDelegate delegate;
     split->setDelegate(&delegate);
     split->setViewControllers({primary, detail});
-    auto container = make("Container");
-    container->addChildViewController(split);
-    container->view()->addSubview(split->viewShared());
-    split->didMoveToParentViewController(container.get());
-    ui.show(container);
+    auto container = showEmbedded(split);
 
     container->setOverrideTraitCollection(TraitCollection::withHorizontalSizeClass(UserInterfaceSizeClass::compact), split.get());
     EXPECT_TRUE(split->isCollapsed());
@@ -232,11 +237,7 @@ TEST_F(Containers, ADelegateThatTakesTheCollapseDropsTheDetail) {
     delegate.discard = true;
     split->setDelegate(&delegate);
     split->setViewControllers({primary, placeholder});
-    auto container = make("Container");
-    container->addChildViewController(split);
-    container->view()->addSubview(split->viewShared());
-    split->didMoveToParentViewController(container.get());
-    ui.show(container);
+    auto container = showEmbedded(split);
     container->setOverrideTraitCollection(TraitCollection::withHorizontalSizeClass(UserInterfaceSizeClass::compact), split.get());
     EXPECT_EQ(split->viewControllers().size(), 1u);
     EXPECT_EQ(primary->viewControllers().size(), 1u);
