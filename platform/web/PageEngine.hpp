@@ -1,0 +1,118 @@
+#pragma once
+// What runs a web view's page. A web view (`WebView`, `LegacyWebView`) is a view of the UI kit; the
+// page itself lives in an engine behind this interface, so a screen cannot tell which engine it
+// has: the scripted engine of the tests (no display; it records every call and answers from a
+// script) or the WebKit engine of the desktop (a real page in WebKitGTK).
+//
+// Rules every engine keeps:
+// - Every call on the client arrives on the main queue as work of its own: never from inside
+//   `load...`, `evaluate` or `evaluateNow`, so a navigation that a script starts reaches the
+//   delegate after the evaluation that started it has returned.
+// - `evaluate` completes exactly once, on the main queue, with the script's value as JSON (null
+//   for undefined or no value) or with an error.
+// - A navigation the page starts (a link, `location.href = ...`, a form) is first offered to the
+//   client, which decides it; a cancelled navigation leaves the page where it was.
+//
+// Thread: main queue only. Ownership: the web view owns its engine; the client is the web view
+// and outlives the engine's calls (an engine drops queued calls when it is destroyed).
+#include "platform/foundation/Error.hpp"
+#include "platform/graphics/Geometry.hpp"
+#include "platform/graphics/Image.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace platform::web {
+
+// The domain and codes of load errors, as pages and screens see them.
+inline constexpr const char* urlErrorDomain = "NSURLErrorDomain";
+inline constexpr long urlErrorCancelled = -999;
+inline constexpr long urlErrorUnsupportedURL = -1002;
+inline constexpr long urlErrorFileDoesNotExist = -1100;
+inline constexpr long urlErrorNoPermissionsToReadFile = -1102;
+// The domain of script failures (an exception, a syntax error).
+inline constexpr const char* javaScriptErrorDomain = "WKErrorDomain";
+inline constexpr long javaScriptExceptionOccurred = 4;
+
+enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
+
+struct NavigationRequest {
+    std::string url;                        // absolute, as the page asked for it
+    NavigationType type = NavigationType::other;
+    bool mainFrame = true;
+    std::string userAgent;                  // the User-Agent field the request would carry
+};
+
+enum class NavigationDecision { cancel, allow };
+
+// A script's outcome: its value, or why it failed.
+using ScriptResult = std::variant<nlohmann::json, Error>;
+
+class PageEngineClient {
+public:
+    virtual ~PageEngineClient() = default;
+    // Decide a navigation; `decide` may be called later, but exactly once.
+    virtual void decideNavigation(const NavigationRequest& request,
+                                  std::function<void(NavigationDecision)> decide) = 0;
+    virtual void didStartLoad() {}
+    virtual void didFinishLoad() = 0;
+    // `provisional`: the load failed before the page began to change (a cancelled navigation, a
+    // missing or forbidden file).
+    virtual void didFailLoad(const Error& error, bool provisional) = 0;
+    // The page's content size (points) changed.
+    virtual void contentSizeDidChange(Size size) = 0;
+};
+
+class PageEngine {
+public:
+    virtual ~PageEngine() = default;
+
+    virtual void setClient(PageEngineClient* client) = 0;
+
+    // Loads the file URL `fileURL` ("file:///..."); the page may read files under the folder
+    // `readAccessURL` and nothing outside it.
+    virtual void loadFileURL(const std::string& fileURL, const std::string& readAccessURL) = 0;
+    // Loads HTML text; relative references resolve against `baseURL` (may be empty).
+    virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
+    // Loads any URL (the navigation is offered to the client like the page's own).
+    virtual void loadURL(const std::string& url) = 0;
+    virtual void stopLoading() = 0;
+    // The URL of the page shown, empty before the first load.
+    virtual std::string currentURL() const = 0;
+    virtual bool isLoading() const = 0;
+
+    // Runs `script` in the page; `done` follows the rules above.
+    virtual void evaluate(const std::string& script, std::function<void(ScriptResult)> done) = 0;
+    // Runs `script` and waits for its outcome without running the main queue meanwhile (the
+    // older web view's synchronous evaluation).
+    virtual ScriptResult evaluateNow(const std::string& script) = 0;
+
+    // The view's size (points), which the page lays itself out to.
+    virtual void setViewportSize(Size size) = 0;
+    virtual Size contentSize() const = 0;
+    // Scrolls the page so that `offset` of its content is at the top left of the view.
+    virtual void setScrollOffset(Point offset) = 0;
+
+    // The request field the engine sends; empty keeps the engine's own.
+    virtual void setCustomUserAgent(const std::string& userAgent) = 0;
+    virtual std::string userAgent() const = 0;
+    virtual void setJavaScriptEnabled(bool enabled) = 0;
+
+    // A picture of `rect` (view coordinates, points) of what the page shows, at `scale`; nothing
+    // when the engine cannot draw (the error says why). `done` runs once on the main queue.
+    virtual void snapshot(Rect rect, double scale,
+                          std::function<void(std::optional<Image>, std::optional<Error>)> done) = 0;
+};
+
+// Makes the engine of each new web view. The default makes scripted engines; the desktop
+// installs the WebKit engine's. Main queue only.
+using PageEngineFactory = std::function<std::unique_ptr<PageEngine>()>;
+void setPageEngineFactory(PageEngineFactory factory);  // an empty factory restores the default
+std::unique_ptr<PageEngine> makePageEngine();
+
+}  // namespace platform::web
