@@ -67,13 +67,3 @@ PangoFontDescription* describe(const Font& font) {
 }
 
 }  // namespace platform::textengine
-
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig and pango keep the fonts they scanned, and their caches, for the life of the
-// process, through pointers that leak checking cannot follow. Every program that lays out text
-// links this file, so the suppression comes with it in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libpangoft2-1.0.so\n";
-}
-#endif
