@@ -66,6 +66,8 @@ public:
     virtual void didFailLoad(const Error& error, bool provisional) = 0;
     // The page's content size (points) changed.
     virtual void contentSizeDidChange(Size size) = 0;
+    // The page scrolled on its own (a person scrolled it in the window, or a script did).
+    virtual void scrollOffsetDidChange(Point /*offset*/) {}
 };
 
 class PageEngine {
