@@ -458,7 +458,15 @@ private:
 
 }  // namespace
 
-ServiceStandIn::ServiceStandIn() : server_(std::make_unique<StandInServer>()) {
+ServiceStandIn::ServiceStandIn() : ServiceStandIn(0, true) {}
+
+std::unique_ptr<ServiceStandIn> ServiceStandIn::listeningOn(int port) {
+    std::unique_ptr<ServiceStandIn> standIn(new ServiceStandIn(port, false));
+    if (standIn->port_ <= 0) return nullptr;
+    return standIn;
+}
+
+ServiceStandIn::ServiceStandIn(int port, bool abortWhenUnbound) : server_(std::make_unique<StandInServer>()) {
     auto& server = static_cast<StandInServer&>(*server_);
     // Enough workers for 64 replies held at a gate at once, plus idle keep-alive connections.
     server.new_task_queue = [] { return new OnDemandPool(128); };
@@ -497,8 +505,21 @@ ServiceStandIn::ServiceStandIn() : server_(std::make_unique<StandInServer>()) {
     server.Patch(anyPath, httplib::Server::HandlerWithContentReader(withReader));
     server.Delete(anyPath, httplib::Server::HandlerWithContentReader(withReader));
 
-    port_ = server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) std::abort();  // no loopback port: nothing any HTTP test could do
+    if (port == 0) {
+        port_ = server.bind_to_any_port("127.0.0.1");
+    } else {
+        // Address reuse only: httplib's default also shares the port (SO_REUSEPORT), which would
+        // let a second server bind a port that one already serves.
+        server.set_socket_options([](socket_t sock) {
+            const int on = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        });
+        port_ = server.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (port_ <= 0) {
+        if (abortWhenUnbound) std::abort();  // no loopback port: nothing any HTTP test could do
+        return;
+    }
     server.deepenBacklog();
     listener_ = std::thread([&server] { server.listen_after_bind(); });
 }
@@ -510,7 +531,7 @@ ServiceStandIn::~ServiceStandIn() {
     }
     changed_.notify_all();
     static_cast<StandInServer&>(*server_).shutDown();
-    listener_.join();  // the pool's shutdown inside joins every worker
+    if (listener_.joinable()) listener_.join();  // the pool's shutdown inside joins every worker
     server_.reset();
 }
 
@@ -548,6 +569,20 @@ void ServiceStandIn::holdUntil(const std::string& method, const std::string& pat
         slot->open = count == 0;
     }
     changed_.notify_all();
+}
+
+void ServiceStandIn::setHandler(Handler handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (handler) {
+        handler_ = std::make_shared<const Handler>(std::move(handler));
+    } else {
+        handler_.reset();
+    }
+}
+
+void ServiceStandIn::setRecording(bool recording) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recording_ = recording;
 }
 
 void ServiceStandIn::releaseHeld() {
@@ -620,7 +655,8 @@ void ServiceStandIn::clearRecord() {
 
 // --- Serving ---------------------------------------------------------------------------------
 
-ScriptedReply ServiceStandIn::decideLocked(const RecordedRequest& request) {
+ScriptedReply ServiceStandIn::decideLocked(const RecordedRequest& request, bool& unscripted) {
+    unscripted = false;
     const bool refresh = isRefreshPath(request.path);
     if (refresh) ++refreshCount_;
 
@@ -655,6 +691,7 @@ ScriptedReply ServiceStandIn::decideLocked(const RecordedRequest& request) {
         }
         return ScriptedReply::json({{"jwt", currentToken_}});
     }
+    unscripted = true;
     return ScriptedReply::empty(404);
 }
 
@@ -691,9 +728,16 @@ void ServiceStandIn::handle(const httplib::Request& incoming, std::string body, 
     ScriptedReply chosen;
     std::shared_ptr<Gate> gate;
     std::chrono::steady_clock::time_point deadline;
+    std::shared_ptr<const Handler> handler;
+    std::optional<RecordedRequest> handled;  // the request, for the handler
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        chosen = decideLocked(request);
+        bool unscripted = false;
+        chosen = decideLocked(request, unscripted);
+        if (unscripted && handler_) {
+            handler = handler_;
+            handled = request;
+        }
         const auto found = gates_.find({request.method, request.path});
         if (found != gates_.end() && !found->second->open) {
             gate = found->second;
@@ -706,9 +750,13 @@ void ServiceStandIn::handle(const httplib::Request& incoming, std::string body, 
                 ++held_;
             }
         }
-        record_.push_back(std::move(request));
+        if (recording_) record_.push_back(std::move(request));
     }
     changed_.notify_all();
+
+    if (handler) {
+        if (auto answer = (*handler)(*handled)) chosen = std::move(*answer);
+    }
 
     if (gate) {
         std::unique_lock<std::mutex> lock(mutex_);

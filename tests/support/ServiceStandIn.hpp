@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ struct ScriptedReply {
 class ServiceStandIn {
 public:
     ServiceStandIn();   // listening on 127.0.0.1, ephemeral port, before the constructor returns
+    // Listening on 127.0.0.1 at `port` (0: an ephemeral one); nothing when that port cannot be bound.
+    static std::unique_ptr<ServiceStandIn> listeningOn(int port);
     ~ServiceStandIn();  // stops and joins; in-flight held replies are released first
     ServiceStandIn(const ServiceStandIn&) = delete;
     ServiceStandIn& operator=(const ServiceStandIn&) = delete;
@@ -91,6 +94,14 @@ public:
     // `limit` after each request's arrival — never longer.
     void holdUntil(const std::string& method, const std::string& path, size_t count,
                    std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Answers the requests that no script covers (and that token mode does not refuse) instead of
+    // the 404: `handler` runs on a server thread, outside the stand-in's lock, once per such
+    // request, and its nothing still answers 404. Setting an empty handler removes it.
+    using Handler = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
+    void setHandler(Handler handler);
+    // Whether requests are kept in the record (on by default); a long-running server turns it off.
+    void setRecording(bool recording);
+
     // Opens every gate: held replies are sent and later requests are not held.
     void releaseHeld();
     // Number of requests waiting at a gate right now; a request counts from the moment it is
@@ -133,7 +144,8 @@ private:
 
     void handle(const httplib::Request& request, std::string body, std::vector<RecordedPart> parts,
                 httplib::Response& response);
-    ScriptedReply decideLocked(const RecordedRequest& request);
+    ScriptedReply decideLocked(const RecordedRequest& request, bool& unscripted);
+    ServiceStandIn(int port, bool abortWhenUnbound);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -148,6 +160,8 @@ private:
     std::vector<std::string> issuedTokens_;
     size_t tokenCounter_ = 1;
     size_t refreshCount_ = 0;
+    std::shared_ptr<const Handler> handler_;
+    bool recording_ = true;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread listener_;
