@@ -3,6 +3,7 @@
 #include "Classes/Examples/ExampleListing.hpp"
 #include "Classes/Examples/ExamplesLibrary.hpp"
 
+#include "platform/foundation/Bundle.hpp"
 #include "support/FakeApplication.hpp"
 
 #include <gmock/gmock.h>
@@ -14,22 +15,23 @@ using nlohmann::json;
 using norvalix::ListedExample;
 using testing::ElementsAre;
 
-// A subject as the file holds it: one example per fallback case.
-const json kSubject = json::parse(R"({
-  "identifier": "Equations",
-  "translations": {"en": "Equations", "es": "Ecuaciones", "pt": "Equações", "he": "משוואות"},
-  "examples": [
-    {"en": "x+1=2", "es": "x+1=2,5"},
-    {"en": "2x=4", "es": null},
-    {"es": "solo\\:es"},
-    {"en": "\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}", "ismatrix": "TRUE"},
-    {"he": 5},
-    {"en": "", "pt": "y=3"},
-    {"en": "z=1", "ismatrix": "true"}
-  ]
-})");
+// The fixture file (Fixtures/mobile_examples.json): one subject, one example per fallback case.
+class ExampleListingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        library = norvalix::ExamplesLibrary::createInBundle(platform::Bundle::atPath(NORVALIX_APP_TEST_FIXTURES),
+                                                            app.persistence(), error);
+        ASSERT_TRUE(library) << (error ? error->description() : "");
+    }
+    const json& subjectObject() const { return library->subjectsData()[0]["subjects"][0]; }
+    const norvalix::Subject& subject() const { return library->topics()[0].subjects[0]; }
 
-TEST(ExampleListingTest, ListsTheLanguageTextElseEnglishAndSkipsExamplesWithNeither) {
+    testsupport::FakeApplication app;
+    std::optional<platform::Error> error;
+    std::unique_ptr<norvalix::ExamplesLibrary> library;
+};
+
+TEST_F(ExampleListingTest, ListsTheLanguageTextElseEnglishAndSkipsExamplesWithNeither) {
     struct Case {
         const char* language;
         std::vector<ListedExample> rows;
@@ -50,26 +52,18 @@ TEST(ExampleListingTest, ListsTheLanguageTextElseEnglishAndSkipsExamplesWithNeit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        EXPECT_EQ(norvalix::listExamples(kSubject, c.language), c.rows);
+        EXPECT_EQ(norvalix::listExamples(subjectObject(), c.language), c.rows);
     }
 }
 
-TEST(ExampleListingTest, TheTypedModelListsTheSameRows) {
-    testsupport::FakeApplication app;
-    std::optional<platform::Error> error;
-    const json data = json::array({json{{"identifier", "Algebra"},
-                                        {"translations", {{"en", "Algebra"}}},
-                                        {"subjects", json::array({kSubject})}}});
-    auto library = norvalix::ExamplesLibrary::createWithSubjectsData(data, app.persistence(), error);
-    ASSERT_TRUE(library);
-    const auto& subject = library->topics()[0].subjects[0];
-    for (const char* language : {"en", "es", "pt", "he"}) {
+TEST_F(ExampleListingTest, TheTypedModelListsTheSameRows) {
+    for (const char* language : {"en", "es", "pt", "he", "fr"}) {
         SCOPED_TRACE(language);
-        EXPECT_EQ(norvalix::listExamples(subject, language), norvalix::listExamples(kSubject, language));
+        EXPECT_EQ(norvalix::listExamples(subject(), language), norvalix::listExamples(subjectObject(), language));
     }
 }
 
-TEST(ExampleListingTest, ASubjectWithoutExamplesListsNothing) {
+TEST(ExampleListingEdgeTest, ASubjectWithoutExamplesListsNothing) {
     EXPECT_TRUE(norvalix::listExamples(json{{"identifier", "Empty"}}, "en").empty());
     EXPECT_TRUE(norvalix::listExamples(json{{"examples", "x"}}, "en").empty());
     EXPECT_TRUE(norvalix::listExamples(json::array(), "en").empty());
