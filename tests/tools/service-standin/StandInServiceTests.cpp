@@ -5,11 +5,13 @@
 #include "StandInService.hpp"
 
 #include "Classes/Examples/ExamplesModel.hpp"
+#include "Classes/Utils/DateFormatTransform.hpp"
+#include "platform/foundation/DateFormatter.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cmath>
 
 namespace {
 
@@ -142,8 +144,10 @@ TEST_F(StandInServiceTest, AccountChangesCheckThePassword) {
     EXPECT_EQ(info["settings"]["steps"], 2);
     EXPECT_EQ(info["firstName"], "Grace");
     EXPECT_THAT(info.dump(), testing::Not(testing::HasSubstr("newpass1")));
-    EXPECT_TRUE(std::regex_match(info["registrationDate"].get<std::string>(),
-                                 std::regex(R"([A-Z][a-z]{2} \d{1,2}, \d{4} \d{2}:\d{2}:\d{2} (AM|PM))")));
+    // The profile's date reads with the client's own transform, as about now.
+    const auto registered = norvalix::DateFormatTransform().readDate(info["registrationDate"]);
+    ASSERT_TRUE(registered.has_value()) << info["registrationDate"];
+    EXPECT_LT(std::fabs(registered->timeIntervalSince(platform::Date::now())), 120.0);
 }
 
 TEST_F(StandInServiceTest, TheNotebookKeepsItsChangesForTheRun) {
@@ -159,8 +163,12 @@ TEST_F(StandInServiceTest, TheNotebookKeepsItsChangesForTheRun) {
     }
     ASSERT_EQ(notes(token).size(), 2u);
     EXPECT_TRUE(notes(other).empty()) << "each user has a notebook of their own";
-    EXPECT_TRUE(std::regex_match(notes(token)[0]["lastChange"].get<std::string>(),
-                                 std::regex(R"([A-Z][a-z]{2} \d{2}, \d{4} \d{2}:\d{2}:\d{2} (AM|PM))")));
+    // The note's date reads with the pattern of the notebook merge, in the local time zone, as about now.
+    const auto formatter = platform::DateFormatter::makeInCurrentTimeZone("MMM dd, yyyy hh:mm:ss a");
+    ASSERT_TRUE(formatter.has_value());
+    const auto changed = formatter->parse(notes(token)[0]["lastChange"].get<std::string>());
+    ASSERT_TRUE(changed.has_value()) << notes(token)[0]["lastChange"];
+    EXPECT_LT(std::fabs(changed->timeIntervalSince(platform::Date::now())), 120.0);
 
     answerJSON(request("POST", "/api/notebook/updateNoteFavorite", {{"problem", "2x+3=7"}, {"val", "true"}}, token));
     answerJSON(request("POST", "/api/notebook/updateNoteNotes", {{"problem", "2x+3=7"}, {"val", "check twice"}}, token));
