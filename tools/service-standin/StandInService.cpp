@@ -279,9 +279,11 @@ std::optional<ScriptedReply> StandInService::answer(const Request& request) {
         return alert("This sign-in is not offered here. Sign in with your e-mail address.");
     }
 
-    std::lock_guard guard(mutex_);
+    // These two hash a password, which takes a while: they lock only around the accounts.
     if (method == "POST" && path == "/mobileSignup") return signUp(request);
     if (method == "POST" && path == "/mobileLogin") return signIn(request);
+
+    std::lock_guard guard(mutex_);
     if (method == "POST" && (path == "/refresh" || path == "/api/mobile/token")) return refresh(request);
     if (method == "GET" && path == "/logout") {
         if (auto token = request.cookie("nx.token")) tokens_.erase(*token);
@@ -309,17 +311,19 @@ ScriptedReply StandInService::signUp(const Request& request) {
     const std::string password = field(request, "password");
     if (email.find('@') == std::string::npos) return alert("Please enter a valid e-mail address.");
     if (password.size() < 6) return alert("The password must have at least 6 characters.");
-    for (const auto& [id, account] : accounts_) {
-        if (account.email == email) return alert("An account with this e-mail address already exists.");
-    }
     Account account;
-    account.id = "u" + std::to_string(nextID_++);
     account.email = email;
     account.firstName = field(request, "firstName");
     account.lastName = field(request, "lastName");
     account.passwordSalt = randomHex(16);
     account.passwordHash = passwordHash(password, account.passwordSalt);
     account.registrationDate = profileDateText(std::time(nullptr));
+
+    std::lock_guard guard(mutex_);
+    for (const auto& [id, existing] : accounts_) {
+        if (existing.email == email) return alert("An account with this e-mail address already exists.");
+    }
+    account.id = "u" + std::to_string(nextID_++);
     const std::string id = account.id;
     accounts_.emplace(id, std::move(account));
     return jsonReply({{"connected", id}, {"jwt", issueToken(id)}});
@@ -327,13 +331,26 @@ ScriptedReply StandInService::signUp(const Request& request) {
 
 ScriptedReply StandInService::signIn(const Request& request) {
     const std::string email = lowered(field(request, "email"));
-    const std::string password = field(request, "password");
-    for (const auto& [id, account] : accounts_) {
-        if (account.email != email) continue;
-        if (!sameText(passwordHash(password, account.passwordSalt), account.passwordHash)) break;
-        return jsonReply({{"connected", id}, {"jwt", issueToken(id)}});
+    std::string id, salt, expected;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& [accountID, account] : accounts_) {
+            if (account.email != email) continue;
+            id = accountID;
+            salt = account.passwordSalt;
+            expected = account.passwordHash;
+        }
     }
-    return alert("The e-mail address or the password is not right.");
+    // An unknown address costs the same hashing as a wrong password.
+    const std::string hash = passwordHash(field(request, "password"), salt.empty() ? randomHex(16) : salt);
+    if (id.empty() || !sameText(hash, expected)) return alert("The e-mail address or the password is not right.");
+    std::lock_guard guard(mutex_);
+    // The account may have gone (or changed its password) while the hash was made.
+    const auto account = accounts_.find(id);
+    if (account == accounts_.end() || account->second.passwordHash != expected) {
+        return alert("The e-mail address or the password is not right.");
+    }
+    return jsonReply({{"connected", id}, {"jwt", issueToken(id)}});
 }
 
 ScriptedReply StandInService::refresh(const Request& request) {

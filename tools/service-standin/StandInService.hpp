@@ -77,8 +77,10 @@ private:
     // Routes that act for the signed-in user; each runs with the lock held and the user found.
     std::optional<Reply> answerForUser(const Request& request, Account& account);
     std::optional<Reply> answerNotebook(const Request& request, Account& account);
+    // These two take the lock themselves, around the accounts only: hashing runs outside it.
     Reply signUp(const Request& request);
     Reply signIn(const Request& request);
+    // The rest run with the lock held.
     Reply refresh(const Request& request);
     Reply steps(const Request& request) const;
     Reply suggestions(const Request& request) const;
