@@ -1,6 +1,6 @@
 // norvalix-service-standin: the remote service on 127.0.0.1 for running the app without the real
 // one. It prints the port on its first line of standard output, then serves until it receives
-// SIGINT or SIGTERM. One port serves both the API host and the recognition host.
+// SIGINT or SIGTERM, and then stops cleanly (exit status 0). One port serves both the API host and the recognition host.
 //
 //   norvalix-service-standin [--port N] [--ocr-latex TEXT] [--examples FILE]
 #include "StandInService.hpp"
@@ -8,9 +8,10 @@
 #include "Classes/Examples/ExamplesModel.hpp"
 #include "support/ServiceStandIn.hpp"
 
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,13 @@
 namespace {
 
 constexpr const char* kDefaultOCRLatex = "x^2-5x+6=0";
+
+int gStopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(gStopPipe[1], &byte, 1);
+}
 
 struct Options {
     int port = 0;
@@ -111,13 +119,14 @@ int main(int argc, char** argv) {
     std::vector<norvalix::Topic> topics;
     if (!loadTopics(options.examples, topics)) return 1;
 
-    // The signals wait for sigwait below; blocked before any server thread starts, so that none
-    // of them takes one.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A stop signal may reach any thread (the libraries start some before main), so its handler
+    // only writes to a pipe, which the main thread waits on.
+    if (::pipe(gStopPipe) != 0) return 1;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 
     standin::StandInService service(std::move(topics), options.ocrLatex);
     auto server = testsupport::ServiceStandIn::listeningOn(options.port);
@@ -141,8 +150,9 @@ int main(int argc, char** argv) {
                 service.exampleCount());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    char byte = 0;
+    while (::read(gStopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     server.reset();
     return 0;
 }

@@ -49,12 +49,17 @@ public:
         output_ = out[0];
     }
     ~StandInProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
+        stop();
         if (output_ >= 0) ::close(output_);
+    }
+    // Sends SIGTERM and reaps the child: its exit status, or -1 when it did not exit by itself.
+    int stop() {
+        if (pid_ <= 0) return -1;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;
@@ -232,13 +237,15 @@ TEST_F(ServiceStandInProgramTest, SuggestsVerifiesAndRecognises) {
     EXPECT_EQ(recognised->value, "\\frac{1}{2}+x");
 }
 
-TEST(ServiceStandInProgramOptionsTest, ListensOnTheChosenPortAndRefusesABadOne) {
+TEST(ServiceStandInProgramOptionsTest, ListensOnTheChosenPortStopsOnSigtermAndRefusesABadOption) {
     const int free = testsupport::closedLoopbackPort();
     StandInProcess chosen({"--quiet", "--port", std::to_string(free)});
     EXPECT_EQ(chosen.firstLine(), std::to_string(free));
+    EXPECT_EQ(chosen.stop(), 0) << "SIGTERM stops it cleanly";
 
     StandInProcess refused({"--port", "seventy"});
     EXPECT_EQ(refused.firstLine(), "") << "a bad option prints no port";
+    EXPECT_EQ(refused.stop(), 2);
 }
 
 }  // namespace
