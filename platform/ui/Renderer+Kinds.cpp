@@ -11,6 +11,7 @@
 #include "platform/ui/TableViewCell.hpp"
 #include "platform/ui/TextField.hpp"
 #include "platform/ui/TextView.hpp"
+#include "platform/ui/Window.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -507,9 +508,21 @@ void drawToolbar(const Toolbar& bar, Canvas& canvas) {
     }
 }
 
+// How far a bar at the top of the safe area reaches up behind the status bar, as the platform
+// extends its background there.
+double reachUnderStatusBar(const View& bar) {
+    Window* window = bar.window();
+    if (!window) return 0;
+    double top = bar.convertPointTo(bar.bounds().origin, nullptr).y;
+    double inset = window->windowSafeAreaInsets().top;
+    return top > 0 && top <= inset + 0.5 ? top : 0;
+}
+
 void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     Rect b = bar.bounds();
-    drawBarBackground(canvas, b, bar.backgroundImage(), bar.barTintColor(), bar.shadowImage(), false);
+    double above = reachUnderStatusBar(bar);
+    drawBarBackground(canvas, Rect{b.minX(), b.minY() - above, b.width(), b.height() + above}, bar.backgroundImage(),
+                      bar.barTintColor(), bar.shadowImage(), false);
     NavigationItem* top = bar.topItem();
     if (!top) return;
     Color tint = bar.tintColor();
