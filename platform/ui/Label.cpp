@@ -60,7 +60,12 @@ Rect Label::textRectForBounds(Rect bounds, int lines) const {
 
 void Label::drawTextInRect(Canvas& canvas, Rect rect) const {
     if (text_.empty() || rect.isEmpty()) return;
-    TextLayout layout(text_, font_, layoutOptions(rect.width(), numberOfLines_));
+    TextLayoutOptions options = layoutOptions(rect.width(), numberOfLines_);
+    if (!drawnLayout_ || drawnLayout_->options() != options || drawnLayout_->font() != font_ ||
+        drawnLayout_->text() != text_) {
+        drawnLayout_.emplace(text_, font_, options);
+    }
+    const TextLayout& layout = *drawnLayout_;
     double top = rect.minY() + std::max(0.0, (rect.height() - layout.size().height) / 2);
     Color color = textColor_;
     if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;

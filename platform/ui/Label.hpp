@@ -9,6 +9,7 @@
 #include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/View.hpp"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -82,6 +83,9 @@ private:
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
     double preferredMaxLayoutWidth_ = 0;
+    // The layout last drawn, kept until the text, the font or the options (the width) change, so
+    // that redrawing an unchanged label lays nothing out again.
+    mutable std::optional<TextLayout> drawnLayout_;
 };
 
 }  // namespace platform
