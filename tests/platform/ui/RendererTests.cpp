@@ -241,6 +241,21 @@ TEST(Renderer, TextInkLiesInsideItsLabelsFrameAndIsAbsentWithoutText) {
     }
 }
 
+TEST(Renderer, ALabelDrawnAgainAfterAChangeShowsTheChange) {
+    auto root = page({200, 40});
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 40});
+    label->setText("iii");
+    root->addSubview(label);
+    double narrow = inkBox(picture(*root), white)->width();
+    label->setText("WWWWWW");
+    double wide = inkBox(picture(*root), white)->width();
+    EXPECT_GT(wide, narrow * 3) << "the new text, not the layout drawn before";
+    label->setFont(Font::systemFont(8));
+    EXPECT_LT(inkBox(picture(*root), white)->width(), wide * 0.7) << "the new font";
+    label->setFrame(Rect{0, 0, 30, 40});
+    EXPECT_LE(inkBox(picture(*root), white)->maxX(), 30) << "the new width";
+}
+
 TEST(Renderer, ALabelDrawsInItsTextColour) {
     auto root = page({200, 60});
     auto label = std::make_shared<Label>(Rect{0, 0, 200, 60});
