@@ -332,6 +332,19 @@ TEST(Renderer, AFieldShowsItsPlaceholderOnlyWhileEmpty) {
     EXPECT_GT(text->width(), placeholder->width() * 2) << "the text replaced the placeholder";
 }
 
+TEST(Renderer, AFieldsTextKeepsClearOfItsBorder) {
+    for (TextBorderStyle style : {TextBorderStyle::line, TextBorderStyle::bezel, TextBorderStyle::roundedRect}) {
+        auto root = page({200, 40});
+        auto field = std::make_shared<TextField>(Rect{10, 5, 180, 30});
+        field->setBorderStyle(style);
+        field->setText("Wide");
+        root->addSubview(field);
+        auto ink = inkBox(picture(*root), white, Rect{11.5, 7, 170, 26});
+        ASSERT_TRUE(ink) << int(style);
+        EXPECT_GE(ink->minX(), 12) << int(style);
+    }
+}
+
 TEST(Renderer, AViewsDrawingHookDrawsOverItsBackgroundAndUnderItsSubviews) {
     class Cross : public View {
     public:
