@@ -1,0 +1,121 @@
+// The desktop window on a real display (Xvfb): a person's clicks and keys reach the kit, it
+// draws only after a change, and closing it terminates the application through its life cycle.
+#include "platform/desktop/RunLoop.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/TextField.hpp"
+
+#include "DesktopWindowTestSupport.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktoptests::waitFor;
+using ::testing::ElementsAre;
+
+class DesktopWindowTests : public desktoptests::DesktopWindowTest {};
+
+TEST_F(DesktopWindowTests, TheWindowHasTheIdiomsSizeAndShowsTheKeyWindow) {
+    EXPECT_EQ(desktop->contentSize(), (platform::Size{390, 844}));
+    EXPECT_EQ(platform::Screen::main().bounds().size, (platform::Size{390, 844})) << "the kit's screen is the window";
+    EXPECT_GT(desktop->scale(), 0);
+    EXPECT_LE(desktop->scale(), 1);
+    EXPECT_NEAR(gtk_widget_get_width(desktop->drawingArea()), 390 * desktop->scale(), 1);
+    EXPECT_NEAR(gtk_widget_get_height(desktop->drawingArea()), 844 * desktop->scale(), 1);
+}
+
+TEST_F(DesktopWindowTests, AClickOnAButtonFiresItsActionAndKeysTypeIntoTheFieldClicked) {
+    auto button = std::make_shared<platform::Button>(platform::Rect{40, 100, 200, 50});
+    int taps = 0;
+    button->addHandler(platform::ControlEvents::touchUpInside, [&](platform::Control&) { ++taps; });
+    auto field = std::make_shared<platform::TextField>(platform::Rect{40, 300, 300, 40});
+    std::vector<std::string> changes;
+    int returns = 0;
+    field->addHandler(platform::ControlEvents::editingChanged, [&](platform::Control&) { changes.push_back(field->text()); });
+    field->addHandler(platform::ControlEvents::editingDidEndOnExit, [&](platform::Control&) { ++returns; });
+    root->view()->addSubview(button);
+    root->view()->addSubview(field);
+
+    ASSERT_TRUE(click({140, 125})) << "no X display to click on";
+    ASSERT_TRUE(waitFor([&] { return taps == 1; }, 5s)) << "the click never reached the button";
+
+    ASSERT_TRUE(click({60, 320}));
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }, 5s));
+    EXPECT_EQ(taps, 1);
+    for (KeySym key : {XK_h, XK_i, XK_BackSpace, XK_o}) ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(pressKey(XK_exclam, true));
+    ASSERT_TRUE(pressKey(XK_Return));
+    ASSERT_TRUE(waitFor([&] { return returns == 1; }, 5s)) << "typed so far: " << field->text();
+    EXPECT_EQ(field->text(), "ho!");
+    EXPECT_THAT(changes, ElementsAre("h", "hi", "h", "ho", "ho!"));
+}
+
+TEST_F(DesktopWindowTests, ItDrawsOnlyAfterAChangeOfTheKeyWindow) {
+    ASSERT_TRUE(framesPass(3));
+    const auto settled = desktop->drawCount();
+
+    // Work on the main queue that changes nothing that shows, and frames that pass: no drawing.
+    bool ran = false;
+    platform::DispatchQueue::main().async([&] { ran = true; });
+    ASSERT_TRUE(waitFor([&] { return ran; }));
+    ASSERT_TRUE(framesPass(3));
+    EXPECT_EQ(desktop->drawCount(), settled);
+
+    // Several changes in one turn of the main queue: one drawing.
+    platform::DispatchQueue::main().async([&] {
+        root->view()->setBackgroundColor(platform::Color::rgba(0, 0, 1));
+        root->view()->setAlpha(0.9);
+    });
+    ASSERT_TRUE(waitFor([&] { return desktop->drawCount() > settled; }, 5s));
+    ASSERT_TRUE(framesPass(3));
+    EXPECT_EQ(desktop->drawCount(), settled + 1);
+
+    // Another window becoming key is a change too.
+    auto other = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+    other->makeKeyAndVisible();
+    ASSERT_TRUE(waitFor([&] { return desktop->drawCount() == settled + 2; }, 5s));
+    window->makeKeyWindow();
+    ASSERT_TRUE(waitFor([&] { return desktop->drawCount() == settled + 3; }, 5s));
+}
+
+class RecordingDelegate : public platform::ApplicationDelegate {
+public:
+    void applicationWillTerminate(platform::Application&) override { calls.push_back("willTerminate"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(DesktopWindowTests, ClosingTheWindowTerminatesTheApplicationThenEndsTheLoop) {
+    RecordingDelegate delegate;
+    platform::Application::shared().setDelegate(&delegate);
+    int notifications = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Application::willTerminateNotification, [&](const platform::Notification&) { ++notifications; });
+
+    // The close button, as the window manager sends it, once the loop runs.
+    g_idle_add_once([](gpointer window) { gtk_window_close(GTK_WINDOW(window)); }, desktop->widget());
+    bool timedOut = false;
+    guint guard = g_timeout_add_once(
+        5000, [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            platform::desktop::quitDesktopMainLoop();
+        },
+        &timedOut);
+    platform::desktop::runDesktopMainLoop();
+    if (!timedOut) g_source_remove(guard);
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    platform::Application::shared().setDelegate(nullptr);
+
+    EXPECT_FALSE(timedOut) << "the loop did not end when the window closed";
+    EXPECT_THAT(delegate.calls, ElementsAre("willTerminate"));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(desktop->isClosed());
+    EXPECT_FALSE(gtk_widget_get_visible(desktop->widget()));
+    desktop->close();
+    EXPECT_EQ(delegate.calls.size(), 1u) << "terminated once";
+}
+
+}  // namespace
