@@ -145,7 +145,13 @@ void WebViewLayer::update(const Window* window, double scale) {
             continue;
         }
         GtkWidget* widget = it->first;
-        // Disposing the box unparents the widget; the engine (if it is still there) keeps it.
+        // Out of the box first: something else (the focus, a gesture) may still hold the box for
+        // a while. The engine, if it is still there, keeps the widget.
+        auto* box = NORVALIX_CLIP_BOX(it->second);
+        if (box->child) {
+            gtk_widget_unparent(box->child);
+            box->child = nullptr;
+        }
         gtk_fixed_remove(GTK_FIXED(stage_), it->second);
         g_object_unref(widget);
         it = boxes_.erase(it);
