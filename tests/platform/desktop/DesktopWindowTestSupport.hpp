@@ -3,6 +3,7 @@
 // window of the kit (reset around each test), waits that count frames instead of sleeping, and
 // a person's pointer and keys on the X server (XTest).
 #include "platform/desktop/DesktopWindow.hpp"
+#include "platform/foundation/Device.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -51,6 +52,7 @@ protected:
         platform::Window::resetForTesting();
         platform::Application::resetForTesting();
         platform::Screen::resetForTesting();
+        platform::resetDeviceInfoForTesting();
     }
 
     // Lets `frames` frames of the window pass (bounded): what should have been drawn by then has

@@ -54,6 +54,40 @@ TEST_F(DesktopWindowTests, AClickOnAButtonFiresItsActionAndKeysTypeIntoTheFieldC
     EXPECT_THAT(changes, ElementsAre("h", "hi", "h", "ho", "ho!"));
 }
 
+TEST_F(DesktopWindowTests, APadWindowFitsTheMonitorAndItsScaleAppliesToDrawingAndInputAlike) {
+    desktop.reset();
+    platform::DeviceInfo device = platform::currentDevice();
+    device.idiom = platform::DeviceIdiom::pad;
+    platform::setDeviceInfoForTesting(device);
+    desktop.emplace();
+    EXPECT_EQ(desktop->contentSize(), (platform::Size{1024, 1366}));
+    auto pad = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+    EXPECT_EQ(pad->bounds().size, (platform::Size{1024, 1366}));
+    auto screen = std::make_shared<platform::ViewController>();
+    auto corner = std::make_shared<platform::Button>(platform::Rect{900, 1300, 100, 50});
+    int taps = 0;
+    corner->addHandler(platform::ControlEvents::touchUpInside, [&](platform::Control&) { ++taps; });
+    screen->view()->addSubview(corner);
+    pad->setRootViewController(screen);
+    pad->makeKeyAndVisible();
+    desktop->present();
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(desktop->drawingArea()) && desktop->drawCount() > 0; }));
+
+    GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_display_get_default(),
+                                                             gtk_native_get_surface(GTK_NATIVE(desktop->widget())));
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const double s = desktop->scale();
+    EXPECT_LE(s, 1);
+    EXPECT_LE(gtk_widget_get_height(desktop->drawingArea()), area.height) << "the whole pad shows on the monitor";
+    EXPECT_NEAR(gtk_widget_get_width(desktop->drawingArea()) / double(gtk_widget_get_height(desktop->drawingArea())),
+                1024.0 / 1366, 0.01)
+        << "with its aspect";
+    ASSERT_TRUE(click({950, 1325}));
+    EXPECT_TRUE(waitFor([&] { return taps == 1; }, 5s)) << "the click lands on the button through the scale";
+}
+
 TEST_F(DesktopWindowTests, ItDrawsOnlyAfterAChangeOfTheKeyWindow) {
     ASSERT_TRUE(framesPass(3));
     const auto settled = desktop->drawCount();
