@@ -81,10 +81,7 @@ void ScriptedPageEngine::evaluate(const std::string& script, std::function<void(
     calls_.push_back(script);
     ScriptResult result = answerFor(script);
     if (!done) return;
-    std::shared_ptr<bool> alive = alive_;
-    DispatchQueue::main().async([alive, done = std::move(done), result = std::move(result)] {
-        if (*alive) done(result);
-    });
+    postWork([done = std::move(done), result = std::move(result)] { done(result); });
 }
 
 ScriptResult ScriptedPageEngine::evaluateNow(const std::string& script) {
@@ -95,10 +92,19 @@ ScriptResult ScriptedPageEngine::evaluateNow(const std::string& script) {
 
 // --- Loads and navigations
 
-void ScriptedPageEngine::post(std::function<void(PageEngineClient&)> call) {
+void ScriptedPageEngine::postWork(std::function<void()> work) {
+    ++queued_;
     std::shared_ptr<bool> alive = alive_;
-    DispatchQueue::main().async([this, alive, call = std::move(call)] {
-        if (*alive && client_) call(*client_);
+    DispatchQueue::main().async([this, alive, work = std::move(work)] {
+        if (!*alive) return;
+        --queued_;
+        work();
+    });
+}
+
+void ScriptedPageEngine::post(std::function<void(PageEngineClient&)> call) {
+    postWork([this, call = std::move(call)] {
+        if (client_) call(*client_);
     });
 }
 
@@ -160,9 +166,8 @@ void ScriptedPageEngine::decided(std::size_t index, bool ownLoad, unsigned long 
     inFlight_ = InFlight{index, url, ownLoad, true, serial};
     post([](PageEngineClient& client) { client.didStartLoad(); });
     if (loadCompletion_ == LoadCompletion::nextTurn) {
-        std::shared_ptr<bool> alive = alive_;
-        DispatchQueue::main().async([this, alive, serial] {
-            if (*alive && inFlight_ && inFlight_->serial == serial) finishLoad();
+        postWork([this, serial] {
+            if (inFlight_ && inFlight_->serial == serial) finishLoad();
         });
     }
 }
@@ -225,10 +230,7 @@ void ScriptedPageEngine::snapshot(Rect rect, double scale,
         if (!image) error = Error::withDescription(javaScriptErrorDomain, 1, "The snapshot area is empty");
     }
     if (!done) return;
-    std::shared_ptr<bool> alive = alive_;
-    DispatchQueue::main().async([alive, done = std::move(done), image = std::move(image), error = std::move(error)] {
-        if (*alive) done(image, error);
-    });
+    postWork([done = std::move(done), image = std::move(image), error = std::move(error)] { done(image, error); });
 }
 
 }  // namespace platform::web

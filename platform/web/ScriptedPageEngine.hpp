@@ -94,6 +94,11 @@ public:
     bool javaScriptEnabled() const { return javaScriptEnabled_; }
     const std::string& customUserAgent() const { return customUserAgent_; }
 
+    // Nothing of the page's is waiting on the main queue (no decision, load step, completion or
+    // other call for the web view), and no load is in flight except one held for the test. A
+    // test pumps until it holds: `uitest::pumpUntil([&] { return page.isQuiet(); })`.
+    bool isQuiet() const { return queued_ == 0 && (!isLoading() || loadCompletion_ == LoadCompletion::held); }
+
     // --- Playing the page
     // The page navigates (a link, a script): offered to the client on the main queue.
     void navigate(std::string url, NavigationType type = NavigationType::linkActivated);
@@ -150,9 +155,12 @@ private:
     void supersedeInFlight();
     // Runs `call` with the client on the main queue, unless the engine is gone by then.
     void post(std::function<void(PageEngineClient&)> call);
+    // Runs `work` on the main queue, unless the engine is gone by then; counted in `queued_`.
+    void postWork(std::function<void()> work);
 
     PageEngineClient* client_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::size_t queued_ = 0;  // posted work not run yet
     std::vector<std::pair<std::string, ScriptResult>> exact_;
     std::vector<ScriptRule> rules_;
     std::vector<std::string> calls_;

@@ -22,6 +22,12 @@ void WebView::decode(const WebViewArchive& archive) {
     setTranslatesAutoresizingMaskIntoConstraints(archive.translatesAutoresizingMaskIntoConstraints);
 }
 
+std::shared_ptr<WebView> WebView::fromNib(NibContext& nib, const WebViewArchive& archive, std::string_view className) {
+    std::shared_ptr<WebView> webView = nib.make<WebView>(className);
+    webView->decode(archive);
+    return webView;
+}
+
 void WebView::applyConfiguration(WebViewConfiguration configuration) {
     configuration_ = std::move(configuration);
     engine().setJavaScriptEnabled(configuration_.preferences.javaScriptEnabled);

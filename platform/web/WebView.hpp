@@ -17,6 +17,7 @@
 //   webView->evaluateJavaScript("getExpression()", [](auto value, auto error) { ... });
 #include "platform/foundation/Error.hpp"
 #include "platform/graphics/Image.hpp"
+#include "platform/ui/Nib.hpp"
 #include "platform/web/WebRequest.hpp"
 #include "platform/web/WebViewBase.hpp"
 
@@ -96,8 +97,12 @@ public:
     ~WebView() override;
 
     // Builds the view from its nib's archive: frame, configuration and whether the autoresizing
-    // mask becomes constraints. Nib builders call it right after making the view.
+    // mask becomes constraints. `fromNib` calls it right after making the view.
     virtual void decode(const WebViewArchive& archive);
+    // What a nib builder uses to place a web view: makes it (of the registered class
+    // `className`, a web view, when one is given) and hands it the archive.
+    static std::shared_ptr<WebView> fromNib(NibContext& nib, const WebViewArchive& archive,
+                                            std::string_view className = {});
 
     const WebViewConfiguration& configuration() const { return configuration_; }
 

@@ -53,8 +53,9 @@ TEST_F(RunLoopTest, EachWakeRunsOnlyTheWorkAlreadyWaitingSoGLibSourcesInterleave
 
     EXPECT_TRUE(waitFor([&] { return idleRan; }, 5s));
     const int stopAt = reposts;
-    again = [&] { ++reposts; };  // the last one queued ends the chain
-    ASSERT_TRUE(waitFor([&] { return reposts > stopAt; }, 5s));
+    // The one queued now posts this last one, which ends the chain: nothing is left queued.
+    again = [&] { ++reposts; };
+    ASSERT_TRUE(waitFor([&] { return reposts == stopAt + 2; }, 5s));
 }
 
 TEST_F(RunLoopTest, DelayedWorkRunsWhenDue) {

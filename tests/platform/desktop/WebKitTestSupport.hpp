@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,6 +95,17 @@ protected:
             return nullptr;
         }
         return std::get<nlohmann::json>(result);
+    }
+
+    // Whether `script` comes to evaluate to `expected` within `timeout` (asked again and again).
+    bool eventually(const std::string& script, const nlohmann::json& expected,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            platform::web::ScriptResult result = evaluated(script);
+            if (auto* json = std::get_if<nlohmann::json>(&result); json != nullptr && *json == expected) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
     }
 
     RecordingClient client;

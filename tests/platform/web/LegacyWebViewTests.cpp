@@ -16,12 +16,6 @@
 
 namespace {
 
-// Runs the main queue until the work that follows from what is waiting has run too (a load
-// takes a few turns: offer, decision, start, finish).
-void settle() {
-    for (int turn = 0; turn < 8; ++turn) platform::drainMain();
-}
-
 using platform::Error;
 using platform::LegacyWebView;
 using platform::LegacyWebViewNavigationType;
@@ -61,6 +55,10 @@ protected:
     std::shared_ptr<LegacyWebView> webView = std::make_shared<LegacyWebView>(platform::Rect{0, 0, 320, 120});
     ScriptedPageEngine& page = *ScriptedPageEngine::of(*webView);
     RecordingLegacyDelegate delegate;
+
+    // Runs the main queue until the page has nothing more to tell the view (a load takes a few
+    // turns: offer, decision, start, finish).
+    void settle() { EXPECT_TRUE(platform::uitest::pumpUntil([this] { return page.isQuiet(); })); }
 
     void SetUp() override { webView->setDelegate(&delegate); }
 };

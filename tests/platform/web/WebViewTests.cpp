@@ -15,12 +15,6 @@
 
 namespace {
 
-// Runs the main queue until the work that follows from what is waiting has run too (a load
-// takes a few turns: offer, decision, start, finish).
-void settle() {
-    for (int turn = 0; turn < 8; ++turn) platform::drainMain();
-}
-
 using platform::Error;
 using platform::NavigationActionPolicy;
 using platform::WebView;
@@ -63,6 +57,10 @@ protected:
         std::make_shared<WebView>(platform::Rect{0, 0, 320, 480}, platform::WebViewConfiguration{});
     ScriptedPageEngine& page = *ScriptedPageEngine::of(*webView);
     RecordingDelegate delegate;
+
+    // Runs the main queue until the page has nothing more to tell the view (a load takes a few
+    // turns: offer, decision, start, finish).
+    void settle() { EXPECT_TRUE(platform::uitest::pumpUntil([this] { return page.isQuiet(); })); }
 
     void SetUp() override { webView->setNavigationDelegate(&delegate); }
 
@@ -261,6 +259,23 @@ TEST_F(WebViewTest, ANewLoadCancelsTheOneInFlight) {
     EXPECT_EQ(delegate.failures.at(0).code, platform::web::urlErrorCancelled);
 }
 
+TEST_F(WebViewTest, ThePageIsQuietOnlyOnceEverythingItQueuedHasRun) {
+    EXPECT_TRUE(page.isQuiet());
+    webView->load(platform::WebRequest("file:///pages/a.html"));
+    webView->evaluateJavaScript("f()");
+    EXPECT_FALSE(page.isQuiet());
+    platform::drainMain();
+    EXPECT_FALSE(page.isQuiet()) << "the load has started and finishes later";
+    settle();
+    EXPECT_EQ(webView->url(), "file:///pages/a.html");
+    EXPECT_EQ(delegate.events.back(), "finish file:///pages/a.html");
+
+    page.setLoadCompletion(ScriptedPageEngine::LoadCompletion::held);
+    webView->load(platform::WebRequest("file:///pages/b.html"));
+    settle();
+    EXPECT_TRUE(page.hasHeldLoad()) << "quiet while the test holds the load";
+}
+
 TEST_F(WebViewTest, StoppingDropsTheLoadWithoutCallingTheDelegate) {
     page.setLoadCompletion(ScriptedPageEngine::LoadCompletion::held);
     webView->load(platform::WebRequest("file:///pages/a.html"));
@@ -393,8 +408,8 @@ TEST_F(WebViewTest, CallsQueuedForAViewThatIsGoneAreDropped) {
     webView->evaluateJavaScript("f()", [&calls](std::optional<json>, std::optional<Error>) { ++calls; });
     webView->load(platform::WebRequest("file:///pages/a.html"));
     page.setPageContentSize({1, 1});
-    webView.reset();
-    settle();
+    webView.reset();  // and its engine with it
+    for (int turn = 0; turn < 4; ++turn) platform::drainMain();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(delegate.events.empty());
 }
