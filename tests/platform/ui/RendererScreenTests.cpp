@@ -5,6 +5,7 @@
 #include "RendererPixels.hpp"
 
 #include "platform/graphics/Canvas.hpp"
+#include "platform/ui/AlertController.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
@@ -265,6 +266,26 @@ TEST_F(RendererScreen, TheFieldsPlaceholderAndTheButtonsTitlesLieInsideThem) {
     EXPECT_NEAR(title->midX(), solve.midX(), 2);
     EXPECT_TRUE(near(at(image, solve.minX() + 0.5, solve.minY() + 0.5), at(image, solve.minX() - 2, solve.minY() - 2)))
         << "the rounded corner shows the screen behind";
+}
+
+TEST_F(RendererScreen, AnAlertIsDrawnOverTheDimmedScreen) {
+    Image before = render();
+    auto alert = AlertController::make(std::string("Sign in"), std::string("Sign in to save this problem."),
+                                       AlertControllerStyle::alert);
+    alert->addAction(AlertAction::make(std::string("Cancel"), AlertActionStyle::cancel));
+    alert->addAction(AlertAction::make(std::string("Sign in"), AlertActionStyle::defaultStyle));
+    tabs->present(alert, false);
+    ui.pump();
+    Image image = render();
+    Point corner{5, 300};
+    EXPECT_LT(at(image, corner.x, corner.y).red, at(before, corner.x, corner.y).red - 0.2) << "dimmed";
+    View* box = uitest::findView(ui.window(), [](View& v) { return v.layer().cornerRadius() == 13; });
+    Label* message = uitest::findLabel(ui.window(), "Sign in to save this problem.");
+    ASSERT_TRUE(box && message);
+    EXPECT_TRUE(near(at(image, inWindow(*box).midX(), inWindow(*box).minY() + 6), Color::white(0.97))) << "the box, undimmed";
+    auto ink = inkBox(image, Color::white(0.97), inWindow(*message));
+    ASSERT_TRUE(ink) << "the message on the alert's box";
+    EXPECT_TRUE(contains(inWindow(*box), *ink));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "platform/ui/Renderer.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/SimpleControls.hpp"
+#include "platform/ui/TableViewCell.hpp"
 #include "platform/ui/TextField.hpp"
+#include "platform/ui/TextView.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -241,6 +243,39 @@ TEST(Renderer, TextInkLiesInsideItsLabelsFrameAndIsAbsentWithoutText) {
     }
 }
 
+TEST(Renderer, ALabelDrawnAgainAfterAChangeShowsTheChange) {
+    auto root = page({200, 40});
+    auto label = std::make_shared<Label>(Rect{0, 0, 200, 40});
+    label->setText("iii");
+    root->addSubview(label);
+    double narrow = inkBox(picture(*root), white)->width();
+    label->setText("WWWWWW");
+    double wide = inkBox(picture(*root), white)->width();
+    EXPECT_GT(wide, narrow * 3) << "the new text, not the layout drawn before";
+    label->setFont(Font::systemFont(8));
+    EXPECT_LT(inkBox(picture(*root), white)->width(), wide * 0.7) << "the new font";
+    label->setFrame(Rect{0, 0, 30, 40});
+    EXPECT_LE(inkBox(picture(*root), white)->maxX(), 30) << "the new width";
+}
+
+TEST(Renderer, ALabelThatAdjustsItsFontShrinksATooWideTextToItsWidthDownToTheMinimum) {
+    auto root = page({300, 40});
+    auto label = std::make_shared<Label>(Rect{0, 0, 100, 40});
+    label->setText("A text too wide for the label");
+    root->addSubview(label);
+    auto cut = inkBox(picture(*root), white);
+    label->setAdjustsFontSizeToFitWidth(true);
+    auto shrunk = inkBox(picture(*root), white);
+    ASSERT_TRUE(cut && shrunk);
+    EXPECT_LT(shrunk->height(), cut->height() * 0.8) << "a smaller font";
+    EXPECT_LE(shrunk->maxX(), 100);
+    EXPECT_GT(shrunk->width(), 90) << "as wide as the label";
+    label->setMinimumScaleFactor(0.9);
+    auto limited = inkBox(picture(*root), white);
+    EXPECT_GT(limited->height(), shrunk->height()) << "no smaller than the minimum; the rest is cut";
+    EXPECT_LE(limited->maxX(), 100);
+}
+
 TEST(Renderer, ALabelDrawsInItsTextColour) {
     auto root = page({200, 60});
     auto label = std::make_shared<Label>(Rect{0, 0, 200, 60});
@@ -332,6 +367,117 @@ TEST(Renderer, ASwitchShowsItsStateOnTheTrack) {
     Image on = picture(*root);
     EXPECT_TRUE(near(at(on, 12, 20), green)) << "on: the track in its tint";
     EXPECT_TRUE(near(at(on, 45, 20), white)) << "and the thumb on the right";
+}
+
+TEST(Renderer, ASelectedCellIsShadedUnlessItsSelectionStyleIsNone) {
+    struct Case {
+        bool selected;
+        TableViewCellSelectionStyle style;
+        bool shaded;
+    };
+    for (Case c : {Case{false, TableViewCellSelectionStyle::defaultStyle, false},
+                   Case{true, TableViewCellSelectionStyle::defaultStyle, true},
+                   Case{true, TableViewCellSelectionStyle::none, false}}) {
+        auto root = page({320, 44});
+        auto cell = std::make_shared<TableViewCell>();
+        cell->setSelectionStyle(c.style);
+        cell->setSelected(c.selected);
+        root->addSubview(cell);
+        EXPECT_EQ(!near(at(picture(*root), 160, 22), white), c.shaded) << c.selected << int(c.style);
+    }
+}
+
+TEST(Renderer, ACellsAccessoryIsDrawnOnTheTrailingSideOnly) {
+    struct Case {
+        TableViewCellAccessoryType type;
+        bool tinted;
+    };
+    for (Case c : {Case{TableViewCellAccessoryType::disclosureIndicator, false},
+                   Case{TableViewCellAccessoryType::checkmark, true},
+                   Case{TableViewCellAccessoryType::detailButton, true}}) {
+        auto root = page({320, 44});
+        auto cell = std::make_shared<TableViewCell>();
+        cell->setAccessoryType(c.type);
+        root->addSubview(cell);
+        Image image = picture(*root, 2);
+        auto ink = inkBox(image, white);
+        ASSERT_TRUE(ink) << int(c.type);
+        EXPECT_GE(ink->minX(), 320 - TableViewCell::accessoryWidth) << int(c.type);
+        EXPECT_NEAR(ink->midY(), 22, 1.5) << int(c.type);
+        bool tintFound = false;
+        for (double x = ink->minX(); x < ink->maxX(); x += 0.5) {
+            for (double y = ink->minY(); y < ink->maxY(); y += 0.5) tintFound |= near(at(image, x, y), systemTintColor(), 0.08);
+        }
+        EXPECT_EQ(tintFound, c.tinted) << int(c.type);
+    }
+}
+
+TEST(Renderer, ASegmentedControlFillsItsSelectedSegmentInTheTint) {
+    auto root = page({300, 30});
+    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string>{"One", "Two", "Three"});
+    segments->setFrame(Rect{0, 0, 300, 30});
+    root->addSubview(segments);
+    segments->setSelectedSegmentIndex(1);
+    Image image = picture(*root);
+    EXPECT_TRUE(near(at(image, 105, 5), systemTintColor(), 0.03)) << "the second segment";
+    EXPECT_TRUE(near(at(image, 50, 5), white)) << "not the first";
+    EXPECT_TRUE(near(at(image, 250, 5), white)) << "nor the third";
+    auto title = inkBox(image, systemTintColor(), Rect{110, 4, 80, 22});
+    ASSERT_TRUE(title) << "the selected title in white over the tint";
+}
+
+TEST(Renderer, APageControlDrawsOneDotAPageAndNoneForASinglePageThatHides) {
+    auto root = page({200, 20});
+    auto pages = std::make_shared<PageControl>();
+    pages->setFrame(Rect{0, 0, 200, 20});
+    pages->setPageIndicatorTintColor(Color::white(0.6));
+    pages->setCurrentPageIndicatorTintColor(Color::black());
+    root->addSubview(pages);
+    pages->setNumberOfPages(3);
+    pages->setCurrentPage(2);
+    Image image = picture(*root);
+    auto ink = inkBox(image, white);
+    ASSERT_TRUE(ink);
+    EXPECT_NEAR(ink->width(), 2 * 16 + 7, 1);
+    EXPECT_TRUE(near(at(image, ink->maxX() - 3.5, 10), Color::black(), 0.1)) << "the current page is the last dot";
+    pages->setNumberOfPages(1);
+    pages->setHidesForSinglePage(true);
+    EXPECT_FALSE(inkBox(picture(*root), white));
+}
+
+TEST(Renderer, ATextViewsTextWrapsInsideItsInsetAndScrollsWithItsOffset) {
+    auto root = page({120, 100});
+    auto text = std::make_shared<TextView>(Rect{10, 10, 100, 80});
+    text->setText("Several words that wrap over a number of lines in the view");
+    root->addSubview(text);
+    auto ink = inkBox(picture(*root), white);
+    ASSERT_TRUE(ink);
+    EXPECT_TRUE(contains(Rect{10 + 5, 10 + 8, 90, 72}, *ink)) << "inside the inset and the line padding";
+    EXPECT_GT(ink->height(), 30) << "several lines";
+    text->setContentOffset({0, 12});
+    auto scrolled = inkBox(picture(*root), white);
+    ASSERT_TRUE(scrolled);
+    EXPECT_NEAR(scrolled->minY(), std::max(10.0, ink->minY() - 12), 1);
+    EXPECT_GE(scrolled->minY(), 10) << "clipped to the view";
+}
+
+TEST(Renderer, AToolbarSpreadsItsItemsAroundAFlexibleSpace) {
+    auto root = page({320, 44});
+    auto toolbar = std::make_shared<Toolbar>(Rect{0, 0, 320, 44});
+    toolbar->setBarTintColor(white);
+    toolbar->setItems({std::make_shared<BarButtonItem>("Undo", BarButtonItemStyle::plain, nullptr, ""),
+                       std::make_shared<BarButtonItem>(BarButtonSystemItem::flexibleSpace, nullptr, ""),
+                       std::make_shared<BarButtonItem>(BarButtonSystemItem::add, nullptr, "")});
+    root->addSubview(toolbar);
+    Image image = picture(*root);
+    auto left = inkBox(image, white, Rect{0, 2, 100, 42});
+    auto middle = inkBox(image, white, Rect{100, 2, 120, 42});
+    auto right = inkBox(image, white, Rect{220, 2, 100, 42});
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(middle) << "the space shows nothing";
+    EXPECT_LT(left->minX(), 20);
+    EXPECT_GT(right->maxX(), 300);
+    EXPECT_TRUE(near(at(image, right->midX(), right->midY()), systemTintColor(), 0.1));
 }
 
 TEST(Renderer, SnapshotScaleGivesThePixelSize) {
