@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,10 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* katexFolder = "/usr/share/javascript/katex";
 
-fs::path pagesFolder() {
-    if (const char* source = std::getenv("NORVALIX_TEST_SOURCE_DIR")) return fs::path(source) / "tests/platform/desktop/pages";
-    return fs::absolute(fs::path(__FILE__)).parent_path() / "pages";
-}
+fs::path pagesFolder() { return NORVALIX_DESKTOP_TEST_PAGES; }
 
 std::string fileURL(const fs::path& path) {
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
