@@ -109,6 +109,40 @@ protected:
         return true;
     }
 
+    // A drag of the first button from `from` to `to` in `steps` moves (window points).
+    bool drag(platform::Point from, platform::Point to, int steps) {
+        auto start = screenPoint(from);
+        if (!start) return false;
+        Display* x = xDisplay();
+        XTestFakeMotionEvent(x, -1, start->first, start->second, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        for (int i = 1; i <= steps; ++i) {
+            double t = double(i) / steps;
+            auto at = screenPoint({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+            if (!at) return false;
+            // Each move on the wire after the last, 10 ms apart, so the velocity has times to go by.
+            XTestFakeMotionEvent(x, -1, at->first, at->second, 10);
+        }
+        XTestFakeButtonEvent(x, 1, False, 10);
+        XFlush(x);
+        return true;
+    }
+
+    // Presses the first button at `point` and keeps it down until `release()`.
+    bool pressDown(platform::Point point) {
+        auto at = screenPoint(point);
+        if (!at) return false;
+        Display* x = xDisplay();
+        XTestFakeMotionEvent(x, -1, at->first, at->second, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        return true;
+    }
+    static void release() {
+        XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+        XFlush(xDisplay());
+    }
+
     // Presses and releases the key of `keysym` (with shift when `shift`).
     static bool pressKey(KeySym keysym, bool shift = false) {
         Display* x = xDisplay();

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/ScrollView.hpp"
 #include "platform/ui/TextField.hpp"
 
 #include "DesktopWindowTestSupport.hpp"
@@ -52,6 +53,40 @@ TEST_F(DesktopWindowTests, AClickOnAButtonFiresItsActionAndKeysTypeIntoTheFieldC
     ASSERT_TRUE(waitFor([&] { return returns == 1; }, 5s)) << "typed so far: " << field->text();
     EXPECT_EQ(field->text(), "ho!");
     EXPECT_THAT(changes, ElementsAre("h", "hi", "h", "ho", "ho!"));
+}
+
+TEST_F(DesktopWindowTests, ADragScrollsTheScrollViewUnderItAndAHeldPressIsALongPress) {
+    auto scroll = std::make_shared<platform::ScrollView>(platform::Rect{0, 100, 390, 500});
+    scroll->setContentSize({390, 3000});
+    scroll->setBounces(false);
+    root->view()->addSubview(scroll);
+    std::vector<platform::GestureRecognizerState> states;
+    scroll->panGestureRecognizer()->addHandler([&](platform::GestureRecognizer& g) { states.push_back(g.state()); });
+
+    ASSERT_TRUE(drag({200, 550}, {200, 350}, 10));
+    ASSERT_TRUE(waitFor([&] { return !states.empty() && states.back() == platform::GestureRecognizerState::ended; }, 5s));
+    EXPECT_EQ(states.front(), platform::GestureRecognizerState::began);
+    EXPECT_NEAR(scroll->contentOffset().y, 200, 2 / desktop->scale()) << "the content followed the pointer";
+
+    auto held = std::make_shared<platform::View>(platform::Rect{20, 650, 100, 100});
+    auto press = std::make_shared<platform::LongPressGestureRecognizer>();
+    press->setMinimumPressDuration(0.2);
+    int pressed = 0;
+    press->addHandler([&](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizerState::began) ++pressed;
+    });
+    held->addGestureRecognizer(press);
+    auto tap = std::make_shared<platform::TapGestureRecognizer>();
+    int taps = 0;
+    tap->addHandler([&](platform::GestureRecognizer&) { ++taps; });
+    held->addGestureRecognizer(tap);
+    root->view()->addSubview(held);
+    ASSERT_TRUE(pressDown({70, 700}));
+    EXPECT_TRUE(waitFor([&] { return pressed == 1; }, 5s)) << "held past the minimum";
+    release();
+    ASSERT_TRUE(click({70, 700}));
+    ASSERT_TRUE(waitFor([&] { return taps == 1; }, 5s));
+    EXPECT_EQ(pressed, 1) << "the long press was no tap, and the click no long press";
 }
 
 TEST_F(DesktopWindowTests, APadWindowFitsTheMonitorAndItsScaleAppliesToDrawingAndInputAlike) {
