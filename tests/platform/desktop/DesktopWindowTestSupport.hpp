@@ -2,6 +2,11 @@
 // What the desktop window's display tests share: a fixture with a desktop window showing a key
 // window of the kit (reset around each test), waits that count frames instead of sleeping, and
 // a person's pointer and keys on the X server (XTest).
+//
+// The pointer and the keyboard of an X server are one for all its clients, and a window mapped
+// later covers one mapped before: two of these tests at once on one display (CTest runs tests in
+// parallel) would click into each other's windows. So each test holds the display's lock, a file
+// lock named after the display, from before its window opens until it is gone.
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/foundation/Device.hpp"
 #include "platform/ui/Application.hpp"
@@ -16,6 +21,12 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +38,7 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(lockDisplay()) << "another test kept the display's lock";
         resetKit();
         desktop.emplace();
         window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
@@ -45,6 +57,21 @@ protected:
         root.reset();
         resetKit();
         DesktopTest::TearDown();
+        // The window is off the server before the next test may open its own.
+        if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+        if (displayLock_ >= 0) ::close(displayLock_);  // releases the lock
+        displayLock_ = -1;
+    }
+
+    bool lockDisplay() {
+        std::string name = gdk_display_get_name(gdk_display_get_default());
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        const auto path = std::filesystem::temp_directory_path() / ("norvalix-desktop-window-display" + name + ".lock");
+        displayLock_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (displayLock_ < 0) return false;
+        return waitFor([&] { return ::flock(displayLock_, LOCK_EX | LOCK_NB) == 0; }, std::chrono::seconds(90));
     }
 
     static void resetKit() {
@@ -160,6 +187,9 @@ protected:
     std::optional<platform::desktop::DesktopWindow> desktop;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> root;
+
+private:
+    int displayLock_ = -1;
 };
 
 }  // namespace desktoptests
