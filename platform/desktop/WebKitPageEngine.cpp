@@ -257,7 +257,6 @@ struct WebKitPageEngine::State {
     std::deque<std::string> ownNavigationsToDecide;
     bool ownLoadCancelledByClient = false;
     bool loadFailed = false;             // the current load failed (no didFinishLoad then)
-    bool committed = false;
 
     Size contentSize{};
     Point scrollOffset{};
@@ -278,15 +277,15 @@ struct WebKitPageEngine::State {
         toClient([error, provisional](web::PageEngineClient& client) { client.didFailLoad(error, provisional); });
     }
 
-    // Loads through WebKit once the rules that hold file access to `folderURL` are in place
-    // (an empty folder: no file may be read).
-    // `navigationURL` is the URL that WebKit will offer for the load.
+    // Loads through WebKit (`start`) once the rules that hold file access to `folderURL` are in
+    // place (an empty folder: no file may be read). `navigationURL` is the URL that WebKit will
+    // offer for the load.
     void loadWithFileRules(const std::string& folderURL, const std::string& navigationURL,
                            std::function<void(WebKitWebView*)> start) {
         const std::uint64_t generation = ++loadGeneration;
         preparingLoad = true;
-        FilterCache::shared().get(fileaccess::fileRules(folderURL), [weak = weak(), generation, url = normalisedURL(navigationURL), start = std::move(start)](
-                                                                         WebKitUserContentFilter* filter) {
+        auto ready = [weak = weak(), generation, url = normalisedURL(navigationURL),
+                      start = std::move(start)](WebKitUserContentFilter* filter) {
             auto alive = weak.lock();
             if (!alive || alive->state->loadGeneration != generation) return;
             State& state = *alive->state;
@@ -303,7 +302,8 @@ struct WebKitPageEngine::State {
             state.ownNavigationsToDecide.push_back(url);
             state.ownLoadCancelledByClient = false;
             start(state.view);
-        });
+        };
+        FilterCache::shared().get(fileaccess::fileRules(folderURL), std::move(ready));
     }
 
     // ---- Signals ----
@@ -363,12 +363,10 @@ struct WebKitPageEngine::State {
         case WEBKIT_LOAD_STARTED:
             state->ownLoadCancelledByClient = false;
             state->loadFailed = false;
-            state->committed = false;
             state->toClient([](web::PageEngineClient& client) { client.didStartLoad(); });
             break;
         case WEBKIT_LOAD_REDIRECTED: break;
         case WEBKIT_LOAD_COMMITTED:
-            state->committed = true;
             state->scrollKnown = false;
             break;
         case WEBKIT_LOAD_FINISHED:
