@@ -61,8 +61,7 @@ platform::WebView& webView() {
     return *view;
 }
 
-void PlainWebKitEvaluate(benchmark::State& state) {
-    WebKitWebView* view = plainView();
+void plainEvaluate(benchmark::State& state, WebKitWebView* view) {
     for (auto _ : state) {
         bool done = false;
         ::webkit_web_view_evaluate_javascript(
@@ -82,7 +81,29 @@ void PlainWebKitEvaluate(benchmark::State& state) {
         while (!done) ::g_main_context_iteration(nullptr, TRUE);
     }
 }
+void PlainWebKitEvaluate(benchmark::State& state) { plainEvaluate(state, plainView()); }
 BENCHMARK(PlainWebKitEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// For telling the layers apart: the plain call on the web view's own WebKit view (its web
+// process, its content filter and geometry script), and the engine's evaluate without the view.
+void PlainOnEngineView(benchmark::State& state) {
+    auto& engine = dynamic_cast<platform::desktop::WebKitPageEngine&>(webView().engine());
+    plainEvaluate(state, WEBKIT_WEB_VIEW(engine.widget()));
+}
+BENCHMARK(PlainOnEngineView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void EngineEvaluate(benchmark::State& state) {
+    auto& engine = webView().engine();
+    for (auto _ : state) {
+        bool done = false;
+        engine.evaluate(script, [&](platform::web::ScriptResult result) {
+            benchmark::DoNotOptimize(result);
+            done = true;
+        });
+        if (!platform::desktop::runUntil([&] { return done; }, 10s)) state.SkipWithError("no completion");
+    }
+}
+BENCHMARK(EngineEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void WebViewEvaluateJavaScript(benchmark::State& state) {
     platform::WebView& view = webView();
@@ -124,9 +145,16 @@ public:
         std::sort(ratios.begin(), ratios.end());
         std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate median %.3f, min %.3f, max %.3f over %zu pairs\n",
                     ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);
+        // Interleaved repetitions pair up arbitrarily: the ratio of the medians is the steadier figure.
+        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate ratio of medians %.3f\n", median(ours_) / median(plain_));
     }
 
 private:
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
     std::vector<double> ours_, plain_;
 };
 

@@ -53,7 +53,10 @@ void attachMainQueueToMainLoop() {
         ::g_source_attach(source, nullptr);
         setMainQueueWakeHandler([] {
             workQueued.store(true, std::memory_order_release);
-            ::g_main_context_wakeup(nullptr);
+            // The main thread is not waiting in the loop's poll while it queues work: the loop's
+            // next look at the source finds the flag. Only other threads need to wake it.
+            static thread_local const bool onMainThread = isMainThread();
+            if (!onMainThread) ::g_main_context_wakeup(nullptr);
         });
         // Work queued before the handler existed.
         workQueued.store(true, std::memory_order_release);
@@ -87,24 +90,27 @@ void quitDesktopMainLoop() {
 bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
     requireMainThread("runUntil");
     attachMainQueueToMainLoop();
-    // Bounds each idle wait, so a predicate that another thread makes true is seen promptly.
-    constexpr guint recheckMilliseconds = 5;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (predicate()) return true;
+    // A timer of our own ends a blocking iteration every few milliseconds when nothing else
+    // happens, so the deadline is kept and a predicate that another thread makes true is seen.
+    constexpr guint recheckMilliseconds = 5;
     GMainContext* context = ::g_main_context_default();
+    GSource* timer = ::g_timeout_source_new(recheckMilliseconds);
+    ::g_source_set_callback(timer, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    ::g_source_attach(timer, context);
+    bool held = false;
     for (;;) {
-        if (predicate()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        const guint wait = static_cast<guint>(std::min<long long>(left, recheckMilliseconds));
-        // A timer of our own ends a blocking iteration when nothing else happens.
-        GSource* timer = ::g_timeout_source_new(wait);
-        ::g_source_set_callback(timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-        ::g_source_attach(timer, context);
         ::g_main_context_iteration(context, TRUE);
-        ::g_source_destroy(timer);
-        ::g_source_unref(timer);
+        if (predicate()) {
+            held = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
     }
+    ::g_source_destroy(timer);
+    ::g_source_unref(timer);
+    return held;
 }
 
 MainQueueHold::MainQueueHold() {

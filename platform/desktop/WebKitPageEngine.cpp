@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -179,6 +180,18 @@ Error errorOfLoadFailure(const GError* failure, const std::string& failingURL) {
     return urlError(code, failure->message != nullptr ? failure->message : "", failingURL);
 }
 
+// `url` as WebKit writes it in a navigation (an empty http path becomes "/"), so that our loads
+// are recognised when WebKit offers them.
+std::string normalisedURL(const std::string& url) {
+    GUri* parsed = ::g_uri_parse(url.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), nullptr);
+    if (parsed == nullptr) return url;
+    gchar* text = ::g_uri_to_string(parsed);
+    std::string result = text != nullptr ? text : url;
+    ::g_free(text);
+    ::g_uri_unref(parsed);
+    return result;
+}
+
 NavigationType navigationTypeOf(WebKitNavigationType type) {
     switch (type) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::linkActivated;
@@ -240,10 +253,10 @@ struct WebKitPageEngine::State {
     // waiting for its content filter is dropped when a newer one begins.
     std::uint64_t loadGeneration = 0;
     bool preparingLoad = false;          // waiting for a content filter before loading
-    int ownNavigationsToDecide = 0;      // our loads whose policy decision has not come yet
+    // The URLs (normalised) of our loads whose policy decision has not come yet, oldest first.
+    std::deque<std::string> ownNavigationsToDecide;
     bool ownLoadCancelledByClient = false;
     bool loadFailed = false;             // the current load failed (no didFinishLoad then)
-    bool committed = false;
 
     Size contentSize{};
     Point scrollOffset{};
@@ -264,13 +277,15 @@ struct WebKitPageEngine::State {
         toClient([error, provisional](web::PageEngineClient& client) { client.didFailLoad(error, provisional); });
     }
 
-    // Loads through WebKit once the rules that hold file access to `folderURL` are in place
-    // (an empty folder: no file may be read).
-    void loadWithFileRules(const std::string& folderURL, std::function<void(WebKitWebView*)> start) {
+    // Loads through WebKit (`start`) once the rules that hold file access to `folderURL` are in
+    // place (an empty folder: no file may be read). `navigationURL` is the URL that WebKit will
+    // offer for the load.
+    void loadWithFileRules(const std::string& folderURL, const std::string& navigationURL,
+                           std::function<void(WebKitWebView*)> start) {
         const std::uint64_t generation = ++loadGeneration;
         preparingLoad = true;
-        FilterCache::shared().get(fileaccess::fileRules(folderURL), [weak = weak(), generation, start = std::move(start)](
-                                                                         WebKitUserContentFilter* filter) {
+        auto ready = [weak = weak(), generation, url = normalisedURL(navigationURL),
+                      start = std::move(start)](WebKitUserContentFilter* filter) {
             auto alive = weak.lock();
             if (!alive || alive->state->loadGeneration != generation) return;
             State& state = *alive->state;
@@ -284,10 +299,11 @@ struct WebKitPageEngine::State {
             }
             ::webkit_user_content_manager_remove_all_filters(state.content);
             ::webkit_user_content_manager_add_filter(state.content, filter);
-            ++state.ownNavigationsToDecide;
+            state.ownNavigationsToDecide.push_back(url);
             state.ownLoadCancelledByClient = false;
             start(state.view);
-        });
+        };
+        FilterCache::shared().get(fileaccess::fileRules(folderURL), std::move(ready));
     }
 
     // ---- Signals ----
@@ -308,8 +324,14 @@ struct WebKitPageEngine::State {
         request.userAgent = agent != nullptr ? agent : "";
 
         // The first main-frame decision after a load call of ours is that load's.
-        const bool own = request.mainFrame && state->ownNavigationsToDecide > 0;
-        if (own) --state->ownNavigationsToDecide;
+        bool own = false;
+        if (request.mainFrame) {
+            auto& pending = state->ownNavigationsToDecide;
+            const auto found = std::find(pending.begin(), pending.end(), normalisedURL(request.url));
+            // Ours; any older load of ours still listed was replaced before WebKit asked.
+            own = found != pending.end();
+            if (own) pending.erase(pending.begin(), found + 1);
+        }
 
         auto held = std::make_shared<HeldDecision>(decision);
         DispatchQueue::main().async([weak = state->weak(), held, request, own] {
@@ -339,16 +361,16 @@ struct WebKitPageEngine::State {
         auto* state = static_cast<State*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED:
+            state->ownLoadCancelledByClient = false;
             state->loadFailed = false;
-            state->committed = false;
             state->toClient([](web::PageEngineClient& client) { client.didStartLoad(); });
             break;
         case WEBKIT_LOAD_REDIRECTED: break;
         case WEBKIT_LOAD_COMMITTED:
-            state->committed = true;
             state->scrollKnown = false;
             break;
         case WEBKIT_LOAD_FINISHED:
+            state->ownLoadCancelledByClient = false;
             if (!state->loadFailed) state->toClient([](web::PageEngineClient& client) { client.didFinishLoad(); });
             break;
         }
@@ -458,7 +480,7 @@ void WebKitPageEngine::loadFileURL(const std::string& fileURL, const std::string
         state.reportFailure(urlError(code, description, fileURL), true);
         return;
     }
-    state.loadWithFileRules(check.grant->folderURL, [url = check.grant->fileURL](WebKitWebView* view) {
+    state.loadWithFileRules(check.grant->folderURL, check.grant->fileURL, [url = check.grant->fileURL](WebKitWebView* view) {
         ::webkit_web_view_load_uri(view, url.c_str());
     });
 }
@@ -466,7 +488,7 @@ void WebKitPageEngine::loadFileURL(const std::string& fileURL, const std::string
 void WebKitPageEngine::loadHTMLString(const std::string& html, const std::string& baseURL) {
     // Relative references resolve against the base URL; a file base lets the page read its
     // folder, any other base no file at all.
-    state_->loadWithFileRules(fileaccess::folderURLOfBase(baseURL), [html, baseURL](WebKitWebView* view) {
+    state_->loadWithFileRules(fileaccess::folderURLOfBase(baseURL), baseURL.empty() ? "about:blank" : baseURL, [html, baseURL](WebKitWebView* view) {
         ::webkit_web_view_load_html(view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
     });
 }
@@ -477,7 +499,7 @@ void WebKitPageEngine::loadURL(const std::string& url) {
         loadFileURL(url, url);
         return;
     }
-    state_->loadWithFileRules("", [url](WebKitWebView* view) { ::webkit_web_view_load_uri(view, url.c_str()); });
+    state_->loadWithFileRules("", url, [url](WebKitWebView* view) { ::webkit_web_view_load_uri(view, url.c_str()); });
 }
 
 void WebKitPageEngine::stopLoading() {

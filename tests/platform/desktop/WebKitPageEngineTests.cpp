@@ -81,6 +81,20 @@ TEST_F(WebKitPageEngineTest, EvaluateCompletesOnceOnTheMainQueueAndNotFromInside
     EXPECT_FALSE(waitFor([&] { return lateCompletion; }, 300ms));
 }
 
+TEST_F(WebKitPageEngineTest, WithJavaScriptOffThePagesScriptsStayStillButTheAppsRun) {
+    engine->setJavaScriptEnabled(false);
+    ASSERT_TRUE(loadHTML("<html><head><script>document.title = 'script ran';</script></head>"
+                         "<body style='margin:0'><div style='height:700px'></div></body></html>"));
+    EXPECT_EQ(value("document.title"), "") << "the page's own script ran";
+    EXPECT_EQ(value("document.title = 'set by the app'; document.title"), "set by the app");
+    ASSERT_TRUE(waitFor([&] { return !client.sizes.empty() && client.sizes.back().height == 700; }))
+        << "the engine's size reports keep working";
+
+    engine->setJavaScriptEnabled(true);
+    ASSERT_TRUE(loadHTML("<html><head><script>document.title = 'script ran';</script></head></html>"));
+    EXPECT_EQ(value("document.title"), "script ran");
+}
+
 TEST_F(WebKitPageEngineTest, EvaluateNowReturnsTheValueWithoutRunningMainQueueWork) {
     ASSERT_TRUE(loadHTML("<html><body>now</body></html>"));
     bool queuedRan = false;
@@ -153,21 +167,37 @@ TEST_F(WebKitPageEngineTest, CustomSchemeNavigationReachesTheClientAndCancelledL
 TEST_F(WebKitPageEngineTest, TheClientsCancelOfTheEnginesOwnLoadIsAProvisionalCancelledFailure) {
     ASSERT_TRUE(loadHTML("<html><head><title>first</title></head></html>", "https://pages.invalid/"));
     client.rule = [](const web::NavigationRequest&) { return NavigationDecision::cancel; };
-    engine->loadURL("norvalix-test://own");
-    ASSERT_TRUE(waitFor([&] { return !client.failures.empty(); }));
-    EXPECT_EQ(client.requests.back().url, "norvalix-test://own");
-    EXPECT_EQ(client.failures[0].error.domain, web::urlErrorDomain);
-    EXPECT_EQ(client.failures[0].error.code, web::urlErrorCancelled);
-    EXPECT_TRUE(client.failures[0].provisional);
+    const std::function<void()> loads[] = {
+        [&] { engine->loadURL("norvalix-test://own"); },
+        [&] { engine->loadHTMLString("<p>second</p>", ""); },
+        [&] { engine->loadHTMLString("<p>second</p>", "https://pages.invalid"); },  // WebKit adds the "/"
+    };
+    for (std::size_t index = 0; index < std::size(loads); ++index) {
+        loads[index]();
+        ASSERT_TRUE(waitFor([&] { return client.failures.size() == index + 1; })) << "load " << index;
+        EXPECT_EQ(client.failures[index].error.domain, web::urlErrorDomain);
+        EXPECT_EQ(client.failures[index].error.code, web::urlErrorCancelled) << "load " << index;
+        EXPECT_TRUE(client.failures[index].provisional);
+    }
+    EXPECT_EQ(client.requests.back().url, "https://pages.invalid/");
     EXPECT_EQ(value("document.title"), "first");
-    EXPECT_FALSE(waitFor([&] { return client.failures.size() > 1; }, 200ms)) << "reported once";
+    EXPECT_FALSE(waitFor([&] { return client.failures.size() > std::size(loads); }, 200ms)) << "each reported once";
 
     // Allowed, a scheme nobody serves fails as unsupported.
     client.rule = nullptr;
+    client.failures.clear();
     engine->loadURL("norvalix-test://own");
-    ASSERT_TRUE(waitFor([&] { return client.failures.size() > 1; }));
-    EXPECT_EQ(client.failures[1].error.code, web::urlErrorUnsupportedURL) << client.failures[1].error.description();
-    EXPECT_TRUE(client.failures[1].provisional);
+    ASSERT_TRUE(waitFor([&] { return !client.failures.empty(); }));
+    EXPECT_EQ(client.failures[0].error.code, web::urlErrorUnsupportedURL) << client.failures[0].error.description();
+    EXPECT_TRUE(client.failures[0].provisional);
+
+    // A page's own navigation that the client cancels is no failure of a load.
+    ASSERT_TRUE(loadHTML("<html><head><title>third</title></head></html>", "https://pages.invalid/"));
+    client.rule = [](const web::NavigationRequest&) { return NavigationDecision::cancel; };
+    client.failures.clear();
+    value("location.href = 'norvalix-test://page'; 0");
+    ASSERT_TRUE(waitFor([&] { return client.requests.back().url == "norvalix-test://page"; }));
+    EXPECT_FALSE(waitFor([&] { return !client.failures.empty(); }, 200ms));
 }
 
 }  // namespace
