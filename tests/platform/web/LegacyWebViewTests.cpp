@@ -152,6 +152,18 @@ TEST_F(LegacyWebViewTest, AFailedLoadReachesTheDelegate) {
     EXPECT_EQ(delegate.failures.at(0).code, platform::web::urlErrorCancelled);
 }
 
+TEST_F(LegacyWebViewTest, ALoadCutShortByTheNextIsAFailureToThisView) {
+    page.setLoadCompletion(ScriptedPageEngine::LoadCompletion::held);
+    webView->loadRequest(WebRequest("file:///pages/first.html"));
+    settle();
+    webView->loadRequest(WebRequest("file:///pages/second.html"));
+    settle();
+    EXPECT_THAT(delegate.events, ElementsAre("should file:///pages/first.html", "start",
+                                             "should file:///pages/second.html", "fail", "start"));
+    EXPECT_EQ(delegate.failures.at(0).code, platform::web::urlErrorCancelled);
+    EXPECT_EQ(webView->request().url, "file:///pages/second.html");
+}
+
 TEST_F(LegacyWebViewTest, ThePagesContentSizeAndScrollingReachTheScrollView) {
     page.setPageContentSize({320, 90});
     page.scrollPage({0, 10});

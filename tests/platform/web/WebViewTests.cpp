@@ -121,6 +121,7 @@ TEST_F(WebViewTest, UnansweredCallsYieldNoValueAndRulesTakeCallsWithArguments) {
         if (script == "echo()") return json("rule");
         return std::nullopt;
     });
+    page.answer("echo()", json("replaced"));
     page.answer("echo()", json("exact wins"));
 
     std::vector<std::optional<json>> values;
