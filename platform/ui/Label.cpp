@@ -91,7 +91,16 @@ void Label::drawTextInRect(Canvas& canvas, Rect rect) const {
     Color color = textColor_;
     if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
     if (!enabled_) color = color.withAlpha(color.alpha * 0.5);
+    Size size = layout.size();
+    if (size.width <= rect.width() && size.height <= rect.height()) {
+        canvas.drawText(layout, Point{rect.minX(), top}, color);
+        return;
+    }
+    // Text that does not fit is cut at the rectangle, as the platform's label cuts it at its bounds.
+    canvas.save();
+    canvas.clip(rect);
     canvas.drawText(layout, Point{rect.minX(), top}, color);
+    canvas.restore();
 }
 
 Size Label::intrinsicContentSize() const {

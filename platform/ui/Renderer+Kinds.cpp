@@ -91,10 +91,13 @@ Image tinted(const Image& image, const Color& color) {
 
 // --- Shapes the kinds share
 
-void drawChevron(Canvas& canvas, Point center, double height, const Color& color, double width, bool pointsLeft) {
+enum class Pointing { left, right };
+
+void drawChevron(Canvas& canvas, Point center, double height, const Color& color, double width, Pointing pointing) {
     double half = height / 2, reach = height * 0.3;
-    double tip = pointsLeft ? center.x - reach : center.x + reach;
-    double tail = pointsLeft ? center.x + reach : center.x - reach;
+    bool left = pointing == Pointing::left;
+    double tip = left ? center.x - reach : center.x + reach;
+    double tail = left ? center.x + reach : center.x - reach;
     strokeLines(canvas, {{tail, center.y - half}, {tip, center.y}, {tail, center.y + half}}, color, width);
 }
 
@@ -232,8 +235,12 @@ double drawItemRow(const std::vector<std::shared_ptr<BarButtonItem>>& items, Can
     return x;
 }
 
+// Which edge of a bar its hairline (or shadow image) runs along: the edge that faces the content.
+enum class Hairline { top, bottom };
+
 void drawBarBackground(Canvas& canvas, const Rect& b, const std::shared_ptr<const Image>& image,
-                       const std::optional<Color>& barTint, const std::shared_ptr<const Image>& shadow, bool hairlineAtTop) {
+                       const std::optional<Color>& barTint, const std::shared_ptr<const Image>& shadow, Hairline edge) {
+    bool hairlineAtTop = edge == Hairline::top;
     if (image) {
         canvas.drawImage(*image, b);
     } else {
@@ -366,13 +373,13 @@ void drawCell(const TableViewCell& cell, Canvas& canvas) {
     switch (cell.accessoryType()) {
     case TableViewCellAccessoryType::none: break;
     case TableViewCellAccessoryType::disclosureIndicator:
-        drawChevron(canvas, Point{at(18), mid}, 12, kChevron, 2, rtl);
+        drawChevron(canvas, Point{at(18), mid}, 12, kChevron, 2, rtl ? Pointing::left : Pointing::right);
         break;
     case TableViewCellAccessoryType::checkmark: drawCheckmark(canvas, Point{at(22), mid}, tint); break;
     case TableViewCellAccessoryType::detailButton: drawCircledGlyph(canvas, Point{at(22), mid}, 10.5, "i", tint); break;
     case TableViewCellAccessoryType::detailDisclosureButton:
         drawCircledGlyph(canvas, Point{at(34), mid}, 10.5, "i", tint);
-        drawChevron(canvas, Point{at(10), mid}, 12, kChevron, 2, rtl);
+        drawChevron(canvas, Point{at(10), mid}, 12, kChevron, 2, rtl ? Pointing::left : Pointing::right);
         break;
     }
 }
@@ -475,7 +482,7 @@ void drawPageControl(const PageControl& control, Canvas& canvas) {
 // Items from left to right; flexible spaces share what the others leave.
 void drawToolbar(const Toolbar& bar, Canvas& canvas) {
     Rect b = bar.bounds();
-    drawBarBackground(canvas, b, nullptr, bar.barTintColor(), nullptr, true);
+    drawBarBackground(canvas, b, nullptr, bar.barTintColor(), nullptr, Hairline::top);
     const auto& items = bar.items();
     if (items.empty()) return;
     double used = 0;
@@ -522,7 +529,7 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     Rect b = bar.bounds();
     double above = reachUnderStatusBar(bar);
     drawBarBackground(canvas, Rect{b.minX(), b.minY() - above, b.width(), b.height() + above}, bar.backgroundImage(),
-                      bar.barTintColor(), bar.shadowImage(), false);
+                      bar.barTintColor(), bar.shadowImage(), Hairline::bottom);
     NavigationItem* top = bar.topItem();
     if (!top) return;
     Color tint = bar.tintColor();
@@ -539,7 +546,7 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     if (!top->leftBarButtonItems().empty()) {
         left = drawItemRow(top->leftBarButtonItems(), canvas, left, +1, h, tint, right);
     } else if (auto back = bar.backButtonTitle()) {
-        drawChevron(canvas, Point{left + 6, b.midY()}, 20, tint, 3, true);
+        drawChevron(canvas, Point{left + 6, b.midY()}, 20, tint, 3, Pointing::left);
         Font font = Font::systemFont(17);
         double start = left + 19;
         double w = std::min(textWidth(*back, font), std::max(0.0, b.width() / 3 - start));
@@ -562,7 +569,7 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
 
 void drawTabBar(const TabBar& bar, Canvas& canvas) {
     Rect b = bar.bounds();
-    drawBarBackground(canvas, b, bar.backgroundImage(), bar.barTintColor(), bar.shadowImage(), true);
+    drawBarBackground(canvas, b, bar.backgroundImage(), bar.barTintColor(), bar.shadowImage(), Hairline::top);
     std::vector<TabBarItem*> items = bar.items();
     TabBarItem* selected = bar.selectedItem();
     Color selectedTint = bar.tintColor();

@@ -1,5 +1,6 @@
 #include "platform/ui/Renderer.hpp"
 
+#include "platform/ui/ImageView.hpp"
 #include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/View.hpp"
@@ -46,6 +47,14 @@ void drawBorder(const View& view, Canvas& canvas) {
 
 void drawSubtree(const View& view, Canvas& canvas);
 
+// Whether nothing of `sub` can reach into `visible` (its superview's clipped bounds): its frame is
+// outside, and neither its subviews, its shadow nor an image's overflow can come back in.
+bool cannotShowIn(const View& sub, const Rect& visible) {
+    if (sub.frame().intersects(visible)) return false;
+    if (sub.clipsToBounds()) return true;
+    return sub.subviews().empty() && !(sub.layer().shadowOpacity() > 0) && !dynamic_cast<const ImageView*>(&sub);
+}
+
 // The view in its own coordinates: background, content, subviews, border, under its clip.
 void drawBody(const View& view, Canvas& canvas) {
     Rect b = view.bounds();
@@ -61,8 +70,7 @@ void drawBody(const View& view, Canvas& canvas) {
     rendering::drawKindContent(view, canvas);
     view.draw(canvas, b);
     for (const auto& sub : view.subviews()) {
-        // A clipping view leaves out what cannot show: the rows of a table far off screen.
-        if (clips && !sub->frame().intersects(b)) continue;
+        if (clips && cannotShowIn(*sub, b)) continue;
         drawSubtree(*sub, canvas);
     }
     rendering::drawKindOverlay(view, canvas);
@@ -73,7 +81,8 @@ void drawBody(const View& view, Canvas& canvas) {
 // A group opacity is needed unless the view is a plain rectangle of colour, whose single fill
 // the alpha can multiply directly.
 bool needsGroup(const View& view) {
-    return !view.subviews().empty() || view.layer().borderWidth() > 0 || typeid(view) != typeid(View);
+    return !view.subviews().empty() || view.layer().borderWidth() > 0 || view.layer().shadowOpacity() > 0 ||
+           typeid(view) != typeid(View);
 }
 
 // --- Shadows
@@ -164,16 +173,19 @@ void drawShadow(const View& view, Canvas& canvas) {
 void drawPlaced(const View& view, Canvas& canvas) {
     double alpha = view.alpha();
     if (!(alpha > 0)) return;
-    drawShadow(view, canvas);
+    // The alpha applies to the shadow as well as to the view.
     if (alpha >= 1) {
+        drawShadow(view, canvas);
         drawBody(view, canvas);
     } else if (needsGroup(view)) {
         canvas.beginTransparencyLayer(alpha);
+        drawShadow(view, canvas);
         drawBody(view, canvas);
         canvas.endTransparencyLayer();
     } else {
         canvas.save();
         canvas.setAlpha(alpha);
+        drawShadow(view, canvas);
         drawBody(view, canvas);
         canvas.restore();
     }

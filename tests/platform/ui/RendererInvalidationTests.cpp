@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tabBadge", [](Scene& s) { s.navigation->tabBarItem().setBadgeValue(std::string("3")); }, true},
         Case{"sameTabBadge", [](Scene& s) { s.navigation->tabBarItem().setBadgeValue(std::nullopt); }, false},
         Case{"tabTitleThroughTheScreen", [](Scene& s) { s.navigation->setTitle(std::string("Notebook")); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(RendererInvalidationOfItems, AnItemNoLongerShownMarksNothingAndOutlivesItsBar) {
     uitest::UITestEnvironment ui;

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererContentModes,
                                            ContentModeCase{"topLeft", ContentMode::topLeft, {0, 0, 10, 10}},
                                            ContentModeCase{"bottomRight", ContentMode::bottomRight, {90, 40, 10, 10}},
                                            ContentModeCase{"top", ContentMode::top, {45, 0, 10, 10}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(Renderer, AScrollViewsOffsetMovesItsContentAndClipsIt) {
     auto root = page({100, 200});
@@ -201,6 +201,31 @@ TEST(Renderer, ALayersShadowFallsOutsideByItsOffsetUnlessTheLayerClips) {
     }
 }
 
+TEST(Renderer, AViewsAlphaAppliesToItsShadowToo) {
+    auto root = page();
+    auto card = box(Rect{20, 20, 40, 40}, blue);
+    card->layer().setShadowOpacity(1);
+    card->layer().setShadowRadius(0);
+    card->layer().setShadowOffset({6, 6});
+    card->setAlpha(0.5);
+    root->addSubview(card);
+    EXPECT_TRUE(near(at(picture(*root), 63, 63), Color::white(0.5), 0.03));
+}
+
+TEST(Renderer, AClippingViewStillDrawsWhatAnEmptySizedContainerHoldsInsideIt) {
+    auto root = page();
+    auto clip = box(Rect{0, 0, 100, 100}, std::nullopt);
+    clip->setClipsToBounds(true);
+    auto container = std::make_shared<View>(Rect{120, 10, 0, 0});  // outside, and of no size
+    container->addSubview(box(Rect{-100, 0, 20, 20}, red));
+    clip->addSubview(container);
+    auto far = box(Rect{150, 10, 20, 20}, green);
+    clip->addSubview(far);
+    root->addSubview(clip);
+    Image image = picture(*root);
+    EXPECT_TRUE(near(at(image, 30, 20), red)) << "the container's child lies inside";
+}
+
 TEST(Renderer, ABlurredShadowFadesAwayFromTheEdge) {
     auto root = page();
     auto card = box(Rect{20, 20, 40, 40}, blue);
@@ -224,6 +249,9 @@ TEST(Renderer, TextInkLiesInsideItsLabelsFrameAndIsAbsentWithoutText) {
     for (const Case& c : {Case{"Solve for x", 1, TextAlignment::left},
                           Case{"A text that is far too long for its label and is cut", 1, TextAlignment::center},
                           Case{"Two lines of text wrap inside the frame of the label", 2, TextAlignment::right},
+                          Case{"Without a line limit this text needs more lines than the label is high, and what "
+                               "does not fit is cut at its frame",
+                               0, TextAlignment::left},
                           Case{"", 1, TextAlignment::left}}) {
         auto root = page({200, 100});
         Rect frame{20, 30, 150, 40};
@@ -302,6 +330,19 @@ TEST(Renderer, AFieldShowsItsPlaceholderOnlyWhileEmpty) {
     auto text = inkBox(picture(*root), white);
     ASSERT_TRUE(text);
     EXPECT_GT(text->width(), placeholder->width() * 2) << "the text replaced the placeholder";
+}
+
+TEST(Renderer, AFieldsTextKeepsClearOfItsBorder) {
+    for (TextBorderStyle style : {TextBorderStyle::line, TextBorderStyle::bezel, TextBorderStyle::roundedRect}) {
+        auto root = page({200, 40});
+        auto field = std::make_shared<TextField>(Rect{10, 5, 180, 30});
+        field->setBorderStyle(style);
+        field->setText("Wide");
+        root->addSubview(field);
+        auto ink = inkBox(picture(*root), white, Rect{11.5, 7, 170, 26});
+        ASSERT_TRUE(ink) << int(style);
+        EXPECT_GE(ink->minX(), 12) << int(style);
+    }
 }
 
 TEST(Renderer, AViewsDrawingHookDrawsOverItsBackgroundAndUnderItsSubviews) {
