@@ -272,6 +272,14 @@ TEST_F(WebKitFilePageTest, APageReadsItsFolderAndNothingOutsideIt) {
     EXPECT_EQ(value("document.getElementById('outside').naturalWidth"), 0) << "an image outside the folder loaded";
     EXPECT_EQ(value("document.getElementById('sneaky').naturalWidth"), 0);
 
+    // A page whose read access is the page file alone reads nothing beside it.
+    loadFile(allowed / "index.html", allowed / "index.html");
+    ASSERT_EQ(client.finishes, 2) << (client.failures.empty() ? "" : client.failures[0].error.description());
+    EXPECT_EQ(value("window.insideRan === undefined"), true);
+    EXPECT_EQ(value("document.getElementById('inside').naturalWidth"), 0);
+    loadFile(allowed / "index.html", allowed);
+    ASSERT_EQ(client.finishes, 3);
+
     // Scripts cannot fetch outside files either.
     value("fetch('../outside/outside.js').then(() => { window.fetched = 'read'; }, () => { window.fetched = 'refused'; }); 0");
     EXPECT_TRUE(eventually("window.fetched || ''", "refused"));
