@@ -64,13 +64,12 @@ FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAcces
     if (!within(lexicalFile, lexicalAccess) || !within(realFile, realAccess)) return {std::nullopt, FileRefusal::outsideFolder};
     if (!fs::is_regular_file(realFile, error)) return {std::nullopt, FileRefusal::missing};
 
-    // The folder the page may read: the access URL itself, or the file's folder when the access
-    // URL names the file.
-    fs::path folder = lexicalAccess;
-    if (!fs::is_directory(realAccess, error)) folder = lexicalAccess.parent_path();
-    std::string folderURL = fileURLOf(folder);
+    // What the page may read: the access folder, or the file alone when the access URL names it.
     std::string normalisedFileURL = fileURLOf(lexicalFile);
-    if (folderURL.empty() || normalisedFileURL.empty()) return {std::nullopt, FileRefusal::notAFileURL};
+    if (normalisedFileURL.empty()) return {std::nullopt, FileRefusal::notAFileURL};
+    if (!fs::is_directory(realAccess, error)) return {FileGrant{normalisedFileURL, normalisedFileURL}, FileRefusal::missing};
+    std::string folderURL = fileURLOf(lexicalAccess);
+    if (folderURL.empty()) return {std::nullopt, FileRefusal::notAFileURL};
     if (folderURL.back() != '/') folderURL.push_back('/');
     return {FileGrant{std::move(normalisedFileURL), std::move(folderURL)}, FileRefusal::missing};
 }
@@ -98,11 +97,13 @@ std::string escapeForURLFilter(const std::string& text) {
     return escaped;
 }
 
-std::string fileRules(const std::string& folderURL) {
+std::string fileRules(const std::string& readableURL) {
     nlohmann::json rules = nlohmann::json::array();
     rules.push_back({{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}});
-    if (!folderURL.empty()) {
-        rules.push_back({{"trigger", {{"url-filter", "^" + escapeForURLFilter(folderURL)},
+    if (!readableURL.empty()) {
+        const bool folder = readableURL.back() == '/';
+        const std::string filter = "^" + escapeForURLFilter(readableURL) + (folder ? "" : "$");
+        rules.push_back({{"trigger", {{"url-filter", filter},
                                       {"url-filter-is-case-sensitive", true}}},
                          {"action", {{"type", "ignore-previous-rules"}}}});
     }

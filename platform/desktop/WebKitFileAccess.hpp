@@ -15,14 +15,16 @@ enum class FileRefusal {
     missing,        // the file does not exist (or is not a regular file)
 };
 
-// A file page and the folder its loads are held to.
+// A file page and what its loads are held to.
 struct FileGrant {
-    std::string fileURL;    // the file to load, as a normalised file URL
-    std::string folderURL;  // the folder's file URL, ending in "/"
+    std::string fileURL;      // the file to load, as a normalised file URL
+    // The folder's file URL, ending in "/" (everything under it); or, when the read-access URL
+    // names the file itself, the file's URL (that file alone).
+    std::string readableURL;
 };
 
 // Checks that `fileURL` names an existing regular file under `readAccessURL` (a folder, or the
-// file itself). The check holds both for the paths as written (".." resolved) and with symbolic
+// file itself, which then is all the page may read). The check holds both for the paths as written (".." resolved) and with symbolic
 // links resolved. Nothing but the refusal when it fails.
 struct FileCheck {
     std::optional<FileGrant> grant;
@@ -38,8 +40,8 @@ std::string folderURLOfBase(const std::string& baseURL);
 // `text` as a literal in a content-filter regular expression.
 std::string escapeForURLFilter(const std::string& text);
 
-// The content-filter rule list (JSON text) that blocks every file URL except those starting
-// with `folderURL`; an empty `folderURL` blocks every file URL.
-std::string fileRules(const std::string& folderURL);
+// The content-filter rule list (JSON text) that blocks every file URL except `readableURL`: the
+// URLs under it when it ends in "/", else that URL alone. An empty one blocks every file URL.
+std::string fileRules(const std::string& readableURL);
 
 }  // namespace platform::desktop::fileaccess

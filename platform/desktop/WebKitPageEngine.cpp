@@ -277,10 +277,10 @@ struct WebKitPageEngine::State {
         toClient([error, provisional](web::PageEngineClient& client) { client.didFailLoad(error, provisional); });
     }
 
-    // Loads through WebKit (`start`) once the rules that hold file access to `folderURL` are in
-    // place (an empty folder: no file may be read). `navigationURL` is the URL that WebKit will
+    // Loads through WebKit (`start`) once the rules that hold file access to `readableURL` are
+    // in place (see fileaccess::fileRules; empty: no file may be read). `navigationURL` is the URL that WebKit will
     // offer for the load.
-    void loadWithFileRules(const std::string& folderURL, const std::string& navigationURL,
+    void loadWithFileRules(const std::string& readableURL, const std::string& navigationURL,
                            std::function<void(WebKitWebView*)> start) {
         const std::uint64_t generation = ++loadGeneration;
         preparingLoad = true;
@@ -303,7 +303,7 @@ struct WebKitPageEngine::State {
             state.ownLoadCancelledByClient = false;
             start(state.view);
         };
-        FilterCache::shared().get(fileaccess::fileRules(folderURL), std::move(ready));
+        FilterCache::shared().get(fileaccess::fileRules(readableURL), std::move(ready));
     }
 
     // ---- Signals ----
@@ -480,7 +480,7 @@ void WebKitPageEngine::loadFileURL(const std::string& fileURL, const std::string
         state.reportFailure(urlError(code, description, fileURL), true);
         return;
     }
-    state.loadWithFileRules(check.grant->folderURL, check.grant->fileURL, [url = check.grant->fileURL](WebKitWebView* view) {
+    state.loadWithFileRules(check.grant->readableURL, check.grant->fileURL, [url = check.grant->fileURL](WebKitWebView* view) {
         ::webkit_web_view_load_uri(view, url.c_str());
     });
 }

@@ -66,7 +66,6 @@ TEST_F(FileAccessTest, OnlyExistingFilesUnderTheFolderAreGranted) {
         const FileCheck check = checkFileLoad(c.file, c.access);
         if (!c.refusal) {
             ASSERT_TRUE(check.grant.has_value()) << c.file << " under " << c.access;
-            EXPECT_EQ(check.grant->folderURL.back(), '/');
         } else {
             EXPECT_FALSE(check.grant.has_value()) << c.file << " under " << c.access;
             EXPECT_EQ(check.refusal, *c.refusal) << c.file << " under " << c.access;
@@ -76,10 +75,10 @@ TEST_F(FileAccessTest, OnlyExistingFilesUnderTheFolderAreGranted) {
     const FileCheck deep = checkFileLoad(urlOf(folder / "sub" / ".." / "sub" / "deep.html"), urlOf(folder));
     ASSERT_TRUE(deep.grant.has_value());
     EXPECT_EQ(deep.grant->fileURL, urlOf(folder / "sub" / "deep.html"));
-    EXPECT_EQ(deep.grant->folderURL, urlOf(folder) + "/");
+    EXPECT_EQ(deep.grant->readableURL, urlOf(folder) + "/");
     const FileCheck itself = checkFileLoad(urlOf(folder / "page.html"), urlOf(folder / "page.html"));
     ASSERT_TRUE(itself.grant.has_value());
-    EXPECT_EQ(itself.grant->folderURL, urlOf(folder) + "/") << "a file on its own reads its folder's files";
+    EXPECT_EQ(itself.grant->readableURL, urlOf(folder / "page.html")) << "a file on its own reads only itself";
 }
 
 TEST(FileAccessRules, TheFolderPrefixIsALiteralInTheFilter) {
@@ -94,6 +93,10 @@ TEST(FileAccessRules, TheFolderPrefixIsALiteralInTheFilter) {
     EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^file:///data/app\\.bundle/");
     EXPECT_EQ(rules[1]["trigger"]["url-filter-is-case-sensitive"], true);
     EXPECT_EQ(rules[1]["action"]["type"], "ignore-previous-rules");
+
+    const nlohmann::json single = nlohmann::json::parse(fileRules("file:///data/page.html"));
+    ASSERT_EQ(single.size(), 2u);
+    EXPECT_EQ(single[1]["trigger"]["url-filter"], "^file:///data/page\\.html$") << "that file alone";
 
     const nlohmann::json none = nlohmann::json::parse(fileRules(""));
     ASSERT_EQ(none.size(), 1u) << "no folder: every file is blocked";

@@ -72,13 +72,34 @@ TEST_F(WebKitPageEngineTest, EvaluateCompletesOnceOnTheMainQueueAndNotFromInside
     EXPECT_EQ(completions, 0);
     ASSERT_TRUE(waitFor([&] { return completions > 0; }));
     EXPECT_FALSE(waitFor([&] { return completions > 1; }, 100ms)) << "exactly once";
+}
 
-    // An engine that goes takes its outstanding completions with it.
+TEST_F(WebKitPageEngineTest, AnEngineThatGoesDropsWhatIsInFlight) {
+    desktoptests::TestWindow window(engine->widget(), 120, 90);
+    ASSERT_TRUE(loadHTML("<html><body><a id='link' href='norvalix-test://later'>go</a></body></html>"));
+
+    // The client holds on to a navigation's decision without answering.
+    std::function<void(NavigationDecision)> keptDecision;
+    struct HoldingClient final : desktoptests::RecordingClient {
+        void decideNavigation(const web::NavigationRequest&, std::function<void(NavigationDecision)> decide) override {
+            *kept = std::move(decide);
+        }
+        std::function<void(NavigationDecision)>* kept = nullptr;
+    } holding;
+    holding.kept = &keptDecision;
+    engine->setClient(&holding);
+    value("document.getElementById('link').click(); 0");
+    ASSERT_TRUE(waitFor([&] { return keptDecision != nullptr; }));
+
     bool lateCompletion = false;
-    engine->evaluate("new Promise(r => setTimeout(() => r(1), 50))", [&](ScriptResult) { lateCompletion = true; });
     engine->evaluate("2", [&](ScriptResult) { lateCompletion = true; });
+    engine->snapshot(Rect{0, 0, 10, 10}, 1, [&](std::optional<Image>, std::optional<Error>) { lateCompletion = true; });
+    engine->loadHTMLString("<p>next</p>", "");
     engine.reset();
-    EXPECT_FALSE(waitFor([&] { return lateCompletion; }, 300ms));
+
+    keptDecision(NavigationDecision::allow);  // answered after the engine went: nothing happens
+    keptDecision = nullptr;
+    EXPECT_FALSE(waitFor([&] { return lateCompletion || holding.starts > 0 || holding.finishes > 0; }, 300ms));
 }
 
 TEST_F(WebKitPageEngineTest, WithJavaScriptOffThePagesScriptsStayStillButTheAppsRun) {
@@ -250,6 +271,14 @@ TEST_F(WebKitFilePageTest, APageReadsItsFolderAndNothingOutsideIt) {
     EXPECT_EQ(value("window.outsideRan === undefined"), true) << "a script outside the folder ran";
     EXPECT_EQ(value("document.getElementById('outside').naturalWidth"), 0) << "an image outside the folder loaded";
     EXPECT_EQ(value("document.getElementById('sneaky').naturalWidth"), 0);
+
+    // A page whose read access is the page file alone reads nothing beside it.
+    loadFile(allowed / "index.html", allowed / "index.html");
+    ASSERT_EQ(client.finishes, 2) << (client.failures.empty() ? "" : client.failures[0].error.description());
+    EXPECT_EQ(value("window.insideRan === undefined"), true);
+    EXPECT_EQ(value("document.getElementById('inside').naturalWidth"), 0);
+    loadFile(allowed / "index.html", allowed);
+    ASSERT_EQ(client.finishes, 3);
 
     // Scripts cannot fetch outside files either.
     value("fetch('../outside/outside.js').then(() => { window.fetched = 'read'; }, () => { window.fetched = 'refused'; }); 0");

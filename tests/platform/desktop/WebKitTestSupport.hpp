@@ -23,7 +23,7 @@ struct RecordedFailure {
     bool provisional = false;
 };
 
-class RecordingClient final : public platform::web::PageEngineClient {
+class RecordingClient : public platform::web::PageEngineClient {
 public:
     using Rule = std::function<platform::web::NavigationDecision(const platform::web::NavigationRequest&)>;
 
