@@ -151,6 +151,16 @@ public:
         return true;
     }
 
+    void setWakeHandler(std::function<void()> handler) {
+        auto installed = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+        std::shared_ptr<const std::function<void()>> previous;
+        {
+            std::lock_guard lock(wakeMutex_);
+            previous = std::exchange(wakeHandler_, std::move(installed));
+        }
+        // `previous` is released here, outside the lock: its captures may be anything.
+    }
+
 private:
     void push(Item item) {
         {
@@ -158,11 +168,24 @@ private:
             items_.push_back(std::move(item));
         }
         arrived_.notify_one();
+        wake();
+    }
+
+    // Calls the wake handler, if any, outside every lock of ours.
+    void wake() {
+        std::shared_ptr<const std::function<void()>> handler;
+        {
+            std::lock_guard lock(wakeMutex_);
+            handler = wakeHandler_;
+        }
+        if (handler) (*handler)();
     }
 
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Item> items_;
+    std::mutex wakeMutex_;
+    std::shared_ptr<const std::function<void()>> wakeHandler_;
 };
 
 MainQueue& mainQueue() {
@@ -361,6 +384,8 @@ bool runMainUntil(const std::function<bool()>& predicate, std::chrono::milliseco
         mainQueue().runOne(std::min(deadline, dispatch_internal::deadlineAfter(now, idleRecheck)));
     }
 }
+
+void setMainQueueWakeHandler(std::function<void()> handler) { mainQueue().setWakeHandler(std::move(handler)); }
 
 void drainMain() {
     requireMainThread("drainMain");

@@ -80,6 +80,14 @@ bool runMainUntil(const std::function<bool()>& predicate,
 // Runs the main-queue work that is already waiting, then returns. Main thread only.
 void drainMain();
 
+// Lets another run loop (the desktop's GLib main loop) drive the main queue: `handler` is called
+// after each piece of work is queued on the main queue (delayed work included, when the timer
+// hands it over), from the thread that queued it and never under a lock of the dispatch layer.
+// It must be quick and must not run the work itself: it only wakes the loop, which then calls
+// `drainMain`. An empty handler removes it. Any thread; a handler being replaced may still be
+// running on another thread when this returns.
+void setMainQueueWakeHandler(std::function<void()> handler);
+
 // The time that delayed work is measured against. The real clock follows the steady clock; a
 // test installs a ManualClock and moves time itself.
 class DispatchClock {

@@ -5,6 +5,36 @@
 
 namespace platform {
 
+void BarItem::setTitle(std::string title) {
+    if (title == title_) return;
+    title_ = std::move(title);
+    changed();
+}
+
+void BarItem::setImage(std::shared_ptr<const Image> image) {
+    if (image == image_) return;
+    image_ = std::move(image);
+    changed();
+}
+
+void BarItem::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    changed();
+}
+
+void BarItem::setDisplayingBar(View* bar) { bar_ = bar ? bar->weak() : WeakResponder(); }
+
+void BarItem::changed() const {
+    if (auto* bar = dynamic_cast<View*>(bar_.get())) bar->setNeedsDisplay();
+}
+
+void TabBarItem::setBadgeValue(std::optional<std::string> badge) {
+    if (badge == badgeValue_) return;
+    badgeValue_ = std::move(badge);
+    changed();
+}
+
 BarButtonItem::BarButtonItem(std::string title, BarButtonItemStyle style, Responder* target, std::string action)
     : style_(style), action_(std::move(action)) {
     setTitle(std::move(title));

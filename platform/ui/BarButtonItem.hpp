@@ -1,7 +1,8 @@
 #pragma once
 // Items of the bars: `BarButtonItem` (navigation bar and toolbar buttons: title, image, system
 // item, style, target-action, enabled, tint, a custom view) and `TabBarItem` (title, images, tag,
-// badge). Items are not views; the bar that shows them reads their state.
+// badge). Items are not views; the bar that shows them reads their state, and a change of what it
+// draws marks that bar for redrawing.
 //
 // Thread: main queue only. Ownership: shared; the target is held weakly with its action name.
 //
@@ -31,11 +32,11 @@ enum class BarButtonSystemItem {
 class BarItem : public Responder {
 public:
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    void setTitle(std::string title);
     std::shared_ptr<const Image> image() const { return image_; }
-    void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+    void setImage(std::shared_ptr<const Image> image);
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     bool isAccessibilityElement() const { return accessibilityElement_; }
@@ -43,7 +44,15 @@ public:
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
 
+    // The bar that shows the item (held weakly; the last bar to show it), set by that bar.
+    void setDisplayingBar(View* bar);
+
+protected:
+    // A property that the bar draws changed: the bar redraws.
+    void changed() const;
+
 private:
+    WeakResponder bar_;
     std::string title_;
     std::shared_ptr<const Image> image_;
     bool enabled_ = true;
@@ -61,18 +70,18 @@ public:
     explicit BarButtonItem(std::shared_ptr<View> customView);
 
     BarButtonItemStyle style() const { return style_; }
-    void setStyle(BarButtonItemStyle style) { style_ = style; }
+    void setStyle(BarButtonItemStyle style) { style_ = style; changed(); }
     std::optional<BarButtonSystemItem> systemItem() const { return systemItem_; }
     Responder* target() const { return target_.get(); }
     void setTarget(Responder* target) { target_ = target ? target->weak() : WeakResponder(); }
     const std::string& action() const { return action_; }
     void setAction(std::string action) { action_ = std::move(action); }
     std::optional<Color> tintColor() const { return tintColor_; }
-    void setTintColor(std::optional<Color> color) { tintColor_ = color; }
+    void setTintColor(std::optional<Color> color) { tintColor_ = color; changed(); }
     std::shared_ptr<View> customView() const { return customView_; }
-    void setCustomView(std::shared_ptr<View> view) { customView_ = std::move(view); }
+    void setCustomView(std::shared_ptr<View> view) { customView_ = std::move(view); changed(); }
     double width() const { return width_; }
-    void setWidth(double width) { width_ = width; }
+    void setWidth(double width) { width_ = width; changed(); }
 
     // What a tap does: performs the action on the target (or up the first responder's chain when
     // there is no target). False when disabled or nothing performs it.
@@ -94,9 +103,9 @@ public:
     TabBarItem(std::string title, std::shared_ptr<const Image> image, int tag);
 
     std::shared_ptr<const Image> selectedImage() const { return selectedImage_; }
-    void setSelectedImage(std::shared_ptr<const Image> image) { selectedImage_ = std::move(image); }
+    void setSelectedImage(std::shared_ptr<const Image> image) { selectedImage_ = std::move(image); changed(); }
     std::optional<std::string> badgeValue() const { return badgeValue_; }
-    void setBadgeValue(std::optional<std::string> badge) { badgeValue_ = std::move(badge); }
+    void setBadgeValue(std::optional<std::string> badge);
 
 private:
     std::shared_ptr<const Image> selectedImage_;

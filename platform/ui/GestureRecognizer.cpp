@@ -60,32 +60,51 @@ void PanGestureRecognizer::setTranslation(Point translation, const View*) { tran
 Point PanGestureRecognizer::velocityInView(const View*) const { return velocity_; }
 
 bool PanGestureRecognizer::simulatePan(Point start, const std::vector<Point>& path, std::chrono::milliseconds stepDuration) {
+    if (!simulatePanBegan(start)) return false;
+    double seconds = std::max<double>(1, double(stepDuration.count())) / 1000.0;
+    Point last{};
+    for (Point step : path) {
+        simulatePanChanged(step, Point{(step.x - last.x) / seconds, (step.y - last.y) / seconds});
+        last = step;
+    }
+    simulatePanEnded(velocity_);
+    return true;
+}
+
+bool PanGestureRecognizer::simulatePanBegan(Point start) {
     if (!mayBegin()) {
         setState(GestureRecognizerState::failed);
         setState(GestureRecognizerState::possible);
         return false;
     }
-    double seconds = std::max<double>(1, double(stepDuration.count())) / 1000.0;
     translation_ = {};
     velocity_ = {};
+    start_ = start;
+    lastStep_ = {};
     setLocation(start);
     setState(GestureRecognizerState::began);
     sendActions();
-    // The translation is kept relative to where the caller last reset it.
-    Point last{};
-    for (Point step : path) {
-        Point delta{step.x - last.x, step.y - last.y};
-        last = step;
-        translation_ = {translation_.x + delta.x, translation_.y + delta.y};
-        velocity_ = {delta.x / seconds, delta.y / seconds};
-        setLocation(Point{start.x + step.x, start.y + step.y});
-        setState(GestureRecognizerState::changed);
-        sendActions();
-    }
+    return true;
+}
+
+void PanGestureRecognizer::simulatePanChanged(Point translationFromStart, Point velocity) {
+    if (!panning()) return;
+    // The translation is kept relative to where the handler last reset it (setTranslation).
+    Point delta{translationFromStart.x - lastStep_.x, translationFromStart.y - lastStep_.y};
+    lastStep_ = translationFromStart;
+    translation_ = {translation_.x + delta.x, translation_.y + delta.y};
+    velocity_ = velocity;
+    setLocation(Point{start_.x + translationFromStart.x, start_.y + translationFromStart.y});
+    setState(GestureRecognizerState::changed);
+    sendActions();
+}
+
+void PanGestureRecognizer::simulatePanEnded(Point velocity) {
+    if (!panning()) return;
+    velocity_ = velocity;
     setState(GestureRecognizerState::ended);
     sendActions();
     setState(GestureRecognizerState::possible);
-    return true;
 }
 
 bool LongPressGestureRecognizer::simulateLongPress(Point location, double seconds) {

@@ -116,9 +116,23 @@ public:
     bool simulatePan(Point start, const std::vector<Point>& path,
                      std::chrono::milliseconds stepDuration = std::chrono::milliseconds(16));
 
+    // The same pan one step at a time, as a live pointer drives it (the desktop window): began
+    // at `start` (false when refused: the recogniser then stays possible), changed with the
+    // finger's translation from the start and its velocity (points per second), then ended.
+    // Steps of a pan that did not begin are ignored.
+    bool simulatePanBegan(Point start);
+    void simulatePanChanged(Point translationFromStart, Point velocity);
+    void simulatePanEnded(Point velocity);
+
 private:
+    bool panning() const {
+        return state() == GestureRecognizerState::began || state() == GestureRecognizerState::changed;
+    }
+
     Point translation_{};
     Point velocity_{};
+    Point start_{};
+    Point lastStep_{};
     int minimumTouches_ = 1;
 };
 

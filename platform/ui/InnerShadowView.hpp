@@ -30,6 +30,9 @@ public:
     double shadowCornerRadius() const { return cornerRadius_; }
     void setShadowCornerRadius(double radius) { cornerRadius_ = radius; changed(); }
 
+    // The shadow: dark at each of its edges, fading inwards over the radius, inside the corners.
+    void draw(Canvas& canvas, const Rect& rect) const override;
+
     // Never hit: touches pass to what lies below.
     View* hitTest(Point) override { return nullptr; }
 

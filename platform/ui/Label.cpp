@@ -25,6 +25,18 @@ void Label::setFont(Font font) {
     changed();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSize_ = adjusts;
+    drawnLayout_.reset();
+    changed();
+}
+
+void Label::setMinimumScaleFactor(double factor) {
+    minimumScaleFactor_ = factor;
+    drawnLayout_.reset();
+    changed();
+}
+
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = std::max(0, lines);
     invalidateIntrinsicContentSize();
@@ -60,12 +72,35 @@ Rect Label::textRectForBounds(Rect bounds, int lines) const {
 
 void Label::drawTextInRect(Canvas& canvas, Rect rect) const {
     if (text_.empty() || rect.isEmpty()) return;
-    TextLayout layout(text_, font_, layoutOptions(rect.width(), numberOfLines_));
+    TextLayoutOptions options = layoutOptions(rect.width(), numberOfLines_);
+    if (!drawnLayout_ || drawnLayout_->options() != options || drawnFrom_ != font_ || drawnLayout_->text() != text_) {
+        Font drawn = font_;
+        if (adjustsFontSize_ && numberOfLines_ == 1) {
+            // One line that is too wide shrinks to the width, down to the minimum scale.
+            double natural = platform::measureText(text_, font_).width;
+            if (natural > rect.width()) {
+                double factor = std::max(rect.width() / natural, std::clamp(minimumScaleFactor_, 0.0, 1.0));
+                drawn = font_.withSize(font_.pointSize() * factor);
+            }
+        }
+        drawnLayout_.emplace(text_, drawn, options);
+        drawnFrom_ = font_;
+    }
+    const TextLayout& layout = *drawnLayout_;
     double top = rect.minY() + std::max(0.0, (rect.height() - layout.size().height) / 2);
     Color color = textColor_;
     if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
     if (!enabled_) color = color.withAlpha(color.alpha * 0.5);
+    Size size = layout.size();
+    if (size.width <= rect.width() && size.height <= rect.height()) {
+        canvas.drawText(layout, Point{rect.minX(), top}, color);
+        return;
+    }
+    // Text that does not fit is cut at the rectangle, as the platform's label cuts it at its bounds.
+    canvas.save();
+    canvas.clip(rect);
     canvas.drawText(layout, Point{rect.minX(), top}, color);
+    canvas.restore();
 }
 
 Size Label::intrinsicContentSize() const {

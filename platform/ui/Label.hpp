@@ -9,6 +9,7 @@
 #include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/View.hpp"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -47,9 +48,11 @@ public:
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode mode);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSize_ = adjusts; changed(); }
+    // A one-line label draws a text too wide for it in a smaller font, down to the minimum scale
+    // factor of its font's size (0: as small as it takes).
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
     double minimumScaleFactor() const { return minimumScaleFactor_; }
-    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; changed(); }
+    void setMinimumScaleFactor(double factor);
     // The widest a line may be when the label measures itself for auto layout (0: no limit).
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; setNeedsLayout(); }
@@ -82,6 +85,10 @@ private:
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
     double preferredMaxLayoutWidth_ = 0;
+    // The layout last drawn, kept until the text, the font or the options (the width) change, so
+    // that redrawing an unchanged label lays nothing out again.
+    mutable std::optional<TextLayout> drawnLayout_;
+    mutable Font drawnFrom_ = font_;  // the font the layout was made for (before any shrinking)
 };
 
 }  // namespace platform

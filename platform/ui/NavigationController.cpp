@@ -48,12 +48,15 @@ void NavigationBar::syncItemViews() {
     if (NavigationItem* top = topItem()) {
         if (top->titleView()) wanted.push_back(top->titleView());
         for (auto& item : top->leftBarButtonItems()) {
+            item->setDisplayingBar(this);
             if (item->customView()) wanted.push_back(item->customView());
         }
         for (auto& item : top->rightBarButtonItems()) {
+            item->setDisplayingBar(this);
             if (item->customView()) wanted.push_back(item->customView());
         }
     }
+    if (NavigationItem* below = backItem(); below && below->backBarButtonItem()) below->backBarButtonItem()->setDisplayingBar(this);
     for (auto& v : itemViews_) {
         if (std::find(wanted.begin(), wanted.end(), v) == wanted.end() && v->superview() == this) v->removeFromSuperview();
     }

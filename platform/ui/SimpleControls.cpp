@@ -249,6 +249,9 @@ Toolbar::Toolbar(Rect frame) : View(frame) {}
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
     items_ = std::move(items);
+    for (auto& item : items_) {
+        if (item) item->setDisplayingBar(this);
+    }
     changed();
 }
 

@@ -87,6 +87,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
         bool isNew = c->parentViewController() != this;
         if (isNew) addChildViewController(c);
         tabs_.push_back(c);
+        c->tabBarItem().setDisplayingBar(bar_.get());
         if (isNew) c->didMoveToParentViewController(this);
     }
     selected_ = tabs_.empty() ? 0 : std::min(selected_, tabs_.size() - 1);

@@ -125,6 +125,8 @@ bool TextField::userReturn() {
 Rect TextField::textRectForBounds(Rect b) const {
     Rect r = b;
     if (borderStyle_ == TextBorderStyle::roundedRect) r = r.insetBy(EdgeInsets{0, 7, 0, 7});
+    // Inside a line or a bezel the text keeps clear of the border, by the padding sizeThatFits adds.
+    if (borderStyle_ == TextBorderStyle::line || borderStyle_ == TextBorderStyle::bezel) r = r.insetBy(EdgeInsets{0, 2, 0, 2});
     if (leftView_ && sideViewShown(leftViewMode_)) {
         double w = leftViewRectForBounds(b).maxX() - b.minX();
         r = Rect{b.minX() + w, r.minY(), std::max(0.0, r.maxX() - b.minX() - w), r.height()};

@@ -695,6 +695,8 @@ Responder* View::nextResponder() const {
     return superview_;
 }
 
+void View::draw(Canvas&, const Rect&) const {}
+
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
     if (Window* w = window()) w->noteDisplayChange();

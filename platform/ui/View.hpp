@@ -31,6 +31,7 @@
 
 namespace platform {
 
+class Canvas;
 class ViewController;
 class Window;
 
@@ -216,6 +217,12 @@ public:
 
     // Resigns the first responder if it is this view or inside it; `force` overrides a refusal.
     bool endEditing(bool force);
+
+    // --- Drawing
+    // The view's own content, drawn by the renderer after the background and before the
+    // subviews, in the view's coordinates (`rect` is its bounds; the clip and the alpha are set).
+    // Empty here: views that draw themselves override it. Must not change the view.
+    virtual void draw(Canvas& canvas, const Rect& rect) const;
 
     // --- Drawing state for a renderer
     void setNeedsDisplay();

@@ -6,6 +6,8 @@
 #include "platform/ui/SplitViewController.hpp"
 #include "platform/ui/TableView.hpp"
 #include "platform/ui/TabBarController.hpp"
+#include "platform/ui/TextField.hpp"
+#include "platform/ui/TextView.hpp"
 #include "platform/ui/UIThread.hpp"
 #include "platform/ui/ViewController.hpp"
 
@@ -102,6 +104,14 @@ bool Window::deliverTap(Point point) {
     layoutIfNeeded();
     View* hit = hitTest(point);
     for (View* v = hit; v; v = v->superview()) {
+        // A finger on a field or a text view gives it the keyboard, as on the device; a field
+        // then takes the touch like any control.
+        if (auto* field = dynamic_cast<TextField*>(v); field && field->isEnabled() && !field->isFirstResponder()) {
+            field->becomeFirstResponder();
+        }
+        if (auto* text = dynamic_cast<TextView*>(v); text && !text->isFirstResponder() && text->canBecomeFirstResponder()) {
+            if (text->becomeFirstResponder()) return true;
+        }
         // A control under the finger wins over the recognisers of the views around it.
         if (auto* control = dynamic_cast<Control*>(v)) return control->isEnabled() && control->simulateTouchUpInside();
         auto recognizers = v->gestureRecognizers();

@@ -47,7 +47,8 @@ public:
     Responder* firstResponder() const;
 
     // A finger's tap at `point` (window coordinates), as the desktop window and the test
-    // drivers deliver it: hit testing finds the view; the first control from there up takes it
+    // drivers deliver it: hit testing finds the view; a field or text view under the finger
+    // becomes first responder; the first control from there up takes it
     // (touch-up-inside), else the first enabled one-tap recogniser, else the table row of a cell.
     // False when nothing took it.
     bool deliverTap(Point point);

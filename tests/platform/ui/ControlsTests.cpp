@@ -274,3 +274,46 @@ TEST(Gestures, RecognisersKeepTheirRequirementsAndTheirDelegatesSay) {
 }
 
 }  // namespace
+
+TEST(Gestures, APanDrivenStepByStepKeepsTheHandlersResetOfTheTranslation) {
+    uitest::UITestEnvironment ui;
+    View view(Rect{0, 0, 100, 100});
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    struct Step {
+        GestureRecognizerState state;
+        Point translation;
+        Point velocity;
+        Point location;
+    };
+    std::vector<Step> steps;
+    pan->addHandler([&](GestureRecognizer& g) {
+        auto& p = static_cast<PanGestureRecognizer&>(g);
+        steps.push_back({p.state(), p.translationInView(nullptr), p.velocityInView(nullptr), p.locationInView(nullptr)});
+        // A handler that consumes the translation at every step, as scroll-like views do.
+        if (p.state() == GestureRecognizerState::changed) p.setTranslation({}, nullptr);
+    });
+    view.addGestureRecognizer(pan);
+
+    pan->simulatePanChanged({5, 5}, {1, 1});
+    EXPECT_TRUE(steps.empty()) << "a step of a pan that has not begun is ignored";
+
+    ASSERT_TRUE(pan->simulatePanBegan({10, 20}));
+    pan->simulatePanChanged({4, 0}, {400, 0});
+    pan->simulatePanChanged({10, -3}, {600, -300});
+    pan->simulatePanEnded({500, -100});
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].state, GestureRecognizerState::began);
+    EXPECT_EQ(steps[1].translation, (Point{4, 0}));
+    EXPECT_EQ(steps[2].translation, (Point{6, -3})) << "counted from the handler's reset, not from the start";
+    EXPECT_EQ(steps[2].location, (Point{20, 17}));
+    EXPECT_EQ(steps[2].velocity, (Point{600, -300}));
+    EXPECT_EQ(steps[3].state, GestureRecognizerState::ended);
+    EXPECT_EQ(steps[3].velocity, (Point{500, -100}));
+    EXPECT_EQ(pan->state(), GestureRecognizerState::possible);
+
+    pan->simulatePanEnded({});
+    EXPECT_EQ(steps.size(), 4u) << "a second end is ignored";
+    pan->setEnabled(false);
+    EXPECT_FALSE(pan->simulatePanBegan({0, 0}));
+    EXPECT_EQ(pan->state(), GestureRecognizerState::possible);
+}

@@ -157,6 +157,29 @@ TEST_F(TextInput, ATextViewTellsItsDelegateOfEachChange) {
     EXPECT_FALSE(view->becomeFirstResponder());
 }
 
+TEST_F(TextInput, AFingerOnAFieldOrATextViewGivesItTheKeyboard) {
+    auto view = std::make_shared<TextView>(Rect{0, 100, 300, 100});
+    screen->view()->addSubview(view);
+    int touches = 0;
+    field->addHandler(ControlEvents::touchUpInside, [&](Control&) { ++touches; });
+
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {20, 20}));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(touches, 1) << "the field still takes the touch as a control";
+    EXPECT_THAT(delegate.calls, ElementsAre("shouldBegin", "didBegin"));
+
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {150, 150}));
+    EXPECT_TRUE(view->isFirstResponder());
+    EXPECT_FALSE(field->isEditing());
+
+    view->resignFirstResponder();
+    view->setEditable(false);
+    EXPECT_FALSE(uitest::tapAt(ui.window(), {150, 150})) << "a text view that cannot edit takes nothing";
+    delegate.allowBegin = false;
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {20, 20}));
+    EXPECT_FALSE(field->isFirstResponder()) << "the delegate may still refuse";
+}
+
 // --- The keyboard's notifications
 
 class KeyboardNotifications : public ::testing::Test {

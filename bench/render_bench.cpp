@@ -1,0 +1,349 @@
+// The cost of drawing a screen of 300 views with the renderer (labels, buttons, images and a table
+// of rows, at the phone's scale of 2), against plain cairo and pango code that draws the same
+// shapes and texts into an image surface of the same size: no view tree, the rectangles, paths
+// and images put down directly, and a pango layout made for every text in every frame, as the
+// renderer must. The floor's list of what to draw is read from the same tree once, before timing.
+// A second run of the renderer changes every label's text before each frame, so that no label
+// can reuse the layout it drew last. Run by hand from a release build; the last lines give the
+// ratios of both to the floor.
+//
+//   render_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include "platform/graphics/Canvas.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/Renderer.hpp"
+#include "platform/ui/TableView.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr Size kScreen{375, 667};
+constexpr double kScale = 2;
+
+class Rows : public TableViewDataSource {
+public:
+    std::size_t numberOfRowsInSection(TableView&, std::size_t) override { return 40; }
+    std::shared_ptr<TableViewCell> cellForRowAt(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("row", p);
+        cell->textLabel()->setText("Problem " + std::to_string(p.row + 1));
+        cell->detailTextLabel()->setText("Solved with steps, " + std::to_string(p.row * 3 + 2) + " minutes ago");
+        cell->imageView()->setImage(icon);
+        cell->setAccessoryType(TableViewCellAccessoryType::disclosureIndicator);
+        return cell;
+    }
+    std::shared_ptr<const Image> icon;
+};
+
+std::shared_ptr<const Image> icon(Size size, Color color) {
+    auto canvas = Canvas::begin(size, Canvas::Opacity::transparent, kScale);
+    canvas->setFillColor(color);
+    canvas->fillPath(Path::ellipse(Rect{{0, 0}, size}));
+    return std::make_shared<const Image>(canvas->makeImage());
+}
+
+// The screen: a table of twelve rows on show under 80 labels, 40 buttons and 78 images.
+struct BenchScreen {
+    Rows rows;
+    std::shared_ptr<View> root = std::make_shared<View>(Rect{{0, 0}, kScreen});
+    std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect{0, 0, 375, 528});
+
+    BenchScreen() {
+        root->setBackgroundColor(Color::white(1));
+        rows.icon = icon({20, 20}, Color::rgba(0.2, 0.5, 0.9));
+        table->setRowHeight(44);
+        table->registerCell("row", [](const std::string& id) {
+            return std::make_shared<TableViewCell>(TableViewCellStyle::subtitle, id);
+        });
+        table->setDataSource(&rows);
+        root->addSubview(table);
+        for (int i = 0; i < 80; ++i) {
+            auto label = std::make_shared<Label>(Rect{double(i % 4) * 94 + 2, double(i / 4) * 16 + 4, 90, 16});
+            label->setText("Label " + std::to_string(i) + " of the screen");
+            label->setFont(Font::systemFont(12));
+            label->setTextColor(Color::white(0.2));
+            root->addSubview(label);
+        }
+        for (int i = 0; i < 40; ++i) {
+            auto button = Button::make(ButtonType::custom);
+            button->setFrame(Rect{double(i % 5) * 75 + 2, 330 + double(i / 5) * 24, 70, 22});
+            button->setTitle("Go " + std::to_string(i), ControlState::normal);
+            button->setFont(Font::systemFont(13));
+            button->setBackgroundColor(Color::rgba(0.87, 0.15, 0.27));
+            button->setCornerRadius(5);
+            root->addSubview(button);
+        }
+        auto dot = icon({16, 16}, Color::rgba(0.1, 0.6, 0.3));
+        for (int i = 0; i < 78; ++i) {
+            auto image = std::make_shared<ImageView>(Rect{double(i % 18) * 20 + 6, 530 + double(i / 18) * 20, 18, 18});
+            image->setImage(dot);
+            image->setContentMode(ContentMode::scaleAspectFit);
+            root->addSubview(image);
+        }
+        root->layoutIfNeeded();
+    }
+
+    std::size_t viewCount() const {
+        std::size_t n = 0;
+        std::vector<const View*> pending{root.get()};
+        while (!pending.empty()) {
+            const View* v = pending.back();
+            pending.pop_back();
+            ++n;
+            for (auto& s : v->subviews()) pending.push_back(s.get());
+        }
+        return n;
+    }
+};
+
+BenchScreen& screen() {
+    static BenchScreen s;
+    return s;
+}
+
+// --- The floor: the same picture as a flat list of cairo and pango calls.
+
+struct Fill {
+    Rect rect;
+    Color color;
+    double radius = 0;
+};
+struct Text {
+    std::string text;
+    std::string family;
+    bool bold;
+    double size;
+    Rect rect;
+    Color color;
+    PangoAlignment alignment;
+};
+struct Picture {
+    cairo_surface_t* surface;
+    Rect rect;
+};
+struct Chevron {
+    Point center;
+};
+
+struct Floor {
+    std::vector<Fill> fills;
+    std::vector<Text> texts;
+    std::vector<Picture> pictures;
+    std::vector<Chevron> chevrons;
+    std::vector<Rect> separators;
+    std::vector<std::shared_ptr<const Image>> keep;
+
+    ~Floor() {
+        for (auto& p : pictures) cairo_surface_destroy(p.surface);
+    }
+
+    void read(const View& view) {
+        if (view.isHidden()) return;
+        Rect r = view.convertRectTo(view.bounds(), nullptr);
+        if (auto bg = view.backgroundColor(); bg && !bg->isClear()) fills.push_back({r, *bg, view.cornerRadius()});
+        if (auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty()) {
+            PangoAlignment alignment = label->textAlignment() == TextAlignment::center ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT;
+            texts.push_back({label->text(), label->font().resolvedFamily(), label->font().isBold(), label->font().pointSize(), r,
+                             label->textColor(), alignment});
+        }
+        if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) {
+            auto source = image->image();
+            keep.push_back(source);
+            auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(source->argb().data()));
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                data, CAIRO_FORMAT_ARGB32, source->pixelWidth(), source->pixelHeight(), source->pixelWidth() * 4);
+            pictures.push_back({surface, imageRect(ImageContentMode::aspectFit, source->size(), r)});
+        }
+        if (dynamic_cast<const TableViewCell*>(&view)) {
+            chevrons.push_back({Point{r.maxX() - 18, r.midY()}});
+            separators.push_back(Rect{r.minX() + 15, r.maxY() - 0.5, r.width() - 15, 0.5});
+        }
+        for (auto& sub : view.subviews()) read(*sub);
+    }
+
+    void draw(cairo_t* cr) const {
+        for (const Fill& f : fills) {
+            cairo_set_source_rgba(cr, f.color.red, f.color.green, f.color.blue, f.color.alpha);
+            if (f.radius > 0) {
+                double x = f.rect.minX(), y = f.rect.minY(), w = f.rect.width(), h = f.rect.height(), r = f.radius;
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+                cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+                cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+                cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+                cairo_close_path(cr);
+            } else {
+                cairo_rectangle(cr, f.rect.minX(), f.rect.minY(), f.rect.width(), f.rect.height());
+            }
+            cairo_fill(cr);
+        }
+        for (const Picture& p : pictures) {
+            cairo_save(cr);
+            cairo_translate(cr, p.rect.minX(), p.rect.minY());
+            cairo_scale(cr, p.rect.width() / cairo_image_surface_get_width(p.surface),
+                        p.rect.height() / cairo_image_surface_get_height(p.surface));
+            cairo_set_source_surface(cr, p.surface, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_set_source_rgb(cr, 0.78, 0.78, 0.8);
+        for (const Rect& s : separators) cairo_rectangle(cr, s.minX(), s.minY(), s.width(), s.height());
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        for (const Chevron& c : chevrons) {
+            cairo_move_to(cr, c.center.x - 3.6, c.center.y - 6);
+            cairo_line_to(cr, c.center.x + 3.6, c.center.y);
+            cairo_line_to(cr, c.center.x - 3.6, c.center.y + 6);
+            cairo_stroke(cr);
+        }
+        PangoContext* context = pango_cairo_create_context(cr);
+        for (const Text& t : texts) {
+            PangoFontDescription* font = pango_font_description_new();
+            pango_font_description_set_family(font, t.family.c_str());
+            pango_font_description_set_weight(font, t.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_absolute_size(font, t.size * PANGO_SCALE);
+            PangoLayout* layout = pango_layout_new(context);
+            pango_layout_set_font_description(layout, font);
+            pango_layout_set_width(layout, int(t.rect.width() * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_alignment(layout, t.alignment);
+            pango_layout_set_text(layout, t.text.data(), int(t.text.size()));
+            int w = 0, h = 0;
+            pango_layout_get_size(layout, &w, &h);
+            cairo_set_source_rgba(cr, t.color.red, t.color.green, t.color.blue, t.color.alpha);
+            cairo_move_to(cr, t.rect.minX(), t.rect.minY() + (t.rect.height() - double(h) / PANGO_SCALE) / 2);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+            pango_font_description_free(font);
+        }
+        g_object_unref(context);
+    }
+};
+
+Floor& floorList() {
+    static Floor f = [] {
+        Floor list;
+        list.read(*screen().root);
+        return list;
+    }();
+    return f;
+}
+
+void Renderer(benchmark::State& state) {
+    BenchScreen& s = screen();
+    for (auto _ : state) {
+        auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
+        renderView(*s.root, *canvas);
+        benchmark::DoNotOptimize(canvas);
+    }
+    state.counters["views"] = double(s.viewCount());
+}
+BENCHMARK(Renderer)->Unit(benchmark::kMillisecond);
+
+// The same after every label's text changed: no label can reuse the layout it drew last.
+void RendererAfterTextChanges(benchmark::State& state) {
+    BenchScreen& s = screen();
+    std::vector<Label*> labels;
+    for (auto& v : s.root->subviews()) {
+        if (auto* label = dynamic_cast<Label*>(v.get())) labels.push_back(label);
+    }
+    std::vector<std::string> texts[2];
+    for (Label* label : labels) {
+        texts[0].push_back(label->text());
+        texts[1].push_back(label->text() + "!");
+    }
+    int round = 0;
+    for (auto _ : state) {
+        round ^= 1;
+        for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(texts[round][i]);
+        auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
+        renderView(*s.root, *canvas);
+        benchmark::DoNotOptimize(canvas);
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i]->setText(texts[0][i]);
+}
+BENCHMARK(RendererAfterTextChanges)->Unit(benchmark::kMillisecond);
+
+void PlainCairoAndPango(benchmark::State& state) {
+    const Floor& list = floorList();
+    int width = int(kScreen.width * kScale), height = int(kScreen.height * kScale);
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(surface, kScale, kScale);
+        cairo_t* cr = cairo_create(surface);
+        list.draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_surface_destroy(surface);
+    }
+    state.counters["texts"] = double(list.texts.size());
+}
+BENCHMARK(PlainCairoAndPango)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the ratio of the renderer's time per frame to the floor's, for
+// each repetition in the order run and for the medians.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (name.rfind("RendererAfterTextChanges", 0) == 0) {
+                changed_.push_back(perIteration);
+            } else if (name.rfind("Renderer", 0) == 0) {
+                renderer_.push_back(perIteration);
+            }
+            if (name.rfind("PlainCairoAndPango", 0) == 0) plain_.push_back(perIteration);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        printRatios("RendererOverPlainCairoAndPango", renderer_);
+        printRatios("RendererAfterTextChangesOverPlainCairoAndPango", changed_);
+    }
+
+private:
+    void printRatios(const char* title, const std::vector<double>& times) const {
+        const std::size_t pairs = std::min(times.size(), plain_.size());
+        if (pairs == 0) return;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(times[i] / plain_[i]);
+        std::printf("%s in the order run:", title);
+        for (double ratio : ratios) std::printf(" %.3f", ratio);
+        std::printf("\n");
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%s median %.3f, min %.3f, max %.3f over %zu pairs\n", title, ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back(), pairs);
+    }
+
+    std::vector<double> renderer_, changed_, plain_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,177 @@
+// The cost of a page call through the modern web view on the WebKit engine: the script runs in
+// the page, its value comes back as JSON on the main queue (drained from the GLib main loop),
+// and the completion runs. The yardstick is the plain WebKitGTK call of the same script on a bare
+// WebKitWebView, waited for by iterating the GLib main context. Both pages are the same small
+// document, loaded once before timing.
+//
+// Times are real time per round trip: most of the work happens in WebKit's web process, which
+// neither thread's CPU time would count. The last lines give the ratio of the web view's time to
+// the plain call's, for each repetition in the order run and for the medians. Needs a display:
+//
+//   xvfb-run -a webview_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include "platform/desktop/Desktop.hpp"
+#include "platform/desktop/RunLoop.hpp"
+#include "platform/desktop/WebKitPageEngine.hpp"
+#include "platform/web/WebView.hpp"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* page = "<html><head><title>bench</title></head><body><p id='p'>x</p></body></html>";
+constexpr const char* script = "({ length: document.title.length, text: document.getElementById('p').textContent })";
+
+// A bare WebKitWebView with the page loaded, for the plain calls.
+WebKitWebView* plainView() {
+    static WebKitWebView* const view = [] {
+        auto* created = WEBKIT_WEB_VIEW(g_object_ref_sink(::webkit_web_view_new()));
+        ::webkit_web_view_load_html(created, page, "https://bench.invalid/");
+        while (::webkit_web_view_is_loading(created) || ::webkit_web_view_get_uri(created) == nullptr) {
+            ::g_main_context_iteration(nullptr, TRUE);
+        }
+        return created;
+    }();
+    return view;
+}
+
+// The modern web view on a WebKit engine with the same page loaded.
+platform::WebView& webView() {
+    static platform::WebView* const view = [] {
+        platform::desktop::installWebKitPageEngines();
+        auto* created = new platform::WebView(platform::Rect{0, 0, 320, 480}, platform::WebViewConfiguration{});
+        created->loadHTMLString(page, "https://bench.invalid/");
+        if (!platform::desktop::runUntil([&] { return !created->isLoading() && !created->url().empty(); }, 20s)) {
+            std::fprintf(stderr, "webview_bench: the web view's page did not load\n");
+            std::exit(1);
+        }
+        return created;
+    }();
+    return *view;
+}
+
+void plainEvaluate(benchmark::State& state, WebKitWebView* view) {
+    for (auto _ : state) {
+        bool done = false;
+        ::webkit_web_view_evaluate_javascript(
+            view, script, -1, nullptr, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer data) {
+                JSCValue* value = ::webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
+                if (value != nullptr) {
+                    // Read the value as a caller would (the web view hands out JSON).
+                    char* json = ::jsc_value_to_json(value, 0);
+                    benchmark::DoNotOptimize(json);
+                    ::g_free(json);
+                    ::g_object_unref(value);
+                }
+                *static_cast<bool*>(data) = true;
+            },
+            &done);
+        while (!done) ::g_main_context_iteration(nullptr, TRUE);
+    }
+}
+void PlainWebKitEvaluate(benchmark::State& state) { plainEvaluate(state, plainView()); }
+BENCHMARK(PlainWebKitEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// For telling the layers apart: the plain call on the web view's own WebKit view (its web
+// process, its content filter and geometry script), and the engine's evaluate without the view.
+void PlainOnEngineView(benchmark::State& state) {
+    auto& engine = dynamic_cast<platform::desktop::WebKitPageEngine&>(webView().engine());
+    plainEvaluate(state, WEBKIT_WEB_VIEW(engine.widget()));
+}
+BENCHMARK(PlainOnEngineView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void EngineEvaluate(benchmark::State& state) {
+    auto& engine = webView().engine();
+    for (auto _ : state) {
+        bool done = false;
+        engine.evaluate(script, [&](platform::web::ScriptResult result) {
+            benchmark::DoNotOptimize(result);
+            done = true;
+        });
+        if (!platform::desktop::runUntil([&] { return done; }, 10s)) state.SkipWithError("no completion");
+    }
+}
+BENCHMARK(EngineEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void WebViewEvaluateJavaScript(benchmark::State& state) {
+    platform::WebView& view = webView();
+    for (auto _ : state) {
+        bool done = false;
+        view.evaluateJavaScript(script, [&](std::optional<nlohmann::json> value, std::optional<platform::Error> error) {
+            benchmark::DoNotOptimize(value);
+            if (error) state.SkipWithError("the page call failed");
+            done = true;
+        });
+        if (!platform::desktop::runUntil([&] { return done; }, 10s)) state.SkipWithError("no completion");
+    }
+}
+BENCHMARK(WebViewEvaluateJavaScript)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Prints the usual table, then the ratio of the web view's real time per call to the plain
+// call's, for each repetition in the order run and for the medians.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (name.rfind("WebViewEvaluateJavaScript", 0) == 0) ours_.push_back(perIteration);
+            if (name.rfind("PlainWebKitEvaluate", 0) == 0) plain_.push_back(perIteration);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::size_t pairs = std::min(ours_.size(), plain_.size());
+        if (pairs == 0) return;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(ours_[i] / plain_[i]);
+        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate in the order run:");
+        for (double ratio : ratios) std::printf(" %.3f", ratio);
+        std::printf("\n");
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate median %.3f, min %.3f, max %.3f over %zu pairs\n",
+                    ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);
+        // Interleaved repetitions pair up arbitrarily: the ratio of the medians is the steadier figure.
+        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate ratio of medians %.3f\n", median(ours_) / median(plain_));
+    }
+
+private:
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::vector<double> ours_, plain_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!platform::desktop::initializeDesktop()) {
+        std::fprintf(stderr, "webview_bench needs a display (run it under xvfb-run -a)\n");
+        return 1;
+    }
+    // Both pages are ready before anything is timed.
+    plainView();
+    webView();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

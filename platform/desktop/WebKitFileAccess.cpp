@@ -1,0 +1,112 @@
+#include "platform/desktop/WebKitFileAccess.hpp"
+
+#include <glib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace platform::desktop::fileaccess {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The local path of a file URL; nothing for anything else (a host, another scheme).
+std::optional<fs::path> pathOfFileURL(const std::string& url) {
+    GError* error = nullptr;
+    gchar* hostname = nullptr;
+    gchar* path = ::g_filename_from_uri(url.c_str(), &hostname, &error);
+    std::unique_ptr<gchar, decltype(&::g_free)> ownedPath(path, ::g_free);
+    std::unique_ptr<gchar, decltype(&::g_free)> ownedHost(hostname, ::g_free);
+    if (error != nullptr) {
+        ::g_error_free(error);
+        return std::nullopt;
+    }
+    if (hostname != nullptr && hostname[0] != '\0' && std::string(hostname) != "localhost") return std::nullopt;
+    if (path == nullptr) return std::nullopt;
+    return fs::path(path);
+}
+
+// Whether `inner` is `outer` or lies under it; both absolute and normalised the same way.
+bool within(const fs::path& inner, const fs::path& outer) {
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart) {
+        if (outerPart->empty()) continue;  // the empty last element of a path ending in "/"
+        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
+        ++innerPart;
+    }
+    return true;
+}
+
+std::string fileURLOf(const fs::path& path) {
+    gchar* uri = ::g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return {};
+    std::string result(uri);
+    ::g_free(uri);
+    return result;
+}
+
+}  // namespace
+
+FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAccessURL) {
+    const std::optional<fs::path> file = pathOfFileURL(fileURL);
+    const std::optional<fs::path> access = pathOfFileURL(readAccessURL);
+    if (!file || !access || !file->is_absolute() || !access->is_absolute()) return {std::nullopt, FileRefusal::notAFileURL};
+
+    const fs::path lexicalFile = file->lexically_normal();
+    const fs::path lexicalAccess = access->lexically_normal();
+    std::error_code error;
+    const fs::path realFile = fs::weakly_canonical(lexicalFile, error);
+    if (error) return {std::nullopt, FileRefusal::missing};
+    const fs::path realAccess = fs::weakly_canonical(lexicalAccess, error);
+    if (error) return {std::nullopt, FileRefusal::outsideFolder};
+    if (!within(lexicalFile, lexicalAccess) || !within(realFile, realAccess)) return {std::nullopt, FileRefusal::outsideFolder};
+    if (!fs::is_regular_file(realFile, error)) return {std::nullopt, FileRefusal::missing};
+
+    // The folder the page may read: the access URL itself, or the file's folder when the access
+    // URL names the file.
+    fs::path folder = lexicalAccess;
+    if (!fs::is_directory(realAccess, error)) folder = lexicalAccess.parent_path();
+    std::string folderURL = fileURLOf(folder);
+    std::string normalisedFileURL = fileURLOf(lexicalFile);
+    if (folderURL.empty() || normalisedFileURL.empty()) return {std::nullopt, FileRefusal::notAFileURL};
+    if (folderURL.back() != '/') folderURL.push_back('/');
+    return {FileGrant{std::move(normalisedFileURL), std::move(folderURL)}, FileRefusal::missing};
+}
+
+std::string folderURLOfBase(const std::string& baseURL) {
+    const std::optional<fs::path> base = pathOfFileURL(baseURL);
+    if (!base || !base->is_absolute()) return {};
+    fs::path folder = base->lexically_normal();
+    std::error_code error;
+    const bool namesFolder = baseURL.back() == '/' || fs::is_directory(folder, error);
+    if (!namesFolder) folder = folder.parent_path();
+    std::string folderURL = fileURLOf(folder);
+    if (!folderURL.empty() && folderURL.back() != '/') folderURL.push_back('/');
+    return folderURL;
+}
+
+std::string escapeForURLFilter(const std::string& text) {
+    static constexpr std::string_view special = "\\.*+?^${}()|[]";
+    std::string escaped;
+    escaped.reserve(text.size() * 2);
+    for (char c : text) {
+        if (special.find(c) != std::string_view::npos) escaped.push_back('\\');
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
+std::string fileRules(const std::string& folderURL) {
+    nlohmann::json rules = nlohmann::json::array();
+    rules.push_back({{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}});
+    if (!folderURL.empty()) {
+        rules.push_back({{"trigger", {{"url-filter", "^" + escapeForURLFilter(folderURL)},
+                                      {"url-filter-is-case-sensitive", true}}},
+                         {"action", {{"type", "ignore-previous-rules"}}}});
+    }
+    return rules.dump();
+}
+
+}  // namespace platform::desktop::fileaccess

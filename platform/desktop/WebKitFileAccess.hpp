@@ -1,0 +1,45 @@
+#pragma once
+// What a file page may read: the WebKit engine lets a page load files under one folder and
+// nothing outside it. The main file is checked here before it is loaded; every other load (an
+// image, a script, a navigation) is held to the same folder by a content-filter rule list that
+// blocks file URLs except under the folder's URL. Pure functions; any thread.
+#include <optional>
+#include <string>
+
+namespace platform::desktop::fileaccess {
+
+// Why a main file cannot be loaded.
+enum class FileRefusal {
+    notAFileURL,    // one of the URLs is not a local file URL
+    outsideFolder,  // the file is not under the read-access folder
+    missing,        // the file does not exist (or is not a regular file)
+};
+
+// A file page and the folder its loads are held to.
+struct FileGrant {
+    std::string fileURL;    // the file to load, as a normalised file URL
+    std::string folderURL;  // the folder's file URL, ending in "/"
+};
+
+// Checks that `fileURL` names an existing regular file under `readAccessURL` (a folder, or the
+// file itself). The check holds both for the paths as written (".." resolved) and with symbolic
+// links resolved. Nothing but the refusal when it fails.
+struct FileCheck {
+    std::optional<FileGrant> grant;
+    FileRefusal refusal = FileRefusal::missing;
+};
+FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAccessURL);
+
+// The folder (file URL ending in "/") that a page loaded from text with base URL `baseURL` may
+// read: the base itself when it names a folder (ends in "/" or is one), else the folder holding
+// it. Empty when the base is not a local file URL.
+std::string folderURLOfBase(const std::string& baseURL);
+
+// `text` as a literal in a content-filter regular expression.
+std::string escapeForURLFilter(const std::string& text);
+
+// The content-filter rule list (JSON text) that blocks every file URL except those starting
+// with `folderURL`; an empty `folderURL` blocks every file URL.
+std::string fileRules(const std::string& folderURL);
+
+}  // namespace platform::desktop::fileaccess

@@ -1,0 +1,22 @@
+#pragma once
+// Inside the renderer only: how the kit's own kinds of view draw their content (labels, images,
+// buttons, fields, cells, controls and bars), and the shapes they share. A kind draws in its
+// view's coordinates, after the background and before the subviews; a few kinds draw again
+// after their subviews (a table's separators).
+//
+// Thread: main queue only (they read views).
+#include "platform/graphics/Canvas.hpp"
+#include "platform/ui/View.hpp"
+
+namespace platform::rendering {
+
+// The content of the kit's kinds under the subviews.
+void drawKindContent(const View& view, Canvas& canvas);
+// What a kind draws over its subviews.
+void drawKindOverlay(const View& view, Canvas& canvas);
+
+// Draws `view` (not its frame: its bounds' top left at the canvas's origin) as a subview would be
+// drawn; bars use it for the custom views of their items.
+void drawDetached(const View& view, Canvas& canvas, Point origin);
+
+}  // namespace platform::rendering

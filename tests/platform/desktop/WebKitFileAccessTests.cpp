@@ -1,0 +1,113 @@
+#include "platform/desktop/WebKitFileAccess.hpp"
+
+#include "support/TempDirectory.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace platform::desktop::fileaccess {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string urlOf(const fs::path& path) {
+    gchar* uri = ::g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string result = uri != nullptr ? uri : "";
+    ::g_free(uri);
+    return result;
+}
+
+class FileAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder / "sub");
+        fs::create_directories(root / "folder-two");
+        fs::create_directories(root / "elsewhere");
+        std::ofstream(folder / "page.html") << "<p>";
+        std::ofstream(folder / "sub" / "deep.html") << "<p>";
+        std::ofstream(root / "folder-two" / "page.html") << "<p>";
+        std::ofstream(root / "elsewhere" / "secret.html") << "<p>";
+        fs::create_symlink(root / "elsewhere" / "secret.html", folder / "link.html");
+    }
+
+    testsupport::TempDirectory root;
+    fs::path folder = root / "folder";
+};
+
+TEST_F(FileAccessTest, OnlyExistingFilesUnderTheFolderAreGranted) {
+    struct Case {
+        std::string file;
+        std::string access;
+        std::optional<FileRefusal> refusal;  // nothing: granted
+    };
+    const Case cases[] = {
+        {urlOf(folder / "page.html"), urlOf(folder), std::nullopt},
+        {urlOf(folder / "page.html"), urlOf(folder) + "/", std::nullopt},
+        {urlOf(folder / "sub" / "deep.html"), urlOf(folder), std::nullopt},
+        {urlOf(folder / "page.html"), urlOf(folder / "page.html"), std::nullopt},  // the file itself
+        {urlOf(folder / "sub" / ".." / "page.html"), urlOf(folder), std::nullopt},
+        {urlOf(root / "folder-two" / "page.html"), urlOf(folder), FileRefusal::outsideFolder},  // a prefix, not a parent
+        {urlOf(folder / ".." / "elsewhere" / "secret.html"), urlOf(folder), FileRefusal::outsideFolder},
+        {urlOf(folder / "link.html"), urlOf(folder), FileRefusal::outsideFolder},  // a link leading out
+        {urlOf(folder / "sub" / "deep.html"), urlOf(folder / "page.html"), FileRefusal::outsideFolder},
+        {urlOf(folder / "missing.html"), urlOf(folder), FileRefusal::missing},
+        {urlOf(folder / "sub"), urlOf(folder), FileRefusal::missing},  // a folder is no page
+        {"https://example.invalid/page.html", urlOf(folder), FileRefusal::notAFileURL},
+        {urlOf(folder / "page.html"), "https://example.invalid/", FileRefusal::notAFileURL},
+        {"file://otherhost/tmp/page.html", urlOf(folder), FileRefusal::notAFileURL},
+        {"not a url", urlOf(folder), FileRefusal::notAFileURL},
+    };
+    for (const Case& c : cases) {
+        const FileCheck check = checkFileLoad(c.file, c.access);
+        if (!c.refusal) {
+            ASSERT_TRUE(check.grant.has_value()) << c.file << " under " << c.access;
+            EXPECT_EQ(check.grant->folderURL.back(), '/');
+        } else {
+            EXPECT_FALSE(check.grant.has_value()) << c.file << " under " << c.access;
+            EXPECT_EQ(check.refusal, *c.refusal) << c.file << " under " << c.access;
+        }
+    }
+
+    const FileCheck deep = checkFileLoad(urlOf(folder / "sub" / ".." / "sub" / "deep.html"), urlOf(folder));
+    ASSERT_TRUE(deep.grant.has_value());
+    EXPECT_EQ(deep.grant->fileURL, urlOf(folder / "sub" / "deep.html"));
+    EXPECT_EQ(deep.grant->folderURL, urlOf(folder) + "/");
+    const FileCheck itself = checkFileLoad(urlOf(folder / "page.html"), urlOf(folder / "page.html"));
+    ASSERT_TRUE(itself.grant.has_value());
+    EXPECT_EQ(itself.grant->folderURL, urlOf(folder) + "/") << "a file on its own reads its folder's files";
+}
+
+TEST(FileAccessRules, TheFolderPrefixIsALiteralInTheFilter) {
+    EXPECT_EQ(escapeForURLFilter("file:///a.b/c+d(e)[f]{g}|h^i$j*k?l\\m"),
+              "file:///a\\.b/c\\+d\\(e\\)\\[f\\]\\{g\\}\\|h\\^i\\$j\\*k\\?l\\\\m");
+    EXPECT_EQ(escapeForURLFilter("file:///plain/path%20x/"), "file:///plain/path%20x/");
+
+    const nlohmann::json rules = nlohmann::json::parse(fileRules("file:///data/app.bundle/"));
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0]["trigger"]["url-filter"], "^file:");
+    EXPECT_EQ(rules[0]["action"]["type"], "block");
+    EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^file:///data/app\\.bundle/");
+    EXPECT_EQ(rules[1]["trigger"]["url-filter-is-case-sensitive"], true);
+    EXPECT_EQ(rules[1]["action"]["type"], "ignore-previous-rules");
+
+    const nlohmann::json none = nlohmann::json::parse(fileRules(""));
+    ASSERT_EQ(none.size(), 1u) << "no folder: every file is blocked";
+    EXPECT_EQ(none[0]["action"]["type"], "block");
+}
+
+TEST_F(FileAccessTest, TheFolderOfATextPagesBase) {
+    EXPECT_EQ(folderURLOfBase(urlOf(folder) + "/"), urlOf(folder) + "/");
+    EXPECT_EQ(folderURLOfBase(urlOf(folder)), urlOf(folder) + "/") << "an existing folder without its slash";
+    EXPECT_EQ(folderURLOfBase(urlOf(folder / "page.html")), urlOf(folder) + "/");
+    EXPECT_EQ(folderURLOfBase(urlOf(folder / "sub" / ".." / "page.html")), urlOf(folder) + "/");
+    EXPECT_EQ(folderURLOfBase("https://pages.invalid/"), "");
+    EXPECT_EQ(folderURLOfBase(""), "");
+}
+
+}  // namespace
+}  // namespace platform::desktop::fileaccess

@@ -1,0 +1,133 @@
+#include "platform/dispatch/Dispatch.hpp"
+
+#include "platform/dispatch/Gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using dispatchtests::Gate;
+
+// Removes the handler and leaves no work behind for the next test.
+class MainQueueWakeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setMainQueueWakeHandler(nullptr);
+        setDispatchClockForTesting(nullptr);
+        drainMain();
+    }
+};
+
+TEST_F(MainQueueWakeTest, WorkPostedFromAnotherThreadWakesAfterItIsQueued) {
+    Gate woken;
+    std::atomic<bool> wokenOnPoster{false};
+    std::thread::id poster;
+    std::atomic<bool> ran{false};
+    std::mutex posterMutex;
+    setMainQueueWakeHandler([&] {
+        std::lock_guard lock(posterMutex);
+        wokenOnPoster = std::this_thread::get_id() == poster;
+        woken.open();
+    });
+
+    std::thread thread([&] {
+        {
+            std::lock_guard lock(posterMutex);
+            poster = std::this_thread::get_id();
+        }
+        DispatchQueue::main().async([&] { ran = true; });
+    });
+    ASSERT_TRUE(woken.waitOpen());
+    thread.join();
+    EXPECT_TRUE(wokenOnPoster.load()) << "the handler runs on the thread that queued the work";
+    EXPECT_FALSE(ran.load()) << "the handler only wakes; the work waits for the loop";
+
+    drainMain();  // what the woken loop does
+    EXPECT_TRUE(ran.load());
+}
+
+TEST_F(MainQueueWakeTest, HandlerMayQueueMoreWorkItself) {
+    // Queuing from the handler would deadlock if the handler ran under the queue's lock.
+    std::atomic<int> wakes{0};
+    std::vector<int> ran;
+    setMainQueueWakeHandler([&] {
+        if (wakes.fetch_add(1) == 0) DispatchQueue::main().async([&] { ran.push_back(2); });
+    });
+
+    DispatchQueue::main().async([&] { ran.push_back(1); });
+    drainMain();
+
+    EXPECT_EQ(wakes.load(), 2);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST_F(MainQueueWakeTest, SyncFromAnotherThreadWakesTheLoop) {
+    Gate woken;
+    setMainQueueWakeHandler([&] { woken.open(); });
+    std::atomic<bool> ran{false};
+    std::thread thread([&] { DispatchQueue::main().sync([&] { ran = true; }); });
+
+    ASSERT_TRUE(woken.waitOpen());
+    ASSERT_TRUE(runMainUntil([&] { return ran.load(); }, 5s));
+    thread.join();
+}
+
+TEST_F(MainQueueWakeTest, DelayedWorkWakesWhenItIsDueOnTheRealClock) {
+    Gate woken;
+    std::atomic<int> wakes{0};
+    setMainQueueWakeHandler([&] {
+        ++wakes;
+        woken.open();
+    });
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    DispatchQueue::main().asyncAfter(30ms, [&] { ran = true; });
+
+    ASSERT_TRUE(woken.waitOpen());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms) << "no wake before the work is due";
+    EXPECT_EQ(wakes.load(), 1);
+    drainMain();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MainQueueWakeTest, DelayedWorkWakesWhenAManualClockReachesIt) {
+    auto clock = std::make_shared<ManualClock>();
+    setDispatchClockForTesting(clock);
+    std::atomic<int> wakes{0};
+    setMainQueueWakeHandler([&] { ++wakes; });
+    bool ran = false;
+    DispatchQueue::main().asyncAfter(1s, [&] { ran = true; });
+
+    clock->advance(999ms);
+    EXPECT_EQ(wakes.load(), 0);
+    clock->advance(1ms);
+    EXPECT_EQ(wakes.load(), 1) << "advance hands the due work over, which wakes the loop at once";
+    drainMain();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MainQueueWakeTest, RemovedOrReplacedHandlerIsNoLongerCalled) {
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    setMainQueueWakeHandler([&] { ++first; });
+    DispatchQueue::main().async([] {});
+    setMainQueueWakeHandler([&] { ++second; });
+    DispatchQueue::main().async([] {});
+    setMainQueueWakeHandler(nullptr);
+    DispatchQueue::main().async([] {});
+
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(second.load(), 1);
+}
+
+}  // namespace
+}  // namespace platform
