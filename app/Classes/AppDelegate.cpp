@@ -223,6 +223,11 @@ void AppDelegate::endBackgroundTask(platform::BackgroundTaskIdentifier identifie
     bgTask_.compare_exchange_strong(expected, platform::backgroundTaskInvalid);
 }
 
+int AppDelegate::backgroundWorkers() const {
+    std::lock_guard guard(workersMutex_);
+    return workers_;
+}
+
 void AppDelegate::applicationWillEnterForeground(platform::Application& application) {
     application.endBackgroundTask(bgTask_.load());
 }

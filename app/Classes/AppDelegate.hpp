@@ -127,6 +127,8 @@ public:
         topLevelViewController_ = controller;
     }
     platform::BackgroundTaskIdentifier bgTask() const { return bgTask_.load(); }
+    // Background-task workers that have not finished yet (any thread; for tests and diagnostics).
+    int backgroundWorkers() const;
 
     void userWasLoggedOutPrompt(const std::string& message);
     // Runs the synchronisation job while the device is online.
@@ -174,7 +176,7 @@ private:
     MainSplitViewControllerDetailDelegate* topLevelViewController_ = nullptr;
     std::atomic<platform::BackgroundTaskIdentifier> bgTask_{platform::backgroundTaskInvalid};
     // Background workers still running; the destructor waits for them.
-    std::mutex workersMutex_;
+    mutable std::mutex workersMutex_;
     std::condition_variable workersDone_;
     int workers_ = 0;  // guarded by workersMutex_
 };

@@ -172,8 +172,9 @@ TEST_F(AppDelegateTest, EnteringTheBackgroundWithNoJobRunningEndsTheTaskAtOnce) 
     Application::shared().simulateEnterBackground();
     auto open = Application::shared().openBackgroundTasks();
     ASSERT_LE(open.size(), 1u);
-    EXPECT_TRUE(platform::runMainUntil([&] { return Application::shared().openBackgroundTasks().empty(); }));
-    EXPECT_TRUE(platform::runMainUntil([&] { return app.bgTask() == platform::backgroundTaskInvalid; }));
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_TRUE(Application::shared().openBackgroundTasks().empty());
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
     EXPECT_EQ(job->stops, 0);
 }
 
@@ -190,8 +191,9 @@ TEST_F(AppDelegateTest, ARunningJobKeepsTheTaskOpenUntilItSignals) {
     EXPECT_EQ(app.bgTask(), task);
 
     job->releaseOne();
-    EXPECT_TRUE(platform::runMainUntil([&] { return !Application::shared().isBackgroundTaskOpen(task); }));
-    EXPECT_TRUE(platform::runMainUntil([&] { return app.bgTask() == platform::backgroundTaskInvalid; }));
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
 }
 
 TEST_F(AppDelegateTest, ExpiryStopsTheJobEndsTheTaskAndSaysGoodbye) {
@@ -212,7 +214,8 @@ TEST_F(AppDelegateTest, ExpiryStopsTheJobEndsTheTaskAndSaysGoodbye) {
 
     // The worker, let go later, finds its task ended and changes nothing.
     job->releaseOne();
-    EXPECT_TRUE(platform::runMainUntil([&] { return !Application::shared().isBackgroundTaskOpen(task); }));
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
     EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
 }
 
@@ -239,12 +242,8 @@ TEST_F(AppDelegateTest, AnOlderWorkerNeverEndsOrClearsALaterTask) {
     ASSERT_NE(first, second);
     ASSERT_TRUE(job->waitForWaiters(2));
 
-    job->releaseOne();  // the first worker returns
-    // Its end is seen through the first task's record only; the second stays open and stored.
-    EXPECT_TRUE(platform::runMainUntil([&] { return !Application::shared().isBackgroundTaskOpen(first); }));
-    platform::DispatchSemaphore settled;
-    platform::DispatchQueue::global().async([&] { settled.signal(); });
-    settled.wait(std::chrono::seconds(5));
+    job->releaseOne();  // the first worker returns and ends its own task only
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 1; }));
     EXPECT_TRUE(Application::shared().isBackgroundTaskOpen(second));
     EXPECT_EQ(app.bgTask(), second);
 
