@@ -2,7 +2,12 @@
 // from its template; KaTeX beside the pages; the examples, Info values and the library's
 // resources where the bundle lookups find them.
 #include "Classes/Examples/ExamplesLibrary.hpp"
+#include "Classes/Networking/Networking.hpp"
 #include "Classes/SettingsPersistence.hpp"
+
+#include "platform/foundation/Device.hpp"
+#include "support/FakeApplication.hpp"
+#include "support/FakeConstants.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Files.hpp"
@@ -90,6 +95,38 @@ TEST(AppBundleTest, TheLibrarysResourcesAreInTheFrameworksFolder) {
     auto& strings = platform::Bundle::atPath(*library);
     EXPECT_NE(strings.localizedString("COMMON_CANCEL", "", "", "es"), "COMMON_CANCEL");
     EXPECT_TRUE(frameworks.pathForResource("DataModel", "momd").has_value());
+}
+
+TEST(AppBundleTest, TheServiceClientFindsThePageOfTheIdiomAndLanguage) {
+    testsupport::FakeApplication app;
+    auto& networking =
+        app.makeNetworking<norvalix::Networking>(std::make_shared<testsupport::FakeConstants>("127.0.0.1:1", "127.0.0.1:1"));
+    platform::Bundle::setMainBundlePathForTesting(resources);
+    struct Case {
+        platform::DeviceIdiom idiom;
+        std::string preferred;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {platform::DeviceIdiom::phone, "en", "Render_iphone_en.html"},
+        {platform::DeviceIdiom::phone, "es-MX", "Render_iphone_es.html"},
+        {platform::DeviceIdiom::pad, "pt-BR", "Render_ipad_pt.html"},
+        {platform::DeviceIdiom::pad, "he", "Render_ipad_he.html"},
+        {platform::DeviceIdiom::phone, "fr", "Render_iphone_en.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferred);
+        platform::DeviceInfo device = platform::currentDevice();
+        device.idiom = c.idiom;
+        platform::setDeviceInfoForTesting(device);
+        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{c.preferred});
+        const std::string url = networking.staticLocalURL("Render");
+        ASSERT_GE(url.size(), c.file.size());
+        EXPECT_EQ(url.substr(url.size() - c.file.size()), c.file);
+        EXPECT_EQ(url.rfind("file://", 0), 0u);
+    }
+    platform::resetDeviceInfoForTesting();
+    platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
 }
 
 }  // namespace

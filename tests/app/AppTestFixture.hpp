@@ -254,7 +254,8 @@ protected:
         platform::NavigationBar::resetAppearanceForTesting();
         storyboards = platform::Storyboard::snapshotForTesting();
 
-        std::filesystem::create_directories(bundleFolder());
+        for (const char* language : {"Base", "es", "pt-PT", "he"})
+            std::filesystem::create_directories(bundleFolder() / (std::string(language) + ".lproj"));
         std::ofstream(bundleFolder() / "Info.json")
             << R"({"CFBundleShortVersionString": "8.3", "CFBundleVersion": "1042"})";
         std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_RESOURCES) / "mobile_examples.json",
