@@ -1,0 +1,18 @@
+# Fills one page template for an idiom and a language: cmake -DTEMPLATE=... -DOUTPUT=...
+# -DIDIOM=iphone|ipad -DLANGUAGE=en|es|pt|he -P GeneratePage.cmake
+foreach(_required TEMPLATE OUTPUT IDIOM LANGUAGE)
+  if(NOT DEFINED ${_required})
+    message(FATAL_ERROR "GeneratePage.cmake: ${_required} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${TEMPLATE}")
+  message(FATAL_ERROR "The page template ${TEMPLATE} is missing")
+endif()
+set(PAGE_LANG "${LANGUAGE}")
+set(PAGE_IDIOM "${IDIOM}")
+if(LANGUAGE STREQUAL "he")
+  set(PAGE_DIR "rtl")
+else()
+  set(PAGE_DIR "ltr")
+endif()
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)

@@ -1,0 +1,342 @@
+// The application object: the launch order, activation, the background task with its worker and
+// expiry, the foreground, the examples library missing, osInfo, the signed-out prompt and the
+// diagnostic lines.
+#include "tests/app/AppTestFixture.hpp"
+
+#include "Classes/AdsInformation.hpp"
+#include "Classes/MainStoryboard.hpp"
+#include "Classes/Networking/LogActivityType.hpp"
+#include "Classes/Networking/NetworkReachability.hpp"
+#include "Classes/Utils/Language.hpp"
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/Device.hpp"
+
+#include <algorithm>
+
+namespace apptests {
+namespace {
+
+using platform::Application;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (true) {
+        auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+class AppDelegateTest : public AppDelegateFixture {};
+
+TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
+    // The first scene of "Main" tells whether the observers are in place when the window is built.
+    platform::StoryboardDefinition main;
+    main.initialScene = "root";
+    main.scene("root", [this](platform::Storyboard&) -> std::shared_ptr<platform::ViewController> {
+        Application::shared().simulateDeviceRotation(platform::InterfaceOrientation::landscapeLeft);
+        bool observed = delegate->currentOrientation() == static_cast<int>(platform::InterfaceOrientation::landscapeLeft);
+        log.add(observed ? "window root from Main, observers in place" : "window root from Main, no observers");
+        return std::make_shared<platform::ViewController>();
+    });
+    platform::Storyboard::registerStoryboard("Main", std::move(main));
+    reachability = nullptr;
+
+    auto& app = makeDelegate();
+    EXPECT_EQ(norvalix::AppDelegate::sharedDelegate(), &app);
+    EXPECT_TRUE(Application::shared().simulateLaunch());
+
+    const std::vector<std::string> expected = {
+        "persistence",
+        "reachability",
+        "analytics",
+        "crash client",
+        "mobile backend",
+        "custom value NorvalixInstallationID",
+        "examples library",
+        "steps strategy",
+        "logger",
+        "networking",
+        "account model",
+        "audio ambient",
+        "display configuration",
+        "refreshUserData 1",
+        "store",
+        "finder",
+        "job",
+        "window root from Main, observers in place",
+        "social sign-in launch",
+        std::string("ads configure ") + norvalix::AdsInformation::adsAppId,
+        "social sign-in activation",
+    };
+    EXPECT_EQ(log.steps(), expected);
+
+    EXPECT_EQ(analytics->configuration_.trackingId, norvalix::AppDelegate::analyticsTrackingId);
+    EXPECT_FALSE(analytics->configuration_.trackUncaughtExceptions);
+    EXPECT_EQ(analytics->configuration_.dispatchInterval, 20.0);
+    EXPECT_EQ(analytics->configuration_.logLevel, 0);
+    EXPECT_EQ(crashClient->recorder.customValue("NorvalixInstallationID"), app.installationID());
+    EXPECT_FALSE(app.installationID().empty());
+    ASSERT_NE(app.window(), nullptr);
+    EXPECT_TRUE(app.window()->isKeyWindow());
+
+    // The usage event goes to the configured host (the stand-in) after the launch's last call.
+    ASSERT_TRUE(platform::runMainUntil([&] { return standIn.requestCount("/detailedLog") >= 1; }));
+    auto sent = standIn.requests("/detailedLog").front();
+    EXPECT_EQ(sent.formValue("type"), norvalix::activityText(norvalix::LogActivityType::solutions));
+    EXPECT_EQ(sent.formValue("info1"), "AppStart");
+    EXPECT_EQ(sent.formValue("info2"), "paid");
+    EXPECT_EQ(sent.formValue("query"), "");
+    EXPECT_EQ(sent.formValue("responseTimeMs"), "0");
+    EXPECT_FALSE(sent.formValue("offline").has_value());
+    EXPECT_FALSE(sent.formValue("cached").has_value());
+}
+
+TEST_F(AppDelegateTest, LaunchPrintsTheInstallationIdAndReadsTheBundleInfo) {
+    platform::ConsoleCapture console;
+    auto& app = launch();
+    EXPECT_TRUE(console.contains("This app's installation ID is: " + app.installationID()));
+    EXPECT_EQ(app.appName(), "Norvalix");
+    EXPECT_EQ(app.appVersion(), "8.3");
+    EXPECT_EQ(app.buildNum(), "1042");
+    EXPECT_EQ(app.msAuthUrlScheme(), "norvalix-solver-mobile");
+    ASSERT_NE(app.examplesLibrary(), nullptr);
+}
+
+TEST_F(AppDelegateTest, TheWindowShowsTheFirstScreenOfMainInANavigationController) {
+    auto& app = launch();
+    ASSERT_NE(app.window(), nullptr);
+    auto* navigation = dynamic_cast<platform::NavigationController*>(app.window()->rootViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto* first = dynamic_cast<norvalix::FirstScreenViewController*>(navigation->topViewController());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->nameLabel(), nullptr);
+    EXPECT_EQ(platform::NavigationBar::appearance().titleTextAttributes->foregroundColor, platform::Color::white(1.0));
+}
+
+TEST_F(AppDelegateTest, ActivationRunsTheJobOnlyWhileOnlineAndResendsLogsAlways) {
+    struct Case {
+        bool online;
+        int runsPerActivation;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.online ? "online" : "offline");
+        launch();
+        reachability->connected = c.online;
+        const int runsBefore = job->runs;
+        const int resendsBefore = logger->resends;
+        Application::shared().simulateWillResignActive();
+        Application::shared().simulateDidBecomeActive();
+        EXPECT_EQ(job->runs - runsBefore, c.runsPerActivation);
+        EXPECT_EQ(logger->resends - resendsBefore, 1);
+        discardDelegate();
+    }
+}
+
+TEST_F(AppDelegateTest, TheFirstReportOfTheNetworkRunsTheJob) {
+    // Offline at launch: the first activation runs nothing, the first report of the network does.
+    auto& app = makeDelegate();
+    reachability->connected = false;
+    Application::shared().simulateLaunch();
+    (void)app;
+    EXPECT_EQ(job->runs, 0);
+    EXPECT_EQ(logger->resends, 1);
+    reachability->connected = true;
+    platform::NotificationCenter::defaultCenter().post(norvalix::NetworkReachability::InternetConnectionNotification,
+                                                       true);
+    EXPECT_EQ(job->runs, 1);
+    EXPECT_EQ(logger->resends, 2);
+}
+
+TEST_F(AppDelegateTest, NotificationsOfChangedNotesRunTheJobWhileOnline) {
+    launch();
+    const std::vector<std::string> names = {"UserAccountStateUpdate", "UserUpdatedNote",
+                                            "RunSynchronizationJobNotification"};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        reachability->connected = true;
+        int before = job->runs;
+        platform::NotificationCenter::defaultCenter().post(name);
+        EXPECT_EQ(job->runs, before + 1);
+        reachability->connected = false;
+        platform::NotificationCenter::defaultCenter().post(name);
+        EXPECT_EQ(job->runs, before + 1);
+        EXPECT_EQ(logger->resends, 1) << "only a connectivity change resends the queued logs";
+    }
+}
+
+TEST_F(AppDelegateTest, EnteringTheBackgroundWithNoJobRunningEndsTheTaskAtOnce) {
+    auto& app = launch();
+    Application::shared().simulateEnterBackground();
+    auto open = Application::shared().openBackgroundTasks();
+    ASSERT_LE(open.size(), 1u);
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_TRUE(Application::shared().openBackgroundTasks().empty());
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
+    EXPECT_EQ(job->stops, 0);
+}
+
+TEST_F(AppDelegateTest, ARunningJobKeepsTheTaskOpenUntilItSignals) {
+    auto& app = launch();
+    job->setBlocking(true);
+    Application::shared().simulateEnterBackground();
+    const auto task = app.bgTask();
+    ASSERT_NE(task, platform::backgroundTaskInvalid);
+    EXPECT_EQ(Application::shared().backgroundTaskName(task), "NorvalixBackgroundTask");
+    ASSERT_TRUE(job->waitForWaiters(1));
+    platform::drainMain();
+    EXPECT_TRUE(Application::shared().isBackgroundTaskOpen(task)) << "the worker is still waiting for the job";
+    EXPECT_EQ(app.bgTask(), task);
+
+    job->releaseOne();
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
+}
+
+TEST_F(AppDelegateTest, ExpiryStopsTheJobEndsTheTaskAndSaysGoodbye) {
+    auto& app = launch();
+    job->setBlocking(true);
+    Application::shared().simulateEnterBackground();
+    const auto task = app.bgTask();
+    ASSERT_TRUE(job->waitForWaiters(1));
+
+    platform::ConsoleCapture console;
+    Application::shared().simulateBackgroundTimeExpiry();
+    EXPECT_EQ(job->stops, 1);
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
+    const std::vector<std::string> expected = {"Expiration! Please end job nicely.",
+                                               "Don't wait for completion, just leave", "BYE task"};
+    EXPECT_EQ(console.lines(), expected);
+
+    // The worker, let go later, finds its task ended and changes nothing.
+    job->releaseOne();
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 0; }));
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
+    EXPECT_EQ(app.bgTask(), platform::backgroundTaskInvalid);
+}
+
+TEST_F(AppDelegateTest, EnteringTheForegroundEndsALeftoverTaskAndKeepsItsId) {
+    auto& app = launch();
+    job->setBlocking(true);
+    Application::shared().simulateEnterBackground();
+    const auto task = app.bgTask();
+    ASSERT_TRUE(job->waitForWaiters(1));
+    Application::shared().simulateEnterForeground();
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(task));
+    EXPECT_EQ(app.bgTask(), task);
+}
+
+TEST_F(AppDelegateTest, AnOlderWorkerNeverEndsOrClearsALaterTask) {
+    auto& app = launch();
+    job->setBlocking(true);
+    Application::shared().simulateEnterBackground();
+    const auto first = app.bgTask();
+    ASSERT_TRUE(job->waitForWaiters(1));
+    Application::shared().simulateEnterForeground();
+    Application::shared().simulateEnterBackground();
+    const auto second = app.bgTask();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(job->waitForWaiters(2));
+
+    job->releaseOne();  // the first worker returns and ends its own task only
+    ASSERT_TRUE(platform::runMainUntil([&] { return app.backgroundWorkers() == 1; }));
+    EXPECT_TRUE(Application::shared().isBackgroundTaskOpen(second));
+    EXPECT_EQ(app.bgTask(), second);
+
+    job->releaseOne();
+    EXPECT_TRUE(platform::runMainUntil([&] { return app.bgTask() == platform::backgroundTaskInvalid; }));
+    EXPECT_FALSE(Application::shared().isBackgroundTaskOpen(second));
+}
+
+TEST_F(AppDelegateTest, AMissingExamplesFileIsRecordedAndTheLaunchGoesOn) {
+    std::filesystem::remove(bundleFolder() / "mobile_examples.json");
+    auto& app = launch();
+    EXPECT_EQ(app.examplesLibrary(), nullptr);
+    EXPECT_EQ(crashClient->recorder.records().size(), 1u);
+    auto steps = log.steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "examples library"), 0);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "job"), steps.end());
+    EXPECT_NE(app.window(), nullptr);
+    EXPECT_TRUE(platform::runMainUntil([&] { return standIn.requestCount("/detailedLog") >= 1; }));
+}
+
+TEST_F(AppDelegateTest, OsInfoHasFourLinesSignedOutAndFiveSignedIn) {
+    auto& app = launch();
+    auto lines = splitLines(app.osInfo());
+    const std::vector<std::string> signedOut = {
+        "Norvalix v8.3 (1042)",
+        platform::deviceModelName() + " / iOS " + platform::deviceSystemVersion(),
+        "Language: " + norvalix::Language::getCurrentLanguageIdentifier(),
+        "WebKit UA: (null)",
+    };
+    EXPECT_EQ(lines, signedOut);
+
+    accountModel->setLoggedIn(true, "user-77");
+    app.setUserAgent("Mozilla/5.0 (X11; Linux)");
+    auto signedIn = signedOut;
+    signedIn[3] = "WebKit UA: Mozilla/5.0 (X11; Linux)";
+    signedIn.push_back("User ID: user-77");
+    EXPECT_EQ(splitLines(app.osInfo()), signedIn);
+    EXPECT_NE(app.osInfo().back(), '\n');
+}
+
+TEST_F(AppDelegateTest, LoggedOutBeforeTheSplitScreenExistsDoesNothing) {
+    auto& app = launch();
+    EXPECT_NO_FATAL_FAILURE(app.userWasLoggedOut());
+
+    RecordingTopLevel split;
+    app.setTopLevelViewController(&split);
+    app.userWasLoggedOut();
+    ASSERT_EQ(split.prompts.size(), 1u);
+    EXPECT_EQ(split.prompts[0].message, norvalix::LocalizationMacro::Localize("USER_WAS_LOGGED_OUT"));
+    EXPECT_EQ(split.prompts[0].reason, "Disconnected");
+    EXPECT_EQ(split.prompts[0].loginText, norvalix::LocalizationMacro::Localize("LOGIN_BUTTON"));
+    EXPECT_EQ(split.prompts[0].cancelText, norvalix::LocalizationMacro::Localize("COMMON_CANCEL"));
+    app.setTopLevelViewController(nullptr);
+}
+
+TEST_F(AppDelegateTest, MemoryWarningsWriteDiagnosticLinesToTheCrashLogOnly) {
+    launch();
+    platform::ConsoleCapture console;
+    Application::shared().simulateMemoryWarning();
+    auto lines = crashClient->recorder.lines();
+    auto has = [&](const std::string& prefix, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(prefix + " line ", 0) == 0 && line.size() > text.size() &&
+                   line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+                   line.find(" $ ") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("applicationDidReceiveMemoryWarning", "$ Application received memory warning!"));
+    EXPECT_TRUE(has("memoryNotification", "$ Application received memory warning notification!"));
+    EXPECT_FALSE(console.contains("memory warning"));
+}
+
+TEST_F(AppDelegateTest, AChosenLanguageIsAppliedBeforeAnythingIsShown) {
+    struct Case {
+        std::optional<std::string> chosen;
+        std::string expected;
+    };
+    const std::string english = norvalix::LocalizationMacro::Localize("COMMON_CANCEL");
+    auto spanishBundle = norvalix::NorvalixUIBundle().pathForResource("es", "lproj");
+    ASSERT_TRUE(spanishBundle.has_value());
+    const std::string spanish = platform::Bundle::atPath(*spanishBundle).localizedString("COMMON_CANCEL", "", "");
+    ASSERT_NE(spanish, english);
+    for (const Case& c : {Case{std::nullopt, english}, Case{"es", spanish}}) {
+        SCOPED_TRACE(c.chosen.value_or("none"));
+        makeDelegate();
+        delegate->persistence().setUserChosenLanguage(c.chosen);
+        launch();
+        EXPECT_EQ(norvalix::LocalizationMacro::Localize("COMMON_CANCEL"), c.expected);
+        discardDelegate();
+        norvalix::resetLanguageSwitchForTesting();
+        platform::UserDefaults::standard().remove("AppleLanguages");
+    }
+}
+
+}  // namespace
+}  // namespace apptests
