@@ -44,10 +44,6 @@ public:
     }
 };
 
-// Per-request real time by argument, filled in by the reporter.
-double sessionSeconds[2] = {0, 0};
-double plainSeconds[2] = {0, 0};
-
 void BM_SessionGet(benchmark::State& state) {
     auto configuration = SessionConfiguration::withDefaultHeaders();
     configuration.cookieStore = std::make_shared<CookieStore>();
