@@ -8,6 +8,7 @@
 // argument 1: "identity" on both sides, so the client's own cost stands out. The last lines
 // give the ratio of the per-request times for each.
 #include "BenchSupport.hpp"
+#include "RatioReporter.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/net/Session.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -42,10 +43,6 @@ public:
         return std::nullopt;
     }
 };
-
-// Per-request real time by argument, filled in by the reporter.
-double sessionSeconds[2] = {0, 0};
-double plainSeconds[2] = {0, 0};
 
 void BM_SessionGet(benchmark::State& state) {
     auto configuration = SessionConfiguration::withDefaultHeaders();
@@ -116,31 +113,6 @@ void BM_PlainCurlGet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Prints the usual table, then the ratio of the two real times per request.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const double perRequest = run.real_accumulated_time / static_cast<double>(run.iterations);
-            const std::string name = run.benchmark_name();
-            const int mode = name.find("/1/") != std::string::npos ? 1 : 0;
-            if (name.find("BM_SessionGet") == 0) sessionSeconds[mode] = perRequest;
-            if (name.find("BM_PlainCurlGet") == 0) plainSeconds[mode] = perRequest;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const char* labels[] = {"default headers", "identity"};
-        for (int mode = 0; mode < 2; ++mode) {
-            if (sessionSeconds[mode] <= 0 || plainSeconds[mode] <= 0) continue;
-            std::printf("SessionOverPlain (%s) %.3f: session %.1f us, plain %.1f us per request\n", labels[mode],
-                        sessionSeconds[mode] / plainSeconds[mode], sessionSeconds[mode] * 1e6, plainSeconds[mode] * 1e6);
-        }
-    }
-};
-
 // The CPU column is the whole process's (the session's transfer runs on the network thread);
 // the ratio is of wall time.
 BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
@@ -153,7 +125,11 @@ int main(int argc, char** argv) {
     service();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    // The ratios are of real time per request, one for each argument.
+    benchsupport::RatioReporter reporter(
+        {{"SessionOverPlain (default headers)", "BM_SessionGet/0", "BM_PlainCurlGet/0"},
+         {"SessionOverPlain (identity)", "BM_SessionGet/1", "BM_PlainCurlGet/1"}},
+        benchsupport::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

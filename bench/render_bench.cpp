@@ -8,6 +8,7 @@
 // ratios of both to the floor.
 //
 //   render_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include "RatioReporter.hpp"
 #include "platform/graphics/Canvas.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/Button.hpp"
@@ -296,53 +297,16 @@ void PlainCairoAndPango(benchmark::State& state) {
 }
 BENCHMARK(PlainCairoAndPango)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the ratio of the renderer's time per frame to the floor's, for
-// each repetition in the order run and for the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            if (name.rfind("RendererAfterTextChanges", 0) == 0) {
-                changed_.push_back(perIteration);
-            } else if (name.rfind("Renderer", 0) == 0) {
-                renderer_.push_back(perIteration);
-            }
-            if (name.rfind("PlainCairoAndPango", 0) == 0) plain_.push_back(perIteration);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        printRatios("RendererOverPlainCairoAndPango", renderer_);
-        printRatios("RendererAfterTextChangesOverPlainCairoAndPango", changed_);
-    }
-
-private:
-    void printRatios(const char* title, const std::vector<double>& times) const {
-        const std::size_t pairs = std::min(times.size(), plain_.size());
-        if (pairs == 0) return;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(times[i] / plain_[i]);
-        std::printf("%s in the order run:", title);
-        for (double ratio : ratios) std::printf(" %.3f", ratio);
-        std::printf("\n");
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("%s median %.3f, min %.3f, max %.3f over %zu pairs\n", title, ratios[ratios.size() / 2],
-                    ratios.front(), ratios.back(), pairs);
-    }
-
-    std::vector<double> renderer_, changed_, plain_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    // The ratios are of CPU time per frame.
+    benchsupport::RatioReporter reporter(
+        {{"RendererOverPlainCairoAndPango", "Renderer", "PlainCairoAndPango"},
+         {"RendererAfterTextChangesOverPlainCairoAndPango", "RendererAfterTextChanges", "PlainCairoAndPango"}},
+        benchsupport::RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

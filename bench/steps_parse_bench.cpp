@@ -10,6 +10,7 @@
 //
 //   steps_parse_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "BenchSupport.hpp"
+#include "RatioReporter.hpp"
 #include "Classes/Networking/Networking.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/net/Session.hpp"
@@ -134,46 +135,15 @@ void PlainFetchAndParse(benchmark::State& state) {
 }
 BENCHMARK(PlainFetchAndParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Prints the usual table, then the ratio of the reply path's CPU time per iteration to the plain
-// fetch and parse's, for each repetition in the order run and for the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
-            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            if (run.run_type == Run::RT_Iteration) {
-                if (name.rfind("StepsReplyPath", 0) == 0) path_.push_back(perIteration);
-                if (name.rfind("PlainFetchAndParse", 0) == 0) plain_.push_back(perIteration);
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::size_t pairs = std::min(path_.size(), plain_.size());
-        if (pairs == 0) return;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(path_[i] / plain_[i]);
-        std::printf("StepsReplyPathOverPlainFetchAndParse in the order run:");
-        for (double ratio : ratios) std::printf(" %.3f", ratio);
-        std::printf("\n");
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("StepsReplyPathOverPlainFetchAndParse median %.3f, min %.3f, max %.3f over %zu pairs\n",
-                    ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);
-    }
-
-private:
-    std::vector<double> path_, plain_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    // The ratio is of the process's CPU time per iteration.
+    benchsupport::RatioReporter reporter(
+        {{"StepsReplyPathOverPlainFetchAndParse", "StepsReplyPath", "PlainFetchAndParse"}},
+        benchsupport::RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 // the plain call's, for each repetition in the order run and for the medians. Needs a display:
 //
 //   xvfb-run -a webview_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+#include "RatioReporter.hpp"
 #include "platform/desktop/Desktop.hpp"
 #include "platform/desktop/RunLoop.hpp"
 #include "platform/desktop/WebKitPageEngine.hpp"
@@ -119,45 +120,6 @@ void WebViewEvaluateJavaScript(benchmark::State& state) {
 }
 BENCHMARK(WebViewEvaluateJavaScript)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Prints the usual table, then the ratio of the web view's real time per call to the plain
-// call's, for each repetition in the order run and for the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (name.rfind("WebViewEvaluateJavaScript", 0) == 0) ours_.push_back(perIteration);
-            if (name.rfind("PlainWebKitEvaluate", 0) == 0) plain_.push_back(perIteration);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::size_t pairs = std::min(ours_.size(), plain_.size());
-        if (pairs == 0) return;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(ours_[i] / plain_[i]);
-        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate in the order run:");
-        for (double ratio : ratios) std::printf(" %.3f", ratio);
-        std::printf("\n");
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate median %.3f, min %.3f, max %.3f over %zu pairs\n",
-                    ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs);
-        // Interleaved repetitions pair up arbitrarily: the ratio of the medians is the steadier figure.
-        std::printf("WebViewEvaluateJavaScriptOverPlainWebKitEvaluate ratio of medians %.3f\n", median(ours_) / median(plain_));
-    }
-
-private:
-    static double median(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-
-    std::vector<double> ours_, plain_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +132,10 @@ int main(int argc, char** argv) {
     // Both pages are ready before anything is timed.
     plainView();
     webView();
-    RatioReporter reporter;
+    // The ratio is of real time per call.
+    benchsupport::RatioReporter reporter(
+        {{"WebViewEvaluateJavaScriptOverPlainWebKitEvaluate", "WebViewEvaluateJavaScript", "PlainWebKitEvaluate"}},
+        benchsupport::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

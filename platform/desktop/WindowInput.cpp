@@ -25,6 +25,22 @@ std::shared_ptr<T> recognizerAbove(View* hit) {
     return nullptr;
 }
 
+// Hands the window's first responder to `onField` or `onView` when it is a text field or a text
+// view; false when it is neither.
+template <class OnField, class OnView>
+bool toTextInput(Window& window, OnField onField, OnView onView) {
+    Responder* first = window.firstResponder();
+    if (auto* field = dynamic_cast<TextField*>(first)) {
+        onField(*field);
+        return true;
+    }
+    if (auto* view = dynamic_cast<TextView*>(first)) {
+        onView(*view);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct PointerTouches::State {
@@ -129,43 +145,19 @@ void PointerTouches::cancel() {
 }
 
 bool insertText(Window& window, const std::string& text) {
-    Responder* first = window.firstResponder();
-    if (text.empty()) return first != nullptr;
-    if (auto* field = dynamic_cast<TextField*>(first)) {
-        field->userType(text);
-        return true;
-    }
-    if (auto* view = dynamic_cast<TextView*>(first)) {
-        view->userType(text);
-        return true;
-    }
-    return false;
+    if (text.empty()) return window.firstResponder() != nullptr;
+    return toTextInput(window, [&](TextField& field) { field.userType(text); },
+                       [&](TextView& view) { view.userType(text); });
 }
 
 bool deleteBackward(Window& window) {
-    Responder* first = window.firstResponder();
-    if (auto* field = dynamic_cast<TextField*>(first)) {
-        field->userDeleteBackward();
-        return true;
-    }
-    if (auto* view = dynamic_cast<TextView*>(first)) {
-        view->userDeleteBackward();
-        return true;
-    }
-    return false;
+    return toTextInput(window, [](TextField& field) { field.userDeleteBackward(); },
+                       [](TextView& view) { view.userDeleteBackward(); });
 }
 
 bool pressReturn(Window& window) {
-    Responder* first = window.firstResponder();
-    if (auto* field = dynamic_cast<TextField*>(first)) {
-        field->userReturn();
-        return true;
-    }
-    if (auto* view = dynamic_cast<TextView*>(first)) {
-        view->userType("\n");
-        return true;
-    }
-    return false;
+    return toTextInput(window, [](TextField& field) { field.userReturn(); },
+                       [](TextView& view) { view.userType("\n"); });
 }
 
 }  // namespace platform::desktop

@@ -61,18 +61,6 @@ void strokeLines(Canvas& canvas, std::initializer_list<Point> points, const Colo
     canvas.restore();
 }
 
-// One line of text in `rect`, centred top to bottom, cut with "…" at the rectangle's width.
-void drawLine(Canvas& canvas, const std::string& text, const Font& font, const Color& color, const Rect& rect,
-              TextAlignment alignment = TextAlignment::left) {
-    if (text.empty() || rect.isEmpty()) return;
-    TextLayoutOptions options;
-    options.width = rect.width();
-    options.numberOfLines = 1;
-    options.alignment = alignment;
-    TextLayout layout(text, font, options);
-    canvas.drawText(layout, Point{rect.minX(), rect.minY() + (rect.height() - layout.size().height) / 2}, color);
-}
-
 double textWidth(const std::string& text, const Font& font) { return std::ceil(measureText(text, font).width); }
 
 // The image with every pixel in `color`, keeping its alpha: how bars show their items' images.
@@ -608,6 +596,17 @@ void drawTabBar(const TabBar& bar, Canvas& canvas) {
 }
 
 }  // namespace
+
+void drawLine(Canvas& canvas, const std::string& text, const Font& font, const Color& color, const Rect& rect,
+              TextAlignment alignment) {
+    if (text.empty() || rect.isEmpty()) return;
+    TextLayoutOptions options;
+    options.width = rect.width();
+    options.numberOfLines = 1;
+    options.alignment = alignment;
+    TextLayout layout(text, font, options);
+    canvas.drawText(layout, Point{rect.minX(), rect.minY() + (rect.height() - layout.size().height) / 2}, color);
+}
 
 void drawKindContent(const View& view, Canvas& canvas) {
     if (auto* label = dynamic_cast<const Label*>(&view)) return drawLabel(*label, canvas);

@@ -1,12 +1,15 @@
 #pragma once
-// Inside the renderer only: how the kit's own kinds of view draw their content (labels, images,
-// buttons, fields, cells, controls and bars), and the shapes they share. A kind draws in its
-// view's coordinates, after the background and before the subviews; a few kinds draw again
-// after their subviews (a table's separators).
+// Inside the kit only (the renderer, and the text field for its line of text): how the kit's
+// own kinds of view draw their content (labels, images, buttons, fields, cells, controls and
+// bars), and the shapes they share. A kind draws in its view's coordinates, after the background
+// and before the subviews; a few kinds draw again after their subviews (a table's separators).
 //
 // Thread: main queue only (they read views).
 #include "platform/graphics/Canvas.hpp"
+#include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/View.hpp"
+
+#include <string>
 
 namespace platform::rendering {
 
@@ -18,5 +21,10 @@ void drawKindOverlay(const View& view, Canvas& canvas);
 // Draws `view` (not its frame: its bounds' top left at the canvas's origin) as a subview would be
 // drawn; bars use it for the custom views of their items.
 void drawDetached(const View& view, Canvas& canvas, Point origin);
+
+// One line of text in `rect`, centred top to bottom, cut with "…" at the rectangle's width; the
+// bars, the controls and the text field's own text and placeholder are drawn with it.
+void drawLine(Canvas& canvas, const std::string& text, const Font& font, const Color& color, const Rect& rect,
+              TextAlignment alignment = TextAlignment::left);
 
 }  // namespace platform::rendering

@@ -1,7 +1,7 @@
 #include "platform/ui/TextField.hpp"
 
 #include "platform/graphics/Canvas.hpp"
-
+#include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/UIThread.hpp"
 
 #include <algorithm>
@@ -154,25 +154,13 @@ Rect TextField::rightViewRectForBounds(Rect b) const {
     return {b.maxX() - s.width, b.minY() + (b.height() - s.height) / 2, s.width, s.height};
 }
 
-namespace {
-void drawLine(Canvas& canvas, const std::string& text, const Font& font, TextAlignment alignment, Color color, Rect rect) {
-    if (text.empty() || rect.isEmpty()) return;
-    TextLayoutOptions options;
-    options.width = rect.width();
-    options.numberOfLines = 1;
-    options.alignment = alignment;
-    TextLayout layout(text, font, options);
-    double top = rect.minY() + (rect.height() - layout.size().height) / 2;
-    canvas.drawText(layout, Point{rect.minX(), top}, color);
-}
-}  // namespace
-
 void TextField::drawTextInRect(Canvas& canvas, Rect rect) const {
-    drawLine(canvas, displayedText(), font_, alignment_, textColor_, rect);
+    rendering::drawLine(canvas, displayedText(), font_, textColor_, rect, alignment_);
 }
 
 void TextField::drawPlaceholderInRect(Canvas& canvas, Rect rect) const {
-    drawLine(canvas, placeholder_.value_or(""), font_, alignment_, placeholderColor_.value_or(Color::white(0.7)), rect);
+    rendering::drawLine(canvas, placeholder_.value_or(""), font_, placeholderColor_.value_or(Color::white(0.7)), rect,
+                        alignment_);
 }
 
 void TextField::layoutSubviews() {

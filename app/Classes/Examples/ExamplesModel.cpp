@@ -38,6 +38,25 @@ bool isArrayOfObjects(const json* value) {
     return true;
 }
 
+// The "identifier" and "translations" that subjects and topics both begin with, checked in that
+// order; false, with `error` naming the first one missing or of the wrong type, when either fails.
+template <class Named>
+bool readNameAndTranslations(const json& object, Named& named, std::optional<SerializationError>& error) {
+    auto identifier = stringMember(object, "identifier");
+    if (!identifier) {
+        error = SerializationError::missing("identifier");
+        return false;
+    }
+    named.identifier = std::move(*identifier);
+    auto translations = stringMap(member(object, "translations"));
+    if (!translations) {
+        error = SerializationError::missing("translations");
+        return false;
+    }
+    named.translations = std::move(*translations);
+    return true;
+}
+
 }  // namespace
 
 ExpectedGraph expectedGraphFromJson(const json* value) {
@@ -61,18 +80,7 @@ Example Example::fromJson(const json& object) {
 
 std::optional<Subject> Subject::fromJson(const json& object, std::optional<SerializationError>& error) {
     Subject subject;
-    auto identifier = stringMember(object, "identifier");
-    if (!identifier) {
-        error = SerializationError::missing("identifier");
-        return std::nullopt;
-    }
-    subject.identifier = std::move(*identifier);
-    auto translations = stringMap(member(object, "translations"));
-    if (!translations) {
-        error = SerializationError::missing("translations");
-        return std::nullopt;
-    }
-    subject.translations = std::move(*translations);
+    if (!readNameAndTranslations(object, subject, error)) return std::nullopt;
 
     subject.prefixes = stringMap(member(object, "prefixes"));
     if (const json* moveback = member(object, "moveback"); moveback != nullptr && moveback->is_number_integer()) {
@@ -98,18 +106,7 @@ std::optional<Subject> Subject::fromJson(const json& object, std::optional<Seria
 
 std::optional<Topic> Topic::fromJson(const json& object, std::optional<SerializationError>& error) {
     Topic topic;
-    auto identifier = stringMember(object, "identifier");
-    if (!identifier) {
-        error = SerializationError::missing("identifier");
-        return std::nullopt;
-    }
-    topic.identifier = std::move(*identifier);
-    auto translations = stringMap(member(object, "translations"));
-    if (!translations) {
-        error = SerializationError::missing("translations");
-        return std::nullopt;
-    }
-    topic.translations = std::move(*translations);
+    if (!readNameAndTranslations(object, topic, error)) return std::nullopt;
     const json* subjects = member(object, "subjects");
     if (!isArrayOfObjects(subjects)) {
         error = SerializationError::missing("subjects");

@@ -9,6 +9,7 @@
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
+#include "support/StepsOutcome.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ namespace {
 
 using norvalix::SolutionOrigin;
 using testsupport::ScriptedReply;
-
-struct Outcome {
-    int calls = 0;
-    bool success = false;
-    bool nullReply = false;
-    std::optional<std::string> steps;
-};
+using testsupport::StepsOutcome;
 
 class StepsFetchingStrategyTest : public testing::Test {
 protected:
@@ -36,21 +31,12 @@ protected:
         api.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
     }
 
-    std::shared_ptr<Outcome> fetch(const std::string& query, bool shouldLog, SolutionOrigin origin) {
-        auto outcome = std::make_shared<Outcome>();
-        strategy.fetchSingleNoteDataWithQuery(query, shouldLog, origin,
-                                              [outcome](bool success, bool nullReply,
-                                                        const std::optional<std::string>& steps) {
-                                                  ++outcome->calls;
-                                                  outcome->success = success;
-                                                  outcome->nullReply = nullReply;
-                                                  outcome->steps = steps;
-                                              });
+    std::shared_ptr<StepsOutcome> fetch(const std::string& query, bool shouldLog, SolutionOrigin origin) {
+        auto outcome = std::make_shared<StepsOutcome>();
+        strategy.fetchSingleNoteDataWithQuery(query, shouldLog, origin, StepsOutcome::recorder(outcome));
         return outcome;
     }
-    static bool waitFor(const std::shared_ptr<Outcome>& outcome) {
-        return platform::runMainUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(10));
-    }
+    static bool waitFor(const std::shared_ptr<StepsOutcome>& outcome) { return outcome->waitForCall(); }
 
     testsupport::ServiceStandIn api;
     testsupport::ServiceStandIn ocr;
@@ -101,7 +87,7 @@ TEST_F(StepsFetchingStrategyTest, HandsOnTheThreeOutcomesUnchanged) {
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_EQ(outcome->success, c.success);
         EXPECT_EQ(outcome->nullReply, c.nullReply);
-        EXPECT_EQ(outcome->steps, c.steps);
+        EXPECT_EQ(outcome->text, c.steps);
     }
 }
 

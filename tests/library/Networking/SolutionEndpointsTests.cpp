@@ -6,6 +6,7 @@
 #include "platform/foundation/Base64.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/net/NetErrors.hpp"
+#include "support/StepsOutcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,14 @@ namespace {
 
 using norvalix::SolutionOrigin;
 using testsupport::ScriptedReply;
-
-struct StepsOutcome {
-    int calls = 0;
-    bool success = false;
-    bool nullReply = false;
-    std::optional<std::string> text;
-};
+using testsupport::StepsOutcome;
 
 class SolutionEndpointsTest : public NetworkingFixture {
 protected:
     std::shared_ptr<StepsOutcome> steps(const std::string& query, bool shouldLog = true,
                                         SolutionOrigin origin = SolutionOrigin::input, bool onlySolution = false) {
         auto outcome = std::make_shared<StepsOutcome>();
-        networking.getSolutionSteps(query, shouldLog, origin, onlySolution,
-                                    [outcome](bool success, bool nullReply, const std::optional<std::string>& text) {
-                                        ++outcome->calls;
-                                        outcome->success = success;
-                                        outcome->nullReply = nullReply;
-                                        outcome->text = text;
-                                    });
+        networking.getSolutionSteps(query, shouldLog, origin, onlySolution, StepsOutcome::recorder(outcome));
         return outcome;
     }
     static bool waitCalls(const int& calls) {

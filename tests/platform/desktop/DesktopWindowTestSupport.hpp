@@ -126,13 +126,8 @@ protected:
 
     // A click of the first button at a point of the kit's window, as a person's mouse makes it.
     bool click(platform::Point point) {
-        auto at = screenPoint(point);
-        if (!at) return false;
-        Display* x = xDisplay();
-        XTestFakeMotionEvent(x, -1, at->first, at->second, CurrentTime);
-        XTestFakeButtonEvent(x, 1, True, CurrentTime);
-        XTestFakeButtonEvent(x, 1, False, CurrentTime);
-        XFlush(x);
+        if (!pressDown(point)) return false;
+        release();
         return true;
     }
 

@@ -33,6 +33,15 @@ std::shared_ptr<View> box(Rect frame, std::optional<Color> color) {
 // A white 100 x 100 root to draw on.
 std::shared_ptr<View> page(Size size = {100, 100}) { return box(Rect{{0, 0}, size}, white); }
 
+// A blue 40 x 40 card at (20, 20) casting an opaque shadow of `radius`, moved by `offset`.
+std::shared_ptr<View> shadowedCard(double radius, Size offset) {
+    auto card = box(Rect{20, 20, 40, 40}, blue);
+    card->layer().setShadowOpacity(1);
+    card->layer().setShadowRadius(radius);
+    card->layer().setShadowOffset(offset);
+    return card;
+}
+
 TEST(Renderer, AFilledRectangleFillsItsFrameAndNothingOutside) {
     auto root = box(Rect{0, 0, 100, 100}, std::nullopt);
     root->addSubview(box(Rect{10, 20, 30, 40}, red));
@@ -187,10 +196,7 @@ TEST(Renderer, AScrollViewsOffsetMovesItsContentAndClipsIt) {
 TEST(Renderer, ALayersShadowFallsOutsideByItsOffsetUnlessTheLayerClips) {
     for (bool clips : {false, true}) {
         auto root = page();
-        auto card = box(Rect{20, 20, 40, 40}, blue);
-        card->layer().setShadowOpacity(1);
-        card->layer().setShadowRadius(0);
-        card->layer().setShadowOffset({6, 6});
+        auto card = shadowedCard(0, {6, 6});
         card->setClipsToBounds(clips);
         root->addSubview(card);
         Image image = picture(*root);
@@ -203,10 +209,7 @@ TEST(Renderer, ALayersShadowFallsOutsideByItsOffsetUnlessTheLayerClips) {
 
 TEST(Renderer, AViewsAlphaAppliesToItsShadowToo) {
     auto root = page();
-    auto card = box(Rect{20, 20, 40, 40}, blue);
-    card->layer().setShadowOpacity(1);
-    card->layer().setShadowRadius(0);
-    card->layer().setShadowOffset({6, 6});
+    auto card = shadowedCard(0, {6, 6});
     card->setAlpha(0.5);
     root->addSubview(card);
     EXPECT_TRUE(near(at(picture(*root), 63, 63), Color::white(0.5), 0.03));
@@ -228,10 +231,7 @@ TEST(Renderer, AClippingViewStillDrawsWhatAnEmptySizedContainerHoldsInsideIt) {
 
 TEST(Renderer, ABlurredShadowFadesAwayFromTheEdge) {
     auto root = page();
-    auto card = box(Rect{20, 20, 40, 40}, blue);
-    card->layer().setShadowOpacity(1);
-    card->layer().setShadowRadius(6);
-    card->layer().setShadowOffset({0, 0});
+    auto card = shadowedCard(6, {0, 0});
     root->addSubview(card);
     Image image = picture(*root);
     double nearEdge = at(image, 61, 40).red, fartherOut = at(image, 65, 40).red;

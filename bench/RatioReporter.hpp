@@ -1,0 +1,96 @@
+#pragma once
+// The console reporter the benchmark programs share: it prints the usual table, then, for each
+// measured run against its floor, the ratio of their times per iteration for each repetition in
+// the order run, the median, min and max of those ratios, and the ratio of the medians with the
+// two median times. Runs are told apart by name: a name given here matches a run whose name is
+// that name, alone or followed by "/" (so "Renderer" does not match "RendererAfterTextChanges",
+// and "BM_SessionGet/1" matches the run of argument 1). Failed runs and aggregates are left out.
+//
+//   benchsupport::RatioReporter reporter({{"RendererOverPlain", "Renderer", "PlainCairoAndPango"}},
+//                                        benchsupport::RatioReporter::Time::cpu);
+//   benchmark::RunSpecifiedBenchmarks(&reporter);
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace benchsupport {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Which of a run's times the ratios compare.
+    enum class Time { cpu, real };
+
+    // One line of figures: `measured` over `floor`, printed under `title`.
+    struct Ratio {
+        std::string title;
+        std::string measured;
+        std::string floor;
+    };
+
+    RatioReporter(std::vector<Ratio> ratios, Time time) : time_(time) {
+        for (auto& ratio : ratios) series_.push_back(Series{std::move(ratio), {}, {}});
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const double accumulated = time_ == Time::cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
+            const double perIteration = accumulated / static_cast<double>(run.iterations);
+            for (auto& series : series_) {
+                if (names(name, series.ratio.measured)) series.measured.push_back(perIteration);
+                if (names(name, series.ratio.floor)) series.floor.push_back(perIteration);
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& series : series_) print(series);
+    }
+
+private:
+    struct Series {
+        Ratio ratio;
+        std::vector<double> measured, floor;
+    };
+
+    static bool names(const std::string& runName, const std::string& name) {
+        return runName.compare(0, name.size(), name) == 0 &&
+               (runName.size() == name.size() || runName[name.size()] == '/');
+    }
+
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    static void print(const Series& series) {
+        const std::size_t pairs = std::min(series.measured.size(), series.floor.size());
+        if (pairs == 0) return;
+        const char* title = series.ratio.title.c_str();
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < pairs; ++i) ratios.push_back(series.measured[i] / series.floor[i]);
+        std::printf("%s in the order run:", title);
+        for (double ratio : ratios) std::printf(" %.3f", ratio);
+        std::printf("\n");
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%s median %.3f, min %.3f, max %.3f over %zu pairs\n", title, ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back(), pairs);
+        // Interleaved repetitions pair up arbitrarily: the ratio of the medians is the steadier figure.
+        const double measured = median(series.measured), floor = median(series.floor);
+        std::printf("%s ratio of medians %.3f: %s %.1f us, %s %.1f us per iteration\n", title, measured / floor,
+                    series.ratio.measured.c_str(), measured * 1e6, series.ratio.floor.c_str(), floor * 1e6);
+    }
+
+    Time time_;
+    std::vector<Series> series_;
+};
+
+}  // namespace benchsupport
