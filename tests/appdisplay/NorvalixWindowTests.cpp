@@ -3,14 +3,11 @@
 // picture has the idiom's screen size, is not blank, and shows the first screen's name in ink.
 #include "platform/graphics/Image.hpp"
 
+#include "support/ChildProcess.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -21,85 +18,7 @@
 
 namespace {
 
-// A child program with its standard output on a pipe; killed and reaped when the object goes.
-class ChildProcess {
-public:
-    ChildProcess(std::vector<std::string> arguments, std::vector<std::string> environment)
-        : arguments_(std::move(arguments)), environment_(std::move(environment)) {
-        // Everything the child needs is made before the fork: it only duplicates and executes.
-        std::vector<char*> argv;
-        for (auto& argument : arguments_) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (char** entry = environ; *entry; ++entry) environment_.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (auto& entry : environment_) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        output_ = out[0];
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) ::close(output_);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // Reads standard output until `text` appears, the output ends or `timeout` passes; what was read.
-    std::string readUntil(const std::string& text, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (read_.find(text) == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[4096];
-            const ssize_t got = ::read(output_, buffer, sizeof(buffer));
-            if (got <= 0) break;
-            read_.append(buffer, static_cast<size_t>(got));
-        }
-        return read_;
-    }
-    // Waits for the child to end by itself, reading its output meanwhile; its exit status, or -1
-    // when it is still running after `timeout`.
-    int waitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            // The output may stay open in the page engine's helper processes: poll in slices.
-            pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, 50) > 0) {
-                char buffer[4096];
-                if (::read(output_, buffer, sizeof(buffer)) > 0) continue;
-            }
-        }
-        return -1;
-    }
-
-private:
-    std::vector<std::string> arguments_;
-    std::vector<std::string> environment_;
-    pid_t pid_ = -1;
-    int output_ = -1;
-    std::string read_;
-};
+using testsupport::ChildProcess;
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

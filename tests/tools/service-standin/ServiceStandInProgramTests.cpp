@@ -5,16 +5,13 @@
 // in-process in StandInServiceTests.
 #include "Classes/Networking/Networking.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "support/ChildProcess.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -25,67 +22,14 @@ namespace {
 
 using nlohmann::json;
 
-// The program as a child: started with its arguments, its first output line read (bounded), and
-// stopped with SIGTERM and reaped when the object goes.
-class StandInProcess {
-public:
-    explicit StandInProcess(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
-        // Everything the child needs is made before the fork: it only duplicates and executes.
-        arguments_.insert(arguments_.begin(), NORVALIX_SERVICE_STANDIN_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& argument : arguments_) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        output_ = out[0];
-    }
-    ~StandInProcess() {
-        stop();
-        if (output_ >= 0) ::close(output_);
-    }
-    // Sends SIGTERM and reaps the child: its exit status, or -1 when it did not exit by itself.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    StandInProcess(const StandInProcess&) = delete;
-    StandInProcess& operator=(const StandInProcess&) = delete;
+// The program as a child, started with its arguments; stopped with SIGTERM and reaped when it goes.
+testsupport::ChildProcess startStandIn(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), NORVALIX_SERVICE_STANDIN_PROGRAM);
+    return testsupport::ChildProcess(std::move(arguments));
+}
 
-    // The first line of standard output, waiting at most `timeout`; "" when none came.
-    std::string firstLine(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return "";
-            pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return "";
-            char buffer[256];
-            const ssize_t got = ::read(output_, buffer, sizeof(buffer));
-            if (got <= 0) return "";
-            line.append(buffer, static_cast<size_t>(got));
-        }
-        return line.substr(0, line.find('\n'));
-    }
-
-private:
-    std::vector<std::string> arguments_;
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
+// How long the program may take to print its port.
+constexpr std::chrono::seconds portWait{20};
 
 template <class T>
 struct Result {
@@ -96,7 +40,7 @@ struct Result {
 class ServiceStandInProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string line = program.firstLine();
+        const std::string line = program.firstLine(portWait);
         ASSERT_FALSE(line.empty()) << "the program printed no port";
         ASSERT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
         port = std::stoi(line);
@@ -135,7 +79,7 @@ protected:
         return result;
     }
 
-    StandInProcess program{{"--quiet", "--ocr-latex", "\\frac{1}{2}+x"}};
+    testsupport::ChildProcess program = startStandIn({"--quiet", "--ocr-latex", "\\frac{1}{2}+x"});
     int port = 0;
     testsupport::FakeApplication app;
     norvalix::Networking* networking = nullptr;
@@ -239,12 +183,12 @@ TEST_F(ServiceStandInProgramTest, SuggestsVerifiesAndRecognises) {
 
 TEST(ServiceStandInProgramOptionsTest, ListensOnTheChosenPortStopsOnSigtermAndRefusesABadOption) {
     const int free = testsupport::closedLoopbackPort();
-    StandInProcess chosen({"--quiet", "--port", std::to_string(free)});
-    EXPECT_EQ(chosen.firstLine(), std::to_string(free));
+    testsupport::ChildProcess chosen = startStandIn({"--quiet", "--port", std::to_string(free)});
+    EXPECT_EQ(chosen.firstLine(portWait), std::to_string(free));
     EXPECT_EQ(chosen.stop(), 0) << "SIGTERM stops it cleanly";
 
-    StandInProcess refused({"--port", "seventy"});
-    EXPECT_EQ(refused.firstLine(), "") << "a bad option prints no port";
+    testsupport::ChildProcess refused = startStandIn({"--port", "seventy"});
+    EXPECT_EQ(refused.firstLine(portWait), "") << "a bad option prints no port";
     EXPECT_EQ(refused.stop(), 2);
 }
 
