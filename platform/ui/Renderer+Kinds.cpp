@@ -67,13 +67,8 @@ double textWidth(const std::string& text, const Font& font) { return std::ceil(m
 Image tinted(const Image& image, const Color& color) {
     Image upright = image.upright();
     std::vector<std::uint32_t> pixels = upright.argb();
-    double r = std::clamp(color.red, 0.0, 1.0), g = std::clamp(color.green, 0.0, 1.0);
-    double b = std::clamp(color.blue, 0.0, 1.0), a = std::clamp(color.alpha, 0.0, 1.0);
-    for (auto& pixel : pixels) {
-        double alpha = double(pixel >> 24) / 255 * a;
-        auto channel = [alpha](double c) { return std::uint32_t(std::lround(c * alpha * 255)); };
-        pixel = (std::uint32_t(std::lround(alpha * 255)) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
-    }
+    double a = std::clamp(color.alpha, 0.0, 1.0);
+    for (auto& pixel : pixels) pixel = premultipliedPixel(color, double(pixel >> 24) / 255 * a);
     return *Image::fromPixels(upright.pixelWidth(), upright.pixelHeight(), std::move(pixels), upright.scale());
 }
 

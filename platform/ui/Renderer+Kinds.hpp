@@ -9,6 +9,9 @@
 #include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/View.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace platform::rendering {
@@ -21,6 +24,14 @@ void drawKindOverlay(const View& view, Canvas& canvas);
 // Draws `view` (not its frame: its bounds' top left at the canvas's origin) as a subview would be
 // drawn; bars use it for the custom views of their items.
 void drawDetached(const View& view, Canvas& canvas, Point origin);
+
+// One pixel of `color`'s red, green and blue at `alpha` (0...1; the colour's own alpha is not
+// applied), premultiplied ARGB as images keep their pixels: tinted images and shadows.
+inline std::uint32_t premultipliedPixel(const Color& color, double alpha) {
+    auto channel = [alpha](double c) { return std::uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * alpha * 255)); };
+    return (std::uint32_t(std::lround(alpha * 255)) << 24) | (channel(color.red) << 16) | (channel(color.green) << 8) |
+           channel(color.blue);
+}
 
 // One line of text in `rect`, centred top to bottom, cut with "…" at the rectangle's width; the
 // bars, the controls and the text field's own text and placeholder are drawn with it.

@@ -158,10 +158,7 @@ void drawShadow(const View& view, Canvas& canvas) {
     double base = std::clamp(color->alpha, 0.0, 1.0) * opacity;
     std::vector<std::uint32_t> shadow(alpha.size());
     for (size_t i = 0; i < alpha.size(); ++i) {
-        double a = std::clamp(double(alpha[i]), 0.0, 1.0) * base;
-        auto channel = [a](double c) { return std::uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * a * 255)); };
-        shadow[i] = (std::uint32_t(std::lround(a * 255)) << 24) | (channel(color->red) << 16) |
-                    (channel(color->green) << 8) | channel(color->blue);
+        shadow[i] = rendering::premultipliedPixel(*color, std::clamp(double(alpha[i]), 0.0, 1.0) * base);
     }
     auto picture = Image::fromPixels(w, h, std::move(shadow), scale);
     if (!picture) return;
