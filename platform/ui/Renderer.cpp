@@ -171,19 +171,19 @@ void drawPlaced(const View& view, Canvas& canvas) {
     double alpha = view.alpha();
     if (!(alpha > 0)) return;
     // The alpha applies to the shadow as well as to the view.
-    if (alpha >= 1) {
-        drawShadow(view, canvas);
-        drawBody(view, canvas);
-    } else if (needsGroup(view)) {
+    bool translucent = alpha < 1;
+    bool group = translucent && needsGroup(view);
+    if (group) {
         canvas.beginTransparencyLayer(alpha);
-        drawShadow(view, canvas);
-        drawBody(view, canvas);
-        canvas.endTransparencyLayer();
-    } else {
+    } else if (translucent) {
         canvas.save();
         canvas.setAlpha(alpha);
-        drawShadow(view, canvas);
-        drawBody(view, canvas);
+    }
+    drawShadow(view, canvas);
+    drawBody(view, canvas);
+    if (group) {
+        canvas.endTransparencyLayer();
+    } else if (translucent) {
         canvas.restore();
     }
 }
