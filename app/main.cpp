@@ -6,6 +6,7 @@
 //            [--picture FILE] [--exit-after-picture]
 #include "Classes/AppDelegate.hpp"
 #include "Classes/NorvalixConstants.hpp"
+#include "StopSignal.hpp"
 
 #include "platform/desktop/Desktop.hpp"
 #include "platform/desktop/DesktopWindow.hpp"
@@ -16,8 +17,6 @@
 #include "platform/ui/Application.hpp"
 
 #include <glib-unix.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -77,15 +76,6 @@ std::filesystem::path executableFolder() {
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
-int stopPipe[2] = {-1, -1};
-
-// A stop signal may reach any thread (the libraries start threads before main): the handler only
-// writes to a pipe, which the main loop watches.
-void onStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
-
 // Runs the main loop until the window has painted and then stayed unchanged for a moment.
 void waitUntilSettled(platform::desktop::DesktopWindow& desktop) {
     using namespace std::chrono_literals;
@@ -134,12 +124,8 @@ int main(int argc, char** argv) {
     }
     platform::desktop::installWebKitPageEngines();
 
-    if (::pipe(stopPipe) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    const int stopSignals = norvalix::installStopSignalPipe();
+    if (stopSignals < 0) return 1;
 
     int status = 0;
     {
@@ -152,7 +138,7 @@ int main(int argc, char** argv) {
         desktop.present();
 
         g_unix_fd_add(
-            stopPipe[0], G_IO_IN,
+            stopSignals, G_IO_IN,
             [](gint, GIOCondition, gpointer window) -> gboolean {
                 static_cast<platform::desktop::DesktopWindow*>(window)->close();
                 return G_SOURCE_REMOVE;

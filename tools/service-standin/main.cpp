@@ -6,13 +6,12 @@
 #include "StandInService.hpp"
 
 #include "Classes/Examples/ExamplesModel.hpp"
+#include "StopSignal.hpp"
 #include "support/ServiceStandIn.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,13 +27,6 @@
 namespace {
 
 constexpr const char* kDefaultOCRLatex = "x^2-5x+6=0";
-
-int gStopPipe[2] = {-1, -1};
-
-void onStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(gStopPipe[1], &byte, 1);
-}
 
 struct Options {
     int port = 0;
@@ -119,14 +111,8 @@ int main(int argc, char** argv) {
     std::vector<norvalix::Topic> topics;
     if (!loadTopics(options.examples, topics)) return 1;
 
-    // A stop signal may reach any thread (the libraries start some before main), so its handler
-    // only writes to a pipe, which the main thread waits on.
-    if (::pipe(gStopPipe) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    const int stopSignals = norvalix::installStopSignalPipe();
+    if (stopSignals < 0) return 1;
 
     standin::StandInService service(std::move(topics), options.ocrLatex);
     auto server = testsupport::ServiceStandIn::listeningOn(options.port);
@@ -151,7 +137,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     char byte = 0;
-    while (::read(gStopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    while (::read(stopSignals, &byte, 1) < 0 && errno == EINTR) {
     }
     server.reset();
     return 0;
