@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopWindow.hpp"
 
+#include "platform/desktop/MainThreadCheck.hpp"
 #include "platform/desktop/RunLoop.hpp"
 #include "platform/desktop/WebViewLayer.hpp"
 #include "platform/desktop/WindowGeometry.hpp"
@@ -22,10 +23,6 @@
 
 namespace platform::desktop {
 namespace {
-
-void requireMainThread(const char* caller) {
-    if (!isMainThread()) fatalError(std::string(caller) + " called off the main thread");
-}
 
 // Room left on the monitor around the window for its title bar and the desktop's panels.
 constexpr double monitorMarginWidth = 16;

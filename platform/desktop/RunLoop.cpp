@@ -1,5 +1,6 @@
 #include "platform/desktop/RunLoop.hpp"
 
+#include "platform/desktop/MainThreadCheck.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
 
@@ -12,10 +13,6 @@
 
 namespace platform::desktop {
 namespace {
-
-void requireMainThread(const char* caller) {
-    if (!isMainThread()) fatalError(std::string(caller) + " called off the main thread");
-}
 
 // Set by the wake handler (any thread) when work was queued; cleared by the source right before
 // it drains. Work queued after the clearing sets it again, so nothing is left waiting unseen.

@@ -154,29 +154,31 @@ Error urlError(long code, const std::string& description, const std::string& fai
 
 // WebKit's load failure in the URL-loading domain that pages and screens expect.
 Error errorOfLoadFailure(const GError* failure, const std::string& failingURL) {
-    long code = -1;  // unknown
+    long code = web::urlErrorUnknown;
     if (failure->domain == WEBKIT_NETWORK_ERROR) {
         switch (failure->code) {
         case WEBKIT_NETWORK_ERROR_CANCELLED: code = web::urlErrorCancelled; break;
         case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: code = web::urlErrorUnsupportedURL; break;
         case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: code = web::urlErrorFileDoesNotExist; break;
-        case WEBKIT_NETWORK_ERROR_TRANSPORT: code = -1005; break;  // the connection was lost
-        default: code = -1; break;
+        case WEBKIT_NETWORK_ERROR_TRANSPORT: code = web::urlErrorNetworkConnectionLost; break;
+        default: break;
         }
     } else if (failure->domain == WEBKIT_POLICY_ERROR) {
         switch (failure->code) {
         case WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI: code = web::urlErrorUnsupportedURL; break;
         case WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE: code = web::urlErrorCancelled; break;
-        case WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT: code = -1022; break;  // not allowed
-        default: code = -1; break;
+        case WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT: code = web::urlErrorLoadNotAllowed; break;
+        default: break;
         }
     } else if (failure->domain == G_RESOLVER_ERROR) {
-        code = -1003;  // cannot find the host
+        code = web::urlErrorCannotFindHost;
     } else if (failure->domain == G_IO_ERROR) {
-        code = failure->code == G_IO_ERROR_TIMED_OUT ? -1001 : failure->code == G_IO_ERROR_CANCELLED ? web::urlErrorCancelled : -1004;
+        code = failure->code == G_IO_ERROR_TIMED_OUT   ? web::urlErrorTimedOut
+               : failure->code == G_IO_ERROR_CANCELLED ? web::urlErrorCancelled
+                                                       : web::urlErrorCannotConnectToHost;
     }
     // A file URL that a content filter refused is one the page may not read.
-    if (code == -1 && failingURL.rfind("file:", 0) == 0) code = web::urlErrorNoPermissionsToReadFile;
+    if (code == web::urlErrorUnknown && failingURL.rfind("file:", 0) == 0) code = web::urlErrorNoPermissionsToReadFile;
     return urlError(code, failure->message != nullptr ? failure->message : "", failingURL);
 }
 

@@ -31,8 +31,14 @@ namespace platform::web {
 
 // The domain and codes of load errors, as pages and screens see them.
 inline constexpr const char* urlErrorDomain = "NSURLErrorDomain";
+inline constexpr long urlErrorUnknown = -1;
 inline constexpr long urlErrorCancelled = -999;
+inline constexpr long urlErrorTimedOut = -1001;
 inline constexpr long urlErrorUnsupportedURL = -1002;
+inline constexpr long urlErrorCannotFindHost = -1003;
+inline constexpr long urlErrorCannotConnectToHost = -1004;
+inline constexpr long urlErrorNetworkConnectionLost = -1005;
+inline constexpr long urlErrorLoadNotAllowed = -1022;  // a port or connection the engine refuses
 inline constexpr long urlErrorFileDoesNotExist = -1100;
 inline constexpr long urlErrorNoPermissionsToReadFile = -1102;
 // The domain of script failures (an exception, a syntax error).
