@@ -68,15 +68,16 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
     EXPECT_EQ(scale, std::floor(scale));
     EXPECT_EQ(height, static_cast<int>(c.height * scale));
 
-    // Not blank, and the first screen's name in its red in the middle band.
+    // Not blank, and the first screen's name in the app's red below the navigation bar (the
+    // bar is red too: the band below it holds only the screen's own ink).
     int nonWhite = 0;
     int red = 0;
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2) {
             platform::Color p = image->pixel(x, y);
             if (p.red + p.green + p.blue < 2.7) ++nonWhite;
-            const bool middle = std::abs(y - height / 2) < 40 * scale;
-            if (middle && p.red > 0.7 && p.green < 0.4 && p.blue < 0.5) ++red;
+            const bool belowTheBar = y > 100 * scale;
+            if (belowTheBar && p.red > 0.7 && p.green < 0.4 && p.blue < 0.5) ++red;
         }
     }
     EXPECT_GT(nonWhite, 100);
