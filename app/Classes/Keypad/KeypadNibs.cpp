@@ -35,7 +35,7 @@ struct KeypadGeometry {
     bool large;
 
     double gap() const { return large ? 4 : 2; }
-    double stripHeight() const { return std::round(height * 0.1); }
+    double stripHeight() const { return std::round(height * 0.12); }
     double editingRowHeight() const { return std::round(height * 0.13); }
     double mainTop() const { return stripHeight(); }
     double mainHeight() const { return height - stripHeight() - editingRowHeight(); }
@@ -142,16 +142,20 @@ std::shared_ptr<View> makeLetters(NibContext& nib, KeypadView& keypad, const Key
     view->setFrame({0, 0, geometry.width, geometry.height});
     const double rowHeight = geometry.height / 4;
     const double unit = geometry.width / 10;
-    const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    // Three rows of letters as the table lists them: ten, nine (half a key in) and seven (after
+    // the shift key).
+    const std::size_t rowLengths[] = {10, 9, 7};
     const double offsets[] = {0, 0.5, 1.5};
+    const auto letters = keypadKeysOn(KeypadPage::letters);
+    std::size_t next = 0;
     for (int row = 0; row < 3; ++row) {
-        for (std::size_t i = 0; i < rows[row].size(); ++i) {
-            const char letter = rows[row][i];
-            const int tag = 46 + (letter - 'a');
-            const std::string face(1, upper ? static_cast<char>(letter - 'a' + 'A') : letter);
+        for (std::size_t i = 0; i < rowLengths[row] && next < letters.size(); ++i, ++next) {
+            const auto& key = letters[next];
+            std::string face(key.face);
+            if (upper) face = std::string(1, static_cast<char>(face[0] - 'a' + 'A'));
             view->addSubview(makeKey(nib, keypad, geometry,
                                      {(offsets[row] + static_cast<double>(i)) * unit, row * rowHeight, unit, rowHeight},
-                                     face, tag, "keyPressed:", kPlainKey, geometry.keyFont()));
+                                     face, key.tag, "keyPressed:", kPlainKey, geometry.keyFont()));
         }
     }
     auto shiftKey = makeKey(nib, keypad, geometry, {0, 2 * rowHeight, 1.5 * unit, rowHeight}, upper ? "⇪" : "⇧", 0,

@@ -195,12 +195,13 @@ void KeypadView::setup() {
                          greekBtn_.get(), calcBtn_.get(), trigBtn_.get(), miscBtn_.get(), funcBtn_.get()}) {
         button->setFont(main);
     }
+    // Equal title insets on all four sides only keep a shrinking title off the button's edges;
+    // this platform's button would cut its title's own rectangle by them, so they stay 0.
     for (auto* button : {basicBtn_.get(), miscBtn_.get()}) {
         auto* title = button->titleLabel();
         title->setClipsToBounds(true);
         title->setNumberOfLines(1);
         title->setAdjustsFontSizeToFitWidth(true);
-        button->setTitleEdgeInsets({padding, padding, padding, padding});
     }
 
     // 6. The numbers side with the Basic page, lower-case letters ready.
