@@ -22,6 +22,21 @@ void logLine(const char* format, double value) {
     platform::consolePrint(line);
 }
 
+// A changed constant asks for a new layout, so an unchanged one is left alone: the layout pass
+// runs before every layout of the view and must not ask for another.
+void setConstant(platform::LayoutConstraint* constraint, double constant) {
+    if (constraint && constraint->constant() != constant) constraint->setConstant(constant);
+}
+
+void setActive(const std::shared_ptr<platform::LayoutConstraint>& constraint, bool active) {
+    if (!constraint || constraint->isActive() == active) return;
+    if (active) {
+        platform::LayoutConstraint::activate({constraint});
+    } else {
+        platform::LayoutConstraint::deactivate({constraint});
+    }
+}
+
 }  // namespace
 
 CompleteKeypadViewController::CompleteKeypadViewController(
@@ -128,7 +143,7 @@ double CompleteKeypadViewController::closedOffset() const {
 
 void CompleteKeypadViewController::sizePass() {
     const double ratio = scaleRatio();
-    keypadHeightConstraint_->setConstant(measuredKeyboardHeight_ > 0 ? measuredKeyboardHeight_ : baseHeight());
+    setConstant(keypadHeightConstraint_.get(), measuredKeyboardHeight_ > 0 ? measuredKeyboardHeight_ : baseHeight());
     smallKeypadView_->scaleKeypadViewWithRatio(ratio);
     if (isBigLayout()) {
         // The 320-wide keypad sits in the middle of the 420-wide space.
@@ -136,28 +151,28 @@ void CompleteKeypadViewController::sizePass() {
         frame.origin.x += ratio * kLargeKeyboardHorizontalMargin * 0.5;
         smallKeypadView_->setFrame(frame);
         if (injectedView_) {
-            if (injectedViewLeading_) injectedViewLeading_->setConstant(kLargeKeyboardHorizontalMargin + 30);
-            if (injectedViewTrailing_) injectedViewTrailing_->setConstant(-(kLargeKeyboardHorizontalMargin + 30));
+            setConstant(injectedViewLeading_.get(), kLargeKeyboardHorizontalMargin + 30);
+            setConstant(injectedViewTrailing_.get(), -(kLargeKeyboardHorizontalMargin + 30));
         }
     } else {
-        if (injectedViewLeading_) injectedViewLeading_->setConstant(0);
-        if (injectedViewTrailing_) injectedViewTrailing_->setConstant(0);
+        setConstant(injectedViewLeading_.get(), 0);
+        setConstant(injectedViewTrailing_.get(), 0);
     }
 }
 
 void CompleteKeypadViewController::setClosedPosition() {
     if (landscapeSensitive_ && isLandscapeKeyWindow() && keypadLeftConstraint_) {
-        keypadLeftConstraint_->setConstant(keypadTotalWidth_ - (showTabWhenClosed_ ? buttonThickness_ : 0.0));
+        setConstant(keypadLeftConstraint_.get(), keypadTotalWidth_ - (showTabWhenClosed_ ? buttonThickness_ : 0.0));
     } else if (keypadBottomConstraint_) {
-        keypadBottomConstraint_->setConstant(closedOffset());
+        setConstant(keypadBottomConstraint_.get(), closedOffset());
     }
 }
 
 void CompleteKeypadViewController::setOpenPosition() {
     if (landscapeSensitive_ && isLandscapeKeyWindow() && keypadLeftConstraint_) {
-        keypadLeftConstraint_->setConstant(0);
+        setConstant(keypadLeftConstraint_.get(), 0);
     } else if (keypadBottomConstraint_) {
-        keypadBottomConstraint_->setConstant(0);
+        setConstant(keypadBottomConstraint_.get(), 0);
     }
 }
 
@@ -166,13 +181,13 @@ void CompleteKeypadViewController::layoutPass() {
     const bool layingOut = std::exchange(inLayoutPass_, true);
     if (landscapeSensitive_) {
         if (!isLandscapeKeyWindow()) {
-            if (keypadToggleHeight_) platform::LayoutConstraint::deactivate({keypadToggleHeight_});
-            if (alternateKeypadToggleWidth_) platform::LayoutConstraint::activate({alternateKeypadToggleWidth_});
-            if (keypadLeftConstraint_) keypadLeftConstraint_->setConstant(0);
+            setActive(keypadToggleHeight_, false);
+            setActive(alternateKeypadToggleWidth_, true);
+            setConstant(keypadLeftConstraint_.get(), 0);
         } else {
-            if (keypadToggleHeight_) platform::LayoutConstraint::activate({keypadToggleHeight_});
-            if (alternateKeypadToggleWidth_) platform::LayoutConstraint::deactivate({alternateKeypadToggleWidth_});
-            if (keypadBottomConstraint_) keypadBottomConstraint_->setConstant(0);
+            setActive(keypadToggleHeight_, true);
+            setActive(alternateKeypadToggleWidth_, false);
+            setConstant(keypadBottomConstraint_.get(), 0);
         }
     }
     sizePass();
@@ -287,6 +302,10 @@ void CompleteKeypadViewController::injectViewWithViewToInject(std::shared_ptr<pl
     injectedView_ = std::move(viewToInject);
     injectionTarget_->addSubview(injectedView_);
     LayoutConstraint::deactivate({injectionTargetHeightConstraint_});
+    // Without its placeholder height the target takes the accessory's height.
+    auto targetFrame = injectionTarget_->frame();
+    targetFrame.size.height = injectedView_->frame().height();
+    injectionTarget_->setFrame(targetFrame);
     injectedView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto* target = injectionTarget_.get();
     auto* injected = injectedView_.get();

@@ -18,6 +18,12 @@ namespace norvalix {
 namespace {
 
 using platform::AutoresizingMask;
+
+// Every view of a keypad grows and shrinks with the keypad, so a keypad made at another size than
+// its nib's (the compact 320 x 250) keeps its proportions.
+const AutoresizingMask kStretch = AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleWidth |
+                                      AutoresizingMask::flexibleRightMargin | AutoresizingMask::flexibleTopMargin |
+                                      AutoresizingMask::flexibleHeight | AutoresizingMask::flexibleBottomMargin;
 using platform::Button;
 using platform::Color;
 using platform::ControlEvents;
@@ -64,6 +70,7 @@ std::shared_ptr<Button> makeKey(NibContext& nib, KeypadView& keypad, const Keypa
                                 const Font& font) {
     const double gap = geometry.gap();
     auto key = nib.make<Button>();
+    key->setAutoresizingMask(kStretch);
     key->setFrame({cell.origin.x + gap, cell.origin.y + gap, cell.size.width - 2 * gap, cell.size.height - 2 * gap});
     key->setTag(tag);
     key->setTitle(face, ControlState::normal);
@@ -103,6 +110,7 @@ std::shared_ptr<View> makePage(NibContext& nib, KeypadView& keypad, const Keypad
     }
     const double rows = x > 0 ? y + 1 : y;
     auto view = nib.make<View>();
+    view->setAutoresizingMask(kStretch);
     view->setFrame({0, 0, geometry.changingWidth(), std::max(rows * rowHeight, geometry.mainHeight())});
     for (auto& key : keys) view->addSubview(key);
     return view;
@@ -139,6 +147,7 @@ void addEditingRow(NibContext& nib, KeypadView& keypad, const KeypadGeometry& ge
 // One view of letters, lower or upper case.
 std::shared_ptr<View> makeLetters(NibContext& nib, KeypadView& keypad, const KeypadGeometry& geometry, bool upper) {
     auto view = nib.make<View>();
+    view->setAutoresizingMask(kStretch);
     view->setFrame({0, 0, geometry.width, geometry.height});
     const double rowHeight = geometry.height / 4;
     const double unit = geometry.width / 10;
@@ -180,10 +189,13 @@ void buildKeypad(NibContext& nib, const KeypadGeometry& geometry) {
 
     // The numbers side: the page strip, the changing area, the fixed pad, the editing row.
     auto numbers = nib.make<View>();
+    numbers->setAutoresizingMask(kStretch);
     numbers->setFrame({0, 0, geometry.width, geometry.height});
     nib.outlet(*keypad, "numbersKeypadContainer", numbers);
 
     auto strip = nib.make<platform::ScrollView>();
+
+    strip->setAutoresizingMask(kStretch);
     strip->setFrame({0, 0, geometry.width, geometry.stripHeight()});
     strip->setBackgroundColor(kStripBackground);
     strip->setShowsVerticalScrollIndicator(false);
@@ -202,11 +214,13 @@ void buildKeypad(NibContext& nib, const KeypadGeometry& geometry) {
         {"funcBtn", "f(x)", "useFuncKeypad:"},
     };
     auto buttons = nib.make<View>();
+    buttons->setAutoresizingMask(kStretch);
     const double buttonWidth = geometry.pageButtonWidth();
     buttons->setFrame({0, 0, buttonWidth * 7, geometry.stripHeight()});
     double x = 0;
     for (const auto& entry : pageButtons) {
         auto button = nib.make<Button>();
+        button->setAutoresizingMask(kStretch);
         button->setFrame({x + 1, 1, buttonWidth - 2, geometry.stripHeight() - 2});
         button->setTitle(std::string(entry.title), ControlState::normal);
         button->setTitleColor(Color::white(0.33), ControlState::normal);
@@ -221,9 +235,12 @@ void buildKeypad(NibContext& nib, const KeypadGeometry& geometry) {
         x += buttonWidth;
     }
     // The matrix button shows a matrix on its image; its title stays dark on both looks.
+    strip->addSubview(buttons);
     nib.outlet(*keypad, "availableKeyboardButtons", buttons);
 
     auto changing = nib.make<platform::ScrollView>();
+
+    changing->setAutoresizingMask(kStretch);
     changing->setFrame({0, geometry.mainTop(), geometry.changingWidth(), geometry.mainHeight()});
     changing->setShowsHorizontalScrollIndicator(false);
     numbers->addSubview(changing);
@@ -237,6 +254,8 @@ void buildKeypad(NibContext& nib, const KeypadGeometry& geometry) {
     for (const auto& [outlet, page] : pages) nib.outlet(*keypad, outlet, makePage(nib, *keypad, geometry, page));
 
     auto fixed = nib.make<View>();
+
+    fixed->setAutoresizingMask(kStretch);
     fixed->setFrame({geometry.changingWidth(), geometry.mainTop(), geometry.fixedWidth(), geometry.mainHeight()});
     const double cellWidth = geometry.fixedWidth() / 6;
     int index = 0;
@@ -263,8 +282,10 @@ void buildKeypad(NibContext& nib, const KeypadGeometry& geometry) {
 
     // The letters page, as large as the numbers side.
     auto lettersPage = nib.make<View>();
+    lettersPage->setAutoresizingMask(kStretch);
     lettersPage->setFrame({0, 0, geometry.width, geometry.height});
     auto lettersContainer = nib.make<View>();
+    lettersContainer->setAutoresizingMask(kStretch);
     lettersContainer->setFrame({0, 0, geometry.width, geometry.height});
     lettersPage->addSubview(lettersContainer);
     nib.outlet(*keypad, "englishKeypadMainContainer", lettersPage);

@@ -119,6 +119,10 @@ std::shared_ptr<KeypadView> KeypadView::make(platform::Rect frame, bool isVerify
     if (!keypad) platform::fatalError(std::string("The nib ") + name + " does not hold a keypad");
     keypad->loadedNibName_ = name;
     keypad->setFrame(frame);
+    // Both sides take the requested size (their views follow by their autoresizing masks).
+    for (auto* side : {keypad->numbersKeypadContainer_.get(), keypad->englishKeypadMainContainer_.get()}) {
+        if (side->frame().size != frame.size) side->setFrame({{0, 0}, frame.size});
+    }
     keypad->setup();
     keypad->isVerify_ = isVerify;
     keypad->fixedKeys_.clear();
