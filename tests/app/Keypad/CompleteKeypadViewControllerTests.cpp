@@ -302,11 +302,17 @@ TEST_F(KeypadContainerTest, OnlyOneKeypadIsOpenAcrossTwoHosts) {
     ASSERT_NE(key, nullptr);
     ASSERT_TRUE(platform::uitest::tap(*dynamic_cast<platform::Button*>(key)));
     EXPECT_EQ(takeLog(), std::vector<std::string>{"input pressed +"});
+    // The hidden large keypad has the same delegate.
+    auto* largeKey = input->keypad->largeKeypadView()->fixedKeypadContainer()->viewWithTag(14);
+    ASSERT_NE(largeKey, nullptr);
+    dynamic_cast<platform::Button*>(largeKey)->sendActionsForControlEvents(platform::ControlEvents::touchUpInside);
+    EXPECT_EQ(takeLog(), std::vector<std::string>{"input pressed %5Cfrac%7B%7D%7B%7D"});
     EXPECT_TRUE(solution->keypad->smallKeypadView()->isVerify());
     EXPECT_TRUE(solution->keypad->largeKeypadView()->isVerify());
     EXPECT_FALSE(input->keypad->largeKeypadView()->isVerify());
-    ASSERT_FALSE(networking.logs.empty());
-    EXPECT_EQ(networking.logs.back().info2, "Fixed_+");
+    ASSERT_GE(networking.logs.size(), 2u);
+    EXPECT_EQ(networking.logs[networking.logs.size() - 2].info2, "Fixed_+");
+    EXPECT_EQ(networking.logs.back().info2, "Fixed_\\\\frac{}{}");
 }
 
 TEST_F(KeypadContainerTest, AContainerThatIsNotOnShowIsNotClosedByOthers) {
