@@ -657,7 +657,9 @@ TEST_F(KeypadViewTest, FontsFollowTheTagRulesOfEachSize) {
         EXPECT_EQ(byTag[203]->contentEdgeInsets(), (platform::EdgeInsets{padding, padding, padding, padding}));
         EXPECT_EQ(byTag[14]->contentEdgeInsets(), (platform::EdgeInsets{}));
         for (auto* button : buttonsUnder(*keypad)) {
-            if (button->accessibilityLabel() == "GO_BUTTON") EXPECT_EQ(button->font().pointSize(), isLarge ? 26 : 15);
+            if (button->accessibilityLabel() == "GO_BUTTON") {
+                EXPECT_EQ(button->font().pointSize(), isLarge ? 26 : 15);
+            }
         }
         // Nothing mirrors under a right-to-left language.
         for (auto* view : platform::uitest::findViews<platform::View>(*keypad->englishKeypadLower()))
