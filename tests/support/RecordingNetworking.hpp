@@ -1,0 +1,86 @@
+#pragma once
+// A service client that sends nothing: it records the usage events it is asked to send, in order,
+// and answers every other request with nothing. For tests of screens and helpers whose only use of
+// the service is their usage events. Header-only.
+//
+// Thread: main queue only (the events are recorded as they come).
+//
+//   testsupport::RecordingNetworking networking;
+//   app.setNetworking(&networking);
+//   ... ASSERT_EQ(networking.logs.back().info1, "InteractiveGraph");
+#include "Classes/Interfaces/NetworkingType.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class RecordingNetworking final : public norvalix::NetworkingType {
+public:
+    struct DetailedLog {
+        norvalix::LogActivityType type = norvalix::LogActivityType::general;
+        std::string info1;
+        std::optional<std::string> info2;
+        std::optional<std::string> initialQuery;
+        long long responseTimeMs = 0;
+        bool offline = false;
+        bool cached = false;
+    };
+
+    std::vector<DetailedLog> logs;
+    // Called after each recorded event (tests that order events against other calls hook it).
+    std::function<void(const DetailedLog&)> onLog;
+
+    void sendDetailedLog(norvalix::LogActivityType with, const std::string& info1, const Text& info2,
+                         const Text& initialQuery, long long responseTimeMs, bool offline, bool cached) override {
+        logs.push_back({with, info1, info2, initialQuery, responseTimeMs, offline, cached});
+        if (onLog) onLog(logs.back());
+    }
+    void sendDetailedLogExtraFields(norvalix::LogActivityType with, const std::string& info1, const Text& info2,
+                                    const Text& /*subject*/, const Text& /*topic*/, const Text& /*subtopic*/,
+                                    const Text& initialQuery, long long responseTimeMs, bool offline,
+                                    bool cached) override {
+        sendDetailedLog(with, info1, info2, initialQuery, responseTimeMs, offline, cached);
+    }
+
+    std::string UserUpdatedNoteNotification() const override { return {}; }
+    void getUserData(UserDataBlock /*completionBlock*/) override {}
+    platform::Task<void> deleteAccount() override { return platform::Task<void>::completed(); }
+    platform::Task<void> updateEmail(const std::string& /*email*/, const std::string& /*password1*/, const Text& /*password2*/) override { return platform::Task<void>::completed(); }
+    platform::Task<void> updateUserField(norvalix::UserField /*field*/, const std::string& /*value*/) override { return platform::Task<void>::completed(); }
+    platform::Task<void> changePassword(const std::string& /*currentPassword*/, const std::string& /*newPassword*/, const std::string& /*confirmPassword*/) override { return platform::Task<void>::completed(); }
+    void logOut() override {}
+    void dismissNotification(const std::string& /*notificationKey*/) override {}
+    void hasWebNotes(std::function<void(bool hasNotes)> /*completionBlock*/) override {}
+    void getSolutionSteps(const std::string& /*query*/, bool /*shouldLog*/, norvalix::SolutionOrigin /*origin*/, bool /*requestOnlySolution*/, StepsBlock /*completionBlock*/) override {}
+    void getNotebookEntries(EntriesBlock /*completionBlock*/) override {}
+    void savePreviewNotes(const std::string& /*withListID*/, SuccessBlock /*completionBlock*/) override {}
+    void loadPreviewNotes(const std::string& /*withListID*/, PreviewBlock /*completionBlock*/) override {}
+    void saveNote(const std::string& /*query*/, const std::string& /*license*/, const std::string& /*topic*/, const std::string& /*savedFrom*/, SuccessBlock /*completionBlock*/) override {}
+    void saveGraph(const Text& /*graphId*/, const std::string& /*graphJson*/, GraphBlock /*completionBlock*/) override {}
+    void removeNotes(const std::vector<std::string>& /*queries*/, SuccessBlock /*completionBlock*/) override {}
+    void removeNote(const std::string& /*query*/, SuccessBlock /*completionBlock*/) override {}
+    void updateNote(bool /*favorite*/, const std::string& /*forProblem*/, SuccessBlock /*completionBlock*/) override {}
+    void updateNote(const std::string& /*notes*/, const std::string& /*forProblem*/, SuccessBlock /*completionBlock*/) override {}
+    platform::Task<void> updateNote(const Tags& /*tags*/, const Tags& /*tagsRemoved*/, const Tags& /*tagsAdded*/, const std::string& /*forProblem*/) override { return platform::Task<void>::completed(); }
+    platform::Task<void> clearNotebook() override { return platform::Task<void>::completed(); }
+    void sendOCRRequest(const std::vector<std::uint8_t>& /*imageData*/, const std::string& /*cameraSessionID*/, long long /*incrementalCount*/, OCRBlock /*completionBlock*/) override {}
+    void querySuggestions(const std::string& /*withQuery*/, SuggestionsBlock /*completionHandler*/) override {}
+    void verify(const std::string& /*problem*/, const std::string& /*solution*/, norvalix::SolutionOrigin /*solutionOrigin*/, VerifyBlock /*completionBlock*/) override {}
+    std::optional<norvalix::StepsMetadataParse> parseJsonSteps(const std::string& /*json*/) override { return std::nullopt; }
+    platform::Task<std::string> requestImage(const std::string& /*url*/, long long /*pixelWidth*/) override { return platform::Task<std::string>::fromResult(std::string()); }
+    void logCachedSteps(const std::string& /*query*/, const Text& /*topic*/, bool /*offline*/, SuccessBlock /*completionBlock*/) override {}
+    void logCameraEvent(const std::string& /*withID*/, const std::string& /*action*/, const std::string& /*extraInfo*/, double /*elapsedTimeMS*/, bool /*logEverywhere*/) override {}
+    platform::Task<void> resetPasswordWith(const std::string& /*email*/) override { return platform::Task<void>::completed(); }
+    void microsoftAuthWith(const std::string& /*authCode*/, const std::string& /*codeVerifier*/, const std::string& /*redirectUrl*/, SignInBlock /*completionBlock*/) override {}
+    void facebookAuthWith(const nlohmann::json& /*object*/, SignInBlock /*completionBlock*/) override {}
+    void signupWith(const std::string& /*email*/, const std::string& /*firstName*/, const std::string& /*lastName*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
+    void logInWith(const std::string& /*email*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
+    void getPlotInfo(const std::string& /*graphingObject*/, bool /*shouldLog*/, StepsBlock /*completionBlock*/) override {}
+    std::string staticLocalURL(const std::string& /*forPage*/) override { return {}; }
+    std::string urlEncode(const std::string& /*text*/) override { return {}; }
+};
+
+}  // namespace testsupport
