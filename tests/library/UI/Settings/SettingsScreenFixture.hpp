@@ -121,7 +121,9 @@ protected:
         if (const char* chosen = std::getenv("NORVALIX_PICTURES")) folder = chosen;
         std::filesystem::create_directories(folder);
         std::string path = (folder / (name + ".png")).string();
-        if (image) EXPECT_TRUE(platform::writePNG(*image, path));
+        if (image) {
+            EXPECT_TRUE(platform::writePNG(*image, path));
+        }
         return path;
     }
 
