@@ -1,6 +1,10 @@
 #include "Classes/StartPage.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/UI/Settings/AccountDetailsViewController.hpp"
+#include "Classes/UI/Settings/AccountManagementViewController.hpp"
+#include "Classes/UI/Settings/ChangePasswordViewController.hpp"
+#include "Classes/UI/Settings/PreferencesViewController.hpp"
 
 #include <memory>
 
@@ -9,6 +13,19 @@ namespace norvalix {
 const std::vector<StartPageEntry>& startPageEntries() {
     static const std::vector<StartPageEntry> entries = {
         // One line a feature: {"Title", [](AppDelegate& app, platform::NavigationController& navigation) { ... }},
+        {"Settings", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<PreferencesViewController>(app), true);
+         }},
+        // The account screens close themselves for a signed-out user.
+        {"Account", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<AccountDetailsViewController>(app), true);
+         }},
+        {"Account management", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<AccountManagementViewController>(app), true);
+         }},
+        {"Change password", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<ChangePasswordViewController>(app), true);
+         }},
     };
     return entries;
 }

@@ -5,9 +5,11 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addSettingsRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addSettingsRoadSteps();
 }
 
 }  // namespace norvalix

@@ -9,16 +9,25 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::make(View* firstItem, Layout
                                                          LayoutRelation relation, View* secondItem,
                                                          LayoutAttribute secondAttribute, double multiplier,
                                                          double constant) {
-    std::shared_ptr<LayoutConstraint> c(new LayoutConstraint());
-    if (firstItem) c->first_ = firstItem->weak();
-    if (secondItem) c->second_ = secondItem->weak();
-    c->firstAttribute_ = firstAttribute;
-    c->secondAttribute_ = secondItem ? secondAttribute : LayoutAttribute::notAnAttribute;
-    c->relation_ = relation;
-    c->multiplier_ = multiplier;
-    c->constant_ = constant;
-    c->self_ = c;
+    auto c = std::make_shared<LayoutConstraint>();
+    c->configure(firstItem, firstAttribute, relation, secondItem, secondAttribute, multiplier, constant);
     return c;
+}
+
+void LayoutConstraint::configure(View* firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
+                                 View* secondItem, LayoutAttribute secondAttribute, double multiplier,
+                                 double constant) {
+    if (active_) {
+        reportUIFault("an active constraint cannot be given other items");
+        return;
+    }
+    first_ = firstItem ? firstItem->weak() : WeakResponder();
+    second_ = secondItem ? secondItem->weak() : WeakResponder();
+    firstAttribute_ = firstAttribute;
+    secondAttribute_ = secondItem ? secondAttribute : LayoutAttribute::notAnAttribute;
+    relation_ = relation;
+    multiplier_ = multiplier;
+    constant_ = constant;
 }
 
 std::shared_ptr<LayoutConstraint> LayoutConstraint::make(View* item, LayoutAttribute attribute,
@@ -48,7 +57,7 @@ void LayoutConstraint::setPriority(float priority) {
 
 void LayoutConstraint::setActive(bool active) {
     if (active == active_) return;
-    auto self = self_.lock();
+    auto self = weak_from_this().lock();
     if (!active) {
         if (View* v = installedOn()) v->removeConstraint(this);
         active_ = false;

@@ -6,6 +6,10 @@
 // a subview and its direct superview (edges, margins, centres) and constant widths and heights.
 // Every other constraint is only stored, so a screen can read and change it as a value.
 //
+// A constraint is a responder so that a nib can make a subclass by registered name, connect it to
+// an outlet and wake it (`awakeFromNib`) like its views; a nib makes it unconfigured and then
+// sets its items with `configure`.
+//
 // Thread: main queue only. Ownership: shared; an active constraint is held by the view it is
 // installed on (the nearest common ancestor of its items); the items are referred to weakly.
 //
@@ -39,8 +43,11 @@ inline constexpr float defaultHigh = 750;
 inline constexpr float defaultLow = 250;
 }  // namespace LayoutPriority
 
-class LayoutConstraint {
+class LayoutConstraint : public Responder, public std::enable_shared_from_this<LayoutConstraint> {
 public:
+    // An unconfigured, inactive constraint (no items): what a nib makes before `configure`.
+    LayoutConstraint() = default;
+
     static std::shared_ptr<LayoutConstraint> make(View* firstItem, LayoutAttribute firstAttribute,
                                                   LayoutRelation relation, View* secondItem,
                                                   LayoutAttribute secondAttribute, double multiplier = 1,
@@ -53,6 +60,10 @@ public:
     // no ancestor stays inactive and is reported as a fault.
     static void activate(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
     static void deactivate(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+
+    // Sets the items, attributes, relation, multiplier and constant of an inactive constraint.
+    void configure(View* firstItem, LayoutAttribute firstAttribute, LayoutRelation relation, View* secondItem,
+                   LayoutAttribute secondAttribute, double multiplier, double constant);
 
     View* firstItem() const;
     LayoutAttribute firstAttribute() const { return firstAttribute_; }
@@ -75,7 +86,6 @@ public:
 
 private:
     friend class View;
-    LayoutConstraint() = default;
     void changed();
 
     WeakResponder first_;
@@ -89,7 +99,6 @@ private:
     bool active_ = false;
     std::string identifier_;
     WeakResponder installedOn_;
-    std::weak_ptr<LayoutConstraint> self_;
 };
 
 }  // namespace platform

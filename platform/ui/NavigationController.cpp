@@ -192,6 +192,9 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     bool visible = appearanceState() == AppearanceState::appeared;
     View* container = viewIfLoaded();
     if (oldTop != newTop) {
+        // The stack is the new one while the views load and appear, as a pushed screen that sets
+        // up its back button in viewDidLoad expects.
+        stack_ = next;
         if (newTop && container) newTop->view();
         if (visible && oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (visible && newTop) newTop->beginAppearanceTransition(true, animated);
@@ -205,7 +208,6 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
                 container->insertSubviewBelow(newTop->viewShared(), bar_.get());
             }
         }
-        stack_ = next;
         refreshBars();
         if (container) {
             container->setNeedsLayout();

@@ -1,0 +1,83 @@
+#include "Classes/UI/Settings/AccountManagementViewController.hpp"
+
+#include "Classes/Interfaces/NetworkingType.hpp"
+#include "Classes/Interfaces/UserAccountModelType.hpp"
+#include "Classes/Support/IApplication.hpp"
+#include "Classes/UI/Settings/SettingsForm.hpp"
+#include "Classes/Utils/DialogExtensions.hpp"
+#include "platform/ui/NavigationController.hpp"
+
+namespace norvalix {
+namespace {
+
+void buildNib(platform::NibContext& nib) {
+    SettingsForm form(nib);
+    auto clear = form.button("SETTINGS_CLEAR_NOTEBOOK", SettingsForm::ButtonStyle::destructive);
+    form.addView(clear);
+    form.addSpace(10);
+    auto remove = form.button("DELETE_ACCOUNT", SettingsForm::ButtonStyle::primary);
+    form.addView(remove);
+    nib.action(*clear, platform::ControlEvents::touchUpInside, "clearNotebook");
+    nib.action(*remove, platform::ControlEvents::touchUpInside, "deleteAccount");
+}
+
+const bool registered = [] {
+    platform::Nib::registerNib("AccountManagementView", buildNib);
+    return true;
+}();
+
+}  // namespace
+
+AccountManagementViewController::AccountManagementViewController(IApplication& app)
+    : BaseSettingsViewController("AccountManagementView", app, "ACCOUNT_MANAGEMENT", "AccountManagement") {
+    (void)registered;
+    defineAction("clearNotebook", &AccountManagementViewController::clearNotebook);
+    defineAction("deleteAccount", &AccountManagementViewController::deleteAccount);
+}
+
+void AccountManagementViewController::refresh() {
+    if (!application.userAccountModel().isLoggedIn()) popSelf();
+}
+
+void AccountManagementViewController::clearNotebook() {
+    platform::WeakResponder weakSelf = weak();
+    showPrompt(*this, settingsText("CONFIRM_CLEAR_HISTORY"), settingsText("COMMON_CLEAR"), [weakSelf] {
+        auto* self = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
+        if (!self) return;
+        self->application.networking().clearNotebook().continueWith([weakSelf](const platform::Task<void>& task) {
+            auto* screen = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
+            if (!screen) return task;
+            if (task.isFaulted()) {
+                showMessage(*screen, settingsText("CLEAR_NOTEBOOK_FAIL"), false, true);
+            } else {
+                showMessage(*screen, settingsText("CLEAR_NOTEBOOK_SUCCESS"), true, false);
+            }
+            return task;
+        });
+    });
+}
+
+void AccountManagementViewController::deleteAccount() {
+    platform::WeakResponder weakSelf = weak();
+    showPrompt(*this, settingsText("DELETE_ACCOUNT_PROMPT"), settingsText("DELETE_ACCOUNT"), [weakSelf] {
+        auto* self = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
+        if (!self) return;
+        self->application.networking().deleteAccount().continueWith([weakSelf](const platform::Task<void>& task) {
+            auto* screen = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
+            if (!screen) return task;
+            if (task.isFaulted()) {
+                showMessage(*screen, settingsText("DELETE_ACCOUNT_FAIL"), false, true);
+                return task;
+            }
+            showMessage(*screen, settingsText("DELETE_ACCOUNT_SUCCESS"), false, false, [weakSelf] {
+                auto* closing = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
+                if (!closing) return;
+                closing->application.userAccountModel().logOut();
+                if (auto* navigation = closing->navigationController()) navigation->popViewControllerAnimated(true);
+            });
+            return task;
+        });
+    });
+}
+
+}  // namespace norvalix

@@ -1,0 +1,87 @@
+// What every settings screen shares: its title, background and navigation bar, one usage event
+// when it is opened, and a refresh each time it is shown.
+#include "tests/library/UI/Settings/SettingsScreenFixture.hpp"
+
+#include "Classes/UI/Settings/AccountDetailsViewController.hpp"
+#include "Classes/UI/Settings/AccountManagementViewController.hpp"
+#include "Classes/UI/Settings/AddChangeEmailViewController.hpp"
+#include "Classes/UI/Settings/ChangePasswordViewController.hpp"
+#include "Classes/UI/Settings/PreferencesViewController.hpp"
+#include "Classes/Utils/ColorExtensions.hpp"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+namespace {
+
+using settingstests::SettingsScreenFixture;
+using settingstests::text;
+
+class BaseSettingsTest : public SettingsScreenFixture {};
+
+TEST_F(BaseSettingsTest, EachScreenSendsOneOpeningEventWithItsNameAndNoneWhenShownAgain) {
+    struct Case {
+        const char* logName;
+        const char* titleKey;
+        std::function<std::shared_ptr<norvalix::BaseSettingsViewController>(norvalix::IApplication&)> make;
+    };
+    const Case cases[] = {
+        {"AccountDetails", "ACCOUNT_DETAILS", [](auto& a) { return std::make_shared<norvalix::AccountDetailsViewController>(a); }},
+        {"AccountManagement", "ACCOUNT_MANAGEMENT", [](auto& a) { return std::make_shared<norvalix::AccountManagementViewController>(a); }},
+        {"AddChangeEmail", "ADD_EMAIL", [](auto& a) { return std::make_shared<norvalix::AddChangeEmailViewController>(a, std::nullopt); }},
+        {"ChangePassword", "CHANGE_PASSWORD", [](auto& a) { return std::make_shared<norvalix::ChangePasswordViewController>(a); }},
+        // Its name in the log is not its nib's or its class's.
+        {"UserSettings", "PREFERENCES", [](auto& a) { return std::make_shared<norvalix::PreferencesViewController>(a); }},
+    };
+    // Signed in without an e-mail address, so that the e-mail screen keeps its first title.
+    signIn("", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logName);
+        const std::size_t before = usageEvents("OpenSettingsPage").size();
+        auto screen = open(c.make(app));
+        ASSERT_TRUE(isShown(screen.get()));
+        auto opened = usageEvents("OpenSettingsPage");
+        ASSERT_EQ(opened.size(), before + 1);
+        EXPECT_EQ(opened.back(), c.logName);
+        EXPECT_EQ(screen->header(), text(c.titleKey));
+        ASSERT_NE(text(c.titleKey), c.titleKey) << "the title comes from the strings table";
+        EXPECT_THAT(platform::uitest::visibleTexts(ui.window()), ::testing::Contains(text(c.titleKey)));
+        EXPECT_EQ(screen->view()->backgroundColor(), std::optional<platform::Color>(norvalix::colorFrom("#f4f2f5")));
+        // The main look, with the back arrow since the menu is below.
+        ASSERT_NE(screen->navigationItem().leftBarButtonItem(), nullptr);
+
+        // A screen pushed on top and popped again: shown again, not opened again.
+        navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+        navigation->popViewControllerAnimated(false);
+        ui.pump();
+        EXPECT_EQ(usageEvents("OpenSettingsPage").size(), before + 1);
+
+        navigation->popToRootViewControllerAnimated(false);
+        ui.pump();
+    }
+    // The event reaches the service with its fields.
+    ASSERT_TRUE(waitForRequestTo("/detailedLog", 5));
+    auto events = requestsTo("/detailedLog");
+    EXPECT_EQ(events.front().formValue("type"), std::optional<std::string>("General"));
+    EXPECT_EQ(events.front().formValue("info1"), std::optional<std::string>("OpenSettingsPage"));
+    EXPECT_EQ(events.front().formValue("info2"), std::optional<std::string>("AccountDetails"));
+    EXPECT_EQ(events.front().formValue("query"), std::optional<std::string>(""));
+    EXPECT_EQ(events.front().formValue("responseTimeMs"), std::optional<std::string>("0"));
+    EXPECT_EQ(events.front().formValue("offline"), std::nullopt);
+    EXPECT_EQ(events.front().formValue("cached"), std::nullopt);
+}
+
+TEST_F(BaseSettingsTest, ComingBackFromAPushedScreenRefreshesWhatIsShown) {
+    signIn();
+    app.settings().setFirstName("Ada");
+    auto screen = open(std::make_shared<norvalix::AccountDetailsViewController>(app));
+    EXPECT_EQ(screen->firstName->text(), "Ada");
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    app.settings().setFirstName("Augusta");
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(screen->firstName->text(), "Augusta");
+}
+
+}  // namespace
