@@ -192,6 +192,9 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     bool visible = appearanceState() == AppearanceState::appeared;
     View* container = viewIfLoaded();
     if (oldTop != newTop) {
+        // The stack is the new one before the new top loads: a screen that looks at its
+        // navigation controller in viewDidLoad (to add a back button) sees itself on it.
+        stack_ = next;
         if (newTop && container) newTop->view();
         if (visible && oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (visible && newTop) newTop->beginAppearanceTransition(true, animated);
