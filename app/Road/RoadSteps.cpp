@@ -5,9 +5,11 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addSignInRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addSignInRoadSteps();
 }
 
 }  // namespace norvalix

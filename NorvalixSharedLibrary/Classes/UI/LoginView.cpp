@@ -146,10 +146,14 @@ void LoginView::applyMode() {
         });
         return;
     }
-    // The name rows open only after the first half-second.
+    // The name rows open only after the first half-second, unless the user has switched to
+    // sign-in mode again meanwhile.
+    platform::WeakResponder weak = this->weak();
     platform::View::animate(
         modeAnimationSeconds, [rootShared] { rootShared->layoutIfNeeded(); },
-        [rootShared, collapse, forget, reset](bool) {
+        [weak, rootShared, collapse, forget, reset](bool) {
+            auto* self = static_cast<LoginView*>(weak.get());
+            if (self == nullptr || !self->isSigningUp_) return;
             platform::View::animate(modeAnimationSeconds, [rootShared, collapse, forget, reset] {
                 collapse->setPriority(openNamesPriority);
                 forget->setAlpha(0);

@@ -91,6 +91,17 @@ TEST_F(LoginViewTest, SwitchingTwiceLogsEachModeShownAndEndsWhereItBegan) {
                                                               Log{"ShowSignUp-Save", "ShowSignUp"}));
 }
 
+TEST_F(LoginViewTest, SwitchingToSignInBeforeTheNameRowsOpenedKeepsThemCollapsed) {
+    showNavigation();
+    auto screen = std::make_shared<norvalix::LoginView>(app, "Save");
+    navigation->pushViewController(screen, false);
+    ui.pump();
+    // The sign-up layout's second half is still to come when the user switches.
+    platform::uitest::tap(*screen->signInOrCreateBtn);
+    settle();
+    expectLook(*screen, false, "switched during the opening animation");
+}
+
 TEST_F(LoginViewTest, TheFormSendsWhatItHoldsEvenEmptyAndLogsTheRequest) {
     api.reply("POST", "/mobileSignup", ScriptedReply::json({{"alert", "no"}}));
     api.reply("POST", "/mobileLogin", ScriptedReply::json({{"alert", "no"}}));
