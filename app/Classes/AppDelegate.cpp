@@ -29,6 +29,7 @@
 #include "platform/sdk/CrashReportClient.hpp"
 #include "platform/sdk/MobileAds.hpp"
 #include "platform/sdk/MobileBackend.hpp"
+#include "platform/sdk/OAuthAuthorization.hpp"
 #include "platform/sdk/SocialSignIn.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
@@ -184,6 +185,16 @@ void AppDelegate::setupUI() {
     window_->setRootViewController(std::move(root));
     window_->setBackgroundColor(platform::Color::white(1.0));
     window_->makeKeyAndVisible();
+}
+
+bool AppDelegate::application(platform::Application&, const std::string& url, const nlohmann::json& options) {
+    if (platform::SocialSignInClient::shared()->openURL(url, options)) return true;
+    std::shared_ptr<platform::AuthorizationFlowSession> flow = currentAuthorizationFlow();
+    if (!flow || !flow->resumeExternalUserAgentFlow(url)) return false;
+    // Only the flow that took the URL is cleared; one started meanwhile stays.
+    std::lock_guard guard(mutex_);
+    if (authorizationFlow_ == flow) authorizationFlow_.reset();
+    return true;
 }
 
 void AppDelegate::applicationDidBecomeActive(platform::Application&) {

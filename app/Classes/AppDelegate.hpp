@@ -82,6 +82,10 @@ public:
     // The launch sequence; always true.
     bool application(platform::Application& application, const platform::LaunchOptions& launchOptions) override;
     using platform::ApplicationDelegate::application;
+    // A URL the app is opened with: the social sign-in client first, then the pending external
+    // sign-in flow (which takes only its own redirect); true when one of them took it.
+    bool application(platform::Application& application, const std::string& url,
+                     const nlohmann::json& options) override;
     void applicationDidBecomeActive(platform::Application& application) override;
     void applicationWillResignActive(platform::Application&) override {}
     void applicationDidEnterBackground(platform::Application& application) override;

@@ -1,6 +1,7 @@
 #include "Classes/StartPage.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
 #include "Classes/UI/Settings/ChangePasswordViewController.hpp"
@@ -13,6 +14,10 @@ namespace norvalix {
 const std::vector<StartPageEntry>& startPageEntries() {
     static const std::vector<StartPageEntry> entries = {
         // One line a feature: {"Title", [](AppDelegate& app, platform::NavigationController& navigation) { ... }},
+        {"Sign in",
+         [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<LoginView>(app, "StartPage"), true);
+         }},
         {"Settings", [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<PreferencesViewController>(app), true);
          }},

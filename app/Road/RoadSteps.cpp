@@ -6,9 +6,11 @@ namespace norvalix {
 
 void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
+void addSignInRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addSignInRoadSteps();
     addSettingsRoadSteps();
 }
 

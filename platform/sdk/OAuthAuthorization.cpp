@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Base64.hpp"
 #include "platform/foundation/PercentEncoding.hpp"
+#include "platform/sdk/SharedClient.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -110,7 +111,15 @@ Error authorizationError(long code, std::string description) {
     return Error::withDescription(AuthorizationError::domain, code, std::move(description));
 }
 
+sdkdetail::SharedClient<ExternalUserAgent, RecordingExternalUserAgent>& sharedAgent() {
+    static sdkdetail::SharedClient<ExternalUserAgent, RecordingExternalUserAgent> shared;
+    return shared;
+}
+
 }  // namespace
+
+std::shared_ptr<ExternalUserAgent> ExternalUserAgent::shared() { return sharedAgent().get(); }
+void ExternalUserAgent::setShared(std::shared_ptr<ExternalUserAgent> agent) { sharedAgent().set(std::move(agent)); }
 
 AuthorizationRequest::AuthorizationRequest(AuthorizationServiceConfiguration configuration, std::string clientID,
                                            std::vector<std::string> scopes, std::string redirectURL,

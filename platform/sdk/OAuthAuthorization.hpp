@@ -98,14 +98,30 @@ class AuthorizationFlow;
 class ExternalUserAgent {
 public:
     virtual ~ExternalUserAgent() = default;
+
+    // The installed user agent; a RecordingExternalUserAgent (which shows nothing to anyone)
+    // until one is installed.
+    static std::shared_ptr<ExternalUserAgent> shared();
+    // Installs `agent` as shared(); null goes back to a fresh recording agent.
+    static void setShared(std::shared_ptr<ExternalUserAgent> agent);
+
     // Shows `url`; false when it cannot. A user agent that sees the user close the page calls
     // `flow`'s userCanceled().
     virtual bool presentExternalUserAgentRequest(const std::string& url, std::weak_ptr<AuthorizationFlow> flow) = 0;
     virtual void dismissExternalUserAgent() = 0;
 };
 
+// What the app keeps of a pending flow: it resumes it with the URL it was opened with, or
+// gives it up.
+class AuthorizationFlowSession {
+public:
+    virtual ~AuthorizationFlowSession() = default;
+    virtual bool resumeExternalUserAgentFlow(const std::string& url) = 0;
+    virtual void cancel() = 0;
+};
+
 // A presented request waiting for its redirect.
-class AuthorizationFlow {
+class AuthorizationFlow final : public AuthorizationFlowSession {
 public:
     AuthorizationFlow(AuthorizationRequest request, ExternalUserAgent* userAgent, AuthorizationCallback callback);
 
@@ -115,12 +131,12 @@ public:
     // Takes the redirect `url` when it belongs to this flow (see the top of this file): the page
     // is dismissed and the callback gets the code, or the service's error. False, changing
     // nothing, for any other URL and once the flow has finished.
-    bool resumeExternalUserAgentFlow(const std::string& url);
+    bool resumeExternalUserAgentFlow(const std::string& url) override;
     // The user closed the page: the callback gets userCanceledAuthorizationFlow.
     void userCanceled();
     // The program gives up: the page is dismissed and the callback gets
     // programCanceledAuthorizationFlow.
-    void cancel();
+    void cancel() override;
 
 private:
     friend std::shared_ptr<AuthorizationFlow> presentAuthorizationRequest(const AuthorizationRequest&,

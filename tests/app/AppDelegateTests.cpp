@@ -10,6 +10,7 @@
 #include "Classes/Utils/Language.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Device.hpp"
+#include "platform/sdk/OAuthAuthorization.hpp"
 
 #include <algorithm>
 
@@ -114,6 +115,39 @@ TEST_F(AppDelegateTest, TheWindowShowsTheFirstScreenOfMainInANavigationControlle
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->nameLabel(), nullptr);
     EXPECT_EQ(platform::NavigationBar::appearance().titleTextAttributes->foregroundColor, platform::Color::white(1.0));
+}
+
+TEST_F(AppDelegateTest, AnOpenedUrlGoesToTheSocialClientThenToThePendingSignInWhichTakesOnlyItsRedirect) {
+    auto& app = launch();
+    platform::RecordingExternalUserAgent agent;
+    platform::AuthorizationRequest request({"https://login.example.test/authorize", "https://login.example.test/token"},
+                                           "00000000-1111-2222-3333-444444444444", {"openid"},
+                                           app.msAuthUrlScheme() + "://auth/", "code", {});
+    std::optional<std::string> code;
+    auto flow = platform::presentAuthorizationRequest(
+        request, agent, [&code](auto response, auto) { code = response ? response->authorizationCode : std::nullopt; });
+    app.setCurrentAuthorizationFlow(flow);
+    Application& application = Application::shared();
+    const std::string redirect = "norvalix-solver-mobile://auth/?code=c1&state=" + request.state();
+
+    EXPECT_FALSE(app.application(application, "norvalix-solver-mobile://auth/?code=c1&state=forged", {}));
+    EXPECT_FALSE(app.application(application, "norvalix-solver-mobile://other/?code=c1&state=" + request.state(), {}));
+    EXPECT_EQ(app.currentAuthorizationFlow(), flow) << "a refused URL leaves the flow pending";
+    EXPECT_FALSE(code);
+
+    // A URL that the social client takes never reaches the flow.
+    auto social = std::make_shared<platform::RecordingSocialSignInClient>();
+    social->setHandledURLPrefix("norvalix-solver-mobile://auth/");
+    platform::SocialSignInClient::setShared(social);
+    EXPECT_TRUE(app.application(application, redirect, {}));
+    EXPECT_EQ(app.currentAuthorizationFlow(), flow);
+    social->setHandledURLPrefix(std::nullopt);
+
+    EXPECT_TRUE(app.application(application, redirect, {}));
+    EXPECT_EQ(code, "c1");
+    EXPECT_EQ(app.currentAuthorizationFlow(), nullptr);
+    EXPECT_FALSE(app.application(application, redirect, {})) << "no pending flow: not handled";
+    EXPECT_EQ(social->openedURLs().size(), 3u);
 }
 
 TEST_F(AppDelegateTest, ActivationRunsTheJobOnlyWhileOnlineAndResendsLogsAlways) {

@@ -67,6 +67,10 @@ TEST_F(RoadTest, TheAppsStepsAreRegisteredOnceAndStartWithTheFirstScreen) {
 }
 
 TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
+    // What the road's sign-up and sign-in need of the service.
+    const nlohmann::json signedIn = {{"connected", "road-user"}, {"jwt", "road-token"}};
+    standIn.reply("POST", "/mobileSignup", testsupport::ScriptedReply::json(signedIn));
+    standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);

@@ -62,6 +62,28 @@ TEST_F(Containers, TheNavigationBarShowsTheTopItemAndABackButtonToTheOneBelow) {
     EXPECT_EQ(nav->topViewController(), a.get());
 }
 
+// A screen that reads its navigation stack while its view loads, as screens that add their own
+// back button do.
+class StackReader : public ViewController {
+public:
+    void viewDidLoad() override {
+        NavigationController* navigation = navigationController();
+        stackSizeAtLoad = navigation ? navigation->viewControllers().size() : 0;
+        onTopAtLoad = navigation && navigation->topViewController() == this;
+    }
+    size_t stackSizeAtLoad = 0;
+    bool onTopAtLoad = false;
+};
+
+TEST_F(Containers, APushedScreenSeesItselfOnTheStackWhenItsViewLoads) {
+    auto nav = std::make_shared<NavigationController>(make("A"));
+    ui.show(nav);
+    auto pushed = std::make_shared<StackReader>();
+    nav->pushViewController(pushed, true);
+    EXPECT_EQ(pushed->stackSizeAtLoad, 2u);
+    EXPECT_TRUE(pushed->onTopAtLoad);
+}
+
 class ShowLog : public NavigationControllerDelegate {
 public:
     void navigationControllerWillShow(NavigationController&, ViewController& vc, bool animated) override {
