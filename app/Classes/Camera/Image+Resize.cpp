@@ -2,7 +2,10 @@
 
 #include "platform/graphics/Canvas.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -37,6 +40,56 @@ Rect rectIntegral(const Rect& r) {
 // step acts first on a point).
 AffineTransform prepend(const AffineTransform& t, const AffineTransform& step) { return step.concatenating(t); }
 
+// The stored pixels as shown, remapped exactly (what drawing them through the orientation's
+// transform at one pixel a point gives), in tiles so that the turned reads stay in the cache.
+platform::Image uprightByRemap(const platform::Image& image) {
+    const int w = image.pixelWidth();
+    const int h = image.pixelHeight();
+    const bool transposed = isTransposed(image.orientation());
+    const int outW = transposed ? h : w;
+    const int outH = transposed ? w : h;
+    // Shown (x, y) is stored (sx, sy) = (ax x + bx y + cx, ay x + by y + cy).
+    long ax = 1, bx = 0, cx = 0, ay = 0, by = 1, cy = 0;
+    switch (image.orientation()) {
+        case ImageOrientation::up: break;
+        case ImageOrientation::down: ax = -1; cx = w - 1; by = -1; cy = h - 1; break;
+        case ImageOrientation::left: ax = 0; bx = -1; cx = w - 1; ay = 1; by = 0; break;
+        case ImageOrientation::right: ax = 0; bx = 1; ay = -1; by = 0; cy = h - 1; break;
+        case ImageOrientation::upMirrored: ax = -1; cx = w - 1; break;
+        case ImageOrientation::downMirrored: by = -1; cy = h - 1; break;
+        case ImageOrientation::leftMirrored: ax = 0; bx = 1; ay = 1; by = 0; break;
+        case ImageOrientation::rightMirrored: ax = 0; bx = -1; cx = w - 1; ay = -1; by = 0; cy = h - 1; break;
+    }
+    const long stepX = ay * w + ax;
+    const long stepY = by * w + bx;
+    const long base = cy * w + cx;
+    const std::uint32_t* source = image.argb().data();
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
+    constexpr int tile = 32;
+    for (int ty = 0; ty < outH; ty += tile) {
+        const int yEnd = std::min(outH, ty + tile);
+        for (int tx = 0; tx < outW; tx += tile) {
+            const int xEnd = std::min(outW, tx + tile);
+            for (int y = ty; y < yEnd; ++y) {
+                std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(outW);
+                const long rowBase = base + stepY * y;
+                for (int x = tx; x < xEnd; ++x) row[x] = source[rowBase + stepX * x];
+            }
+        }
+    }
+    return *platform::Image::fromPixels(outW, outH, std::move(out));
+}
+
+// Quarter turns built from sines and cosines carry rounding dust (cos(pi/2) is 6e-17): whole
+// numbers are made whole again, so that cairo takes its exact and fast paths for them.
+AffineTransform snapped(AffineTransform t) {
+    for (double* v : {&t.a, &t.b, &t.c, &t.d, &t.tx, &t.ty}) {
+        const double whole = std::round(*v);
+        if (std::abs(*v - whole) < 1e-9) *v = whole;
+    }
+    return t;
+}
+
 // Draws the stored pixels of `image` through `transform` into a y-up bitmap of width x height
 // pixels, into `rect` (bitmap-context semantics: the image's top row at the rect's upper edge).
 std::optional<platform::Image> drawStored(const platform::Image& image, int width, int height,
@@ -47,13 +100,12 @@ std::optional<platform::Image> drawStored(const platform::Image& image, int widt
                                           platform::Canvas::Opacity::transparent, 1);
     if (!canvas) return std::nullopt;
     canvas->setInterpolationQuality(quality);
-    // y up, as in a bitmap context.
-    canvas->translate(0, height);
-    canvas->scaleBy(1, -1);
-    canvas->concat(transform);
-    // The image's top row goes to the rect's upper (larger y) edge.
-    canvas->translate(0, rect.minY() + rect.maxY());
-    canvas->scaleBy(1, -1);
+    // From the image's rectangle to the bitmap's pixels: the image's top row to the rect's upper
+    // (larger y) edge, then the transform, then y up as in a bitmap context.
+    const AffineTransform toRect = AffineTransform::scale(1, -1).concatenating(
+        AffineTransform::translation(0, rect.minY() + rect.maxY()));
+    const AffineTransform toBitmap = AffineTransform::scale(1, -1).concatenating(AffineTransform::translation(0, height));
+    canvas->concat(snapped(toRect.concatenating(transform).concatenating(toBitmap)));
     canvas->drawImage(image.withOrientation(ImageOrientation::up), rect);
     return canvas->makeImage();
 }
@@ -117,6 +169,13 @@ ImageRef resizedImage(const ImageRef& image, Size newSize, const AffineTransform
         target.height() > platform::Image::kMaxDimension) {
         return nullptr;
     }
+    if (!drawTransposed && transform.isIdentity()) {
+        // An upright image scaled: the graphics layer's own scaling draws the same.
+        auto scaled = image->withOrientation(ImageOrientation::up)
+                          .scaledTo(static_cast<int>(target.width()), static_cast<int>(target.height()), quality);
+        if (!scaled) return nullptr;
+        return std::make_shared<const platform::Image>(scaled->withScale(image->scale()));
+    }
     const Rect drawRect = drawTransposed ? Rect{0, 0, target.height(), target.width()} : target;
     auto drawn = drawStored(*image, static_cast<int>(target.width()), static_cast<int>(target.height()), transform,
                             drawRect, quality);
@@ -135,6 +194,8 @@ ImageRef resizedImage(const ImageRef& image, Size newSize, platform::Interpolati
 
 ImageRef fixOrientation(const ImageRef& image) {
     if (!image || image->orientation() == ImageOrientation::up) return image;
+    // At one pixel a point the transform moves whole pixels: the exact remap is the same picture.
+    if (image->scale() == 1) return std::make_shared<const platform::Image>(uprightByRemap(*image));
     const Size size = image->size();
     const AffineTransform transform = transformForOrientation(*image, size);
     const int width = static_cast<int>(size.width);

@@ -38,6 +38,14 @@ TEST_P(FixOrientationTest, RedrawsTheStoredPixelsAsTheyAreShown) {
             EXPECT_EQ(fixed->argbAt(x, y), expected.argbAt(x, y)) << "at " << x << "," << y;
 }
 
+// Resizing to the shown size draws through the orientation's transform: the same pixels.
+TEST_P(FixOrientationTest, ResizingToTheShownSizeDrawsTheSamePixelsThroughTheTransform) {
+    auto image = ref(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto drawn = resizedImage(image, image->size(), InterpolationQuality::none);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(*drawn, image->upright());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEight, FixOrientationTest,
                          ::testing::Values(ImageOrientation::down, ImageOrientation::left, ImageOrientation::right,
                                            ImageOrientation::upMirrored, ImageOrientation::downMirrored,
@@ -55,6 +63,18 @@ TEST(ImageResizeTest, ARightImageComesOutUprightAtItsShownSize) {
     EXPECT_EQ(fixed->argbAt(0, 0), cameratest::kBlue);
     EXPECT_EQ(fixed->argbAt(2, 3), cameratest::kGreen);
     EXPECT_EQ(fixed->argbAt(0, 3), cameratest::kWhite);
+}
+
+TEST(ImageResizeTest, AnImageOfScaleTwoIsRedrawnAtItsSizeInPoints) {
+    // Stored 8 x 6 pixels at scale 2, shown turned: 3 x 4 points, so 3 x 4 pixels at scale 1.
+    auto stored = cameratest::cornerPattern(8, 6, 2).withScale(2).withOrientation(ImageOrientation::right);
+    auto fixed = fixOrientation(ref(stored));
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->pixelWidth(), 3);
+    EXPECT_EQ(fixed->pixelHeight(), 4);
+    EXPECT_EQ(fixed->scale(), 1);
+    EXPECT_TRUE(cameratest::near(fixed->argbAt(2, 0), cameratest::kRed, 8));
+    EXPECT_TRUE(cameratest::near(fixed->argbAt(0, 3), cameratest::kWhite, 8));
 }
 
 TEST(ImageResizeTest, CropWorksInPointsOnTheStoredPixels) {
