@@ -25,6 +25,17 @@ struct AuthorizationCase {
     int expectedPrompts;
 };
 
+std::string caseName(const AuthorizationCase& c) {
+    std::string status;
+    switch (c.status) {
+        case AuthorizationStatus::notDetermined: status = "notDetermined"; break;
+        case AuthorizationStatus::restricted: status = "restricted"; break;
+        case AuthorizationStatus::denied: status = "denied"; break;
+        case AuthorizationStatus::authorized: status = "authorized"; break;
+    }
+    return status + (c.grantsWhenAsked ? "Granting" : "Refusing");
+}
+
 class CameraAuthorizationTest : public ::testing::TestWithParam<AuthorizationCase> {
 protected:
     void TearDown() override { CameraAuthorization::resetForTesting(); }
@@ -53,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         AuthorizationCase{AuthorizationStatus::notDetermined, false, false, AuthorizationStatus::denied, 1},
         AuthorizationCase{AuthorizationStatus::authorized, false, true, AuthorizationStatus::authorized, 0},
         AuthorizationCase{AuthorizationStatus::denied, true, false, AuthorizationStatus::denied, 0},
-        AuthorizationCase{AuthorizationStatus::restricted, true, false, AuthorizationStatus::restricted, 0}));
+        AuthorizationCase{AuthorizationStatus::restricted, true, false, AuthorizationStatus::restricted, 0}),
+    [](const ::testing::TestParamInfo<AuthorizationCase>& testInfo) { return caseName(testInfo.param); });
 
 // --- Devices and inputs
 
