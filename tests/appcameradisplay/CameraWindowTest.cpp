@@ -18,6 +18,12 @@
 #include <iostream>
 #include <iterator>
 
+// GLib is built without frame pointers, so the leak checker's quick stack walk stops inside it
+// and a library's load-time allocation cannot be told from any other (tests/lsan.supp matches
+// those by the loader's call_init). The full walk is slower; this suite is one short test.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 using namespace std::chrono_literals;
