@@ -1,0 +1,179 @@
+#include "Classes/Camera/Image+Resize.hpp"
+
+#include "app/Camera/CameraTestImages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace norvalix;
+using platform::Image;
+using platform::ImageOrientation;
+using platform::InterpolationQuality;
+
+namespace {
+
+ImageRef ref(const Image& image) { return std::make_shared<const Image>(image); }
+
+TEST(ImageResizeTest, AnUprightImageIsReturnedAsTheSameObject) {
+    auto image = ref(cameratest::distinctImage(3, 2));
+    EXPECT_EQ(fixOrientation(image), image);
+}
+
+class FixOrientationTest : public ::testing::TestWithParam<ImageOrientation> {};
+
+// Each orientation redrawn upright shows exactly the pixels a viewer sees (the graphics layer's
+// own table of what each orientation shows).
+TEST_P(FixOrientationTest, RedrawsTheStoredPixelsAsTheyAreShown) {
+    auto image = ref(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto fixed = fixOrientation(image);
+    ASSERT_TRUE(fixed);
+    const Image expected = image->upright();
+    EXPECT_EQ(fixed->orientation(), ImageOrientation::up);
+    EXPECT_EQ(fixed->scale(), 1);
+    ASSERT_EQ(fixed->pixelWidth(), expected.pixelWidth());
+    ASSERT_EQ(fixed->pixelHeight(), expected.pixelHeight());
+    for (int y = 0; y < expected.pixelHeight(); ++y)
+        for (int x = 0; x < expected.pixelWidth(); ++x)
+            EXPECT_EQ(fixed->argbAt(x, y), expected.argbAt(x, y)) << "at " << x << "," << y;
+}
+
+// Resizing to the shown size draws through the orientation's transform: the same pixels.
+TEST_P(FixOrientationTest, ResizingToTheShownSizeDrawsTheSamePixelsThroughTheTransform) {
+    auto image = ref(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto drawn = resizedImage(image, image->size(), InterpolationQuality::none);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(*drawn, image->upright());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEight, FixOrientationTest,
+                         ::testing::Values(ImageOrientation::down, ImageOrientation::left, ImageOrientation::right,
+                                           ImageOrientation::upMirrored, ImageOrientation::downMirrored,
+                                           ImageOrientation::leftMirrored, ImageOrientation::rightMirrored));
+
+TEST(ImageResizeTest, ARightImageComesOutUprightAtItsShownSize) {
+    // Stored 4 x 3 pixels, shown turned a quarter clockwise: 3 x 4.
+    auto stored = cameratest::cornerPattern(4, 3, 1).withOrientation(ImageOrientation::right);
+    auto fixed = fixOrientation(ref(stored));
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->pixelWidth(), 3);
+    EXPECT_EQ(fixed->pixelHeight(), 4);
+    // The stored top left (red) is shown at the top right; the stored bottom left (blue) at the top left.
+    EXPECT_EQ(fixed->argbAt(2, 0), cameratest::kRed);
+    EXPECT_EQ(fixed->argbAt(0, 0), cameratest::kBlue);
+    EXPECT_EQ(fixed->argbAt(2, 3), cameratest::kGreen);
+    EXPECT_EQ(fixed->argbAt(0, 3), cameratest::kWhite);
+}
+
+TEST(ImageResizeTest, AnImageOfScaleTwoIsRedrawnAtItsSizeInPoints) {
+    // Stored 8 x 6 pixels at scale 2, shown turned: 3 x 4 points, so 3 x 4 pixels at scale 1.
+    auto stored = cameratest::cornerPattern(8, 6, 2).withScale(2).withOrientation(ImageOrientation::right);
+    auto fixed = fixOrientation(ref(stored));
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->pixelWidth(), 3);
+    EXPECT_EQ(fixed->pixelHeight(), 4);
+    EXPECT_EQ(fixed->scale(), 1);
+    EXPECT_TRUE(cameratest::near(fixed->argbAt(2, 0), cameratest::kRed, 8));
+    EXPECT_TRUE(cameratest::near(fixed->argbAt(0, 3), cameratest::kWhite, 8));
+}
+
+TEST(ImageResizeTest, CropWorksInPointsOnTheStoredPixels) {
+    auto image = ref(cameratest::distinctImage(200, 200, 2));
+    auto cut = croppedImage(image, {10, 10, 50, 50});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->pixelWidth(), 100);
+    EXPECT_EQ(cut->pixelHeight(), 100);
+    EXPECT_EQ(cut->scale(), 2);
+    EXPECT_EQ(cut->size(), (platform::Size{50, 50}));
+    EXPECT_EQ(cut->argbAt(0, 0), image->argbAt(20, 20));
+    EXPECT_EQ(cut->argbAt(99, 99), image->argbAt(119, 119));
+}
+
+TEST(ImageResizeTest, ACropOutsideTheImageGivesNothingAndAnOverhangIsCut) {
+    auto image = ref(cameratest::distinctImage(20, 10));
+    EXPECT_EQ(croppedImage(image, {30, 0, 5, 5}), nullptr);
+    auto overhang = croppedImage(image, {15.5, -3, 20, 20});  // rounded out to 15, then cut
+    ASSERT_TRUE(overhang);
+    EXPECT_EQ(overhang->pixelWidth(), 5);
+    EXPECT_EQ(overhang->pixelHeight(), 10);
+    // An oriented image is cut in its stored pixels and comes out up.
+    auto oriented = croppedImage(ref(image->withOrientation(ImageOrientation::left)), {0, 0, 4, 4});
+    ASSERT_TRUE(oriented);
+    EXPECT_EQ(oriented->orientation(), ImageOrientation::up);
+    EXPECT_EQ(oriented->argbAt(3, 0), image->argbAt(3, 0));
+}
+
+struct ResizeCase {
+    double scale;
+    platform::Size newSize;
+    int pixelWidth;
+    int pixelHeight;
+    double resultScale;
+};
+
+class ResizeScaleTest : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizeScaleTest, TheBitmapIsTheSizeTimesTheScaleAtLeastOne) {
+    const auto& c = GetParam();
+    auto image = ref(cameratest::distinctImage(20, 10, c.scale));
+    auto resized = resizedImage(image, c.newSize, InterpolationQuality::high);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->pixelWidth(), c.pixelWidth);
+    EXPECT_EQ(resized->pixelHeight(), c.pixelHeight);
+    EXPECT_EQ(resized->scale(), c.resultScale);
+    EXPECT_EQ(resized->orientation(), ImageOrientation::up);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ResizeScaleTest,
+                         ::testing::Values(ResizeCase{2, {100, 50}, 200, 100, 2},
+                                           ResizeCase{0.5, {100, 50}, 100, 50, 0.5},
+                                           ResizeCase{1, {800, 533.3333}, 800, 534, 1}));
+
+TEST(ImageResizeTest, ResizingKeepsTheAspectAndTheCornerPixels) {
+    auto image = ref(cameratest::cornerPattern(192, 108, 16));
+    auto resized = resizedImage(image, {96, 54}, InterpolationQuality::high);
+    ASSERT_TRUE(resized);
+    ASSERT_EQ(resized->pixelWidth(), 96);
+    ASSERT_EQ(resized->pixelHeight(), 54);
+    EXPECT_TRUE(cameratest::near(resized->argbAt(0, 0), cameratest::kRed));
+    EXPECT_TRUE(cameratest::near(resized->argbAt(95, 0), cameratest::kGreen));
+    EXPECT_TRUE(cameratest::near(resized->argbAt(0, 53), cameratest::kBlue));
+    EXPECT_TRUE(cameratest::near(resized->argbAt(95, 53), cameratest::kWhite));
+    EXPECT_TRUE(cameratest::near(resized->argbAt(48, 27), cameratest::kGrey));
+}
+
+TEST(ImageResizeTest, ALeftImageIsDrawnUprightWhenResized) {
+    auto stored = cameratest::distinctImage(3, 2).withOrientation(ImageOrientation::left);
+    auto resized = resizedImage(ref(stored), stored.size(), InterpolationQuality::none);
+    ASSERT_TRUE(resized);
+    const Image expected = stored.upright();
+    ASSERT_EQ(resized->pixelWidth(), 2);
+    ASSERT_EQ(resized->pixelHeight(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(resized->argbAt(x, y), expected.argbAt(x, y));
+}
+
+TEST(ImageResizeTest, ASizeWithoutPixelsGivesNothing) {
+    auto image = ref(cameratest::distinctImage(4, 4));
+    EXPECT_EQ(resizedImage(image, {0, 10}, InterpolationQuality::high), nullptr);
+    EXPECT_EQ(resizedImage(image, {10, 0.0}, InterpolationQuality::high), nullptr);
+}
+
+TEST(ImageResizeTest, ContentModesFitOrFillAndOthersThrow) {
+    auto image = ref(cameratest::distinctImage(200, 100));
+    auto fit = resizedImageWithContentMode(image, platform::ContentMode::scaleAspectFit, {100, 100},
+                                           InterpolationQuality::high);
+    auto fill = resizedImageWithContentMode(image, platform::ContentMode::scaleAspectFill, {100, 100},
+                                            InterpolationQuality::high);
+    ASSERT_TRUE(fit && fill);
+    EXPECT_EQ(fit->size(), (platform::Size{100, 50}));
+    EXPECT_EQ(fill->size(), (platform::Size{200, 100}));
+    try {
+        resizedImageWithContentMode(image, platform::ContentMode::scaleToFill, {100, 100}, InterpolationQuality::high);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Unsupported content mode: 0");
+    }
+}
+
+}  // namespace
