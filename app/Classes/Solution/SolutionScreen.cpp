@@ -8,8 +8,10 @@
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/StepOption.hpp"
+#include "Classes/Utils/GraphLinker.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
+#include "Classes/Utils/PracticeLinker.hpp"
 #include "Classes/Utils/WebViewExtensions.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
@@ -151,7 +153,7 @@ void SolutionScreen::setNavigationControllerForDisplay(const std::shared_ptr<pla
 
 void SolutionScreen::refreshSolution() {
     showLoader(true);
-    if (setupAdsHook) setupAdsHook();
+    setupAds();
     requestSolution();
 }
 
@@ -318,7 +320,7 @@ void SolutionScreen::handlePracticeLinkWithURL(const std::string& url) {
     static const std::regex pattern("(/practice/.*)", std::regex::ECMAScript | std::regex::icase);
     for (auto match = std::sregex_iterator(url.begin(), url.end(), pattern); match != std::sregex_iterator(); ++match) {
         const std::string fragment = (*match)[1].str();
-        if (openPracticeHook) openPracticeHook(fragment, currentExpression_.value_or(""));
+        PracticeLinker::openPractice(application_, fragment, currentExpression_.value_or(""), *this);
     }
 }
 
@@ -347,7 +349,7 @@ void SolutionScreen::cancelLoading() {
     showShare(false);
     showLoader(true);
     if (loadProgressSpinner_) loadProgressSpinner_->stopAnimating();
-    if (hideAdViewHook) hideAdViewHook();
+    hideAdView();
     if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
@@ -393,7 +395,7 @@ std::string SolutionScreen::stepOptionText() {
 }
 
 void SolutionScreen::refreshBig() {
-    if (refreshBigHook) refreshBigHook(application_.big());
+    if (keypadViewController_) keypadViewController_->refreshWithBig(application_.big());
 }
 
 void SolutionScreen::refreshWidth() { runJavascript(SolutionPageBridge::setWidth(viewWidth())); }
@@ -404,13 +406,13 @@ void SolutionScreen::orientationDidChange() {
     currentOrientation_ = orientation;
     setupNavigationControllerHeader(*this);
     refreshWidth();
-    if (refreshBigHook) refreshBigHook(application_.big());
+    if (keypadViewController_) keypadViewController_->refreshWithBig(application_.big());
 }
 
 // ---- The answer keypad ----------------------------------------------------------------------
 
-void SolutionScreen::keypadPressed(const std::string& latex, int moveback, bool fromPad) {
-    runJavascript(SolutionPageBridge::addToInput(latex, moveback, fromPad));
+void SolutionScreen::keypadPressed(const std::string& text, std::int32_t moveback, bool fromPad) {
+    runJavascript(SolutionPageBridge::addToInput(text, moveback, fromPad));
 }
 void SolutionScreen::addPrime() { runJavascript(SolutionPageBridge::addPrimeToInput()); }
 void SolutionScreen::backspace() { runJavascript(SolutionPageBridge::revert()); }
@@ -418,11 +420,11 @@ void SolutionScreen::moveLeft() { runJavascript(SolutionPageBridge::moveLeft());
 void SolutionScreen::moveRight() { runJavascript(SolutionPageBridge::moveRight()); }
 void SolutionScreen::keypadPressedGo() { runJavascript(SolutionPageBridge::appVerify()); }
 void SolutionScreen::keypadWillOpen() {
-    if (hideAdViewHook) hideAdViewHook();
+    hideAdView();
     runJavascript(SolutionPageBridge::onKeypadOpened(true));
 }
 void SolutionScreen::keypadWillClose() {
-    if (displayAdViewHook) displayAdViewHook();
+    displayAdView();
     runJavascript(SolutionPageBridge::onKeypadOpened(false));
 }
 
@@ -463,15 +465,15 @@ void SolutionScreen::handleRoute(const SolutionRouteMatch& route) {
             break;
         }
         case SolutionRoute::leaveFeedback:
-            if (sendFeedbackHook) sendFeedbackHook();
+            sendFeedback();
             break;
         case SolutionRoute::openKeypad:
             sendUsage(LogActivityType::pad, "OpenInput", std::string(), std::string());
-            if (openKeypadHook) openKeypadHook();
+            if (keypadViewController_) keypadViewController_->openKeypad();
             break;
         case SolutionRoute::newQuery: newQuery(route.parameter("q")); break;
         case SolutionRoute::graphingCalculator:
-            if (openGraphHook) openGraphHook(route.parameter("functions").value_or(""));
+            GraphLinker::openGraph(application_, route.parameter("functions").value_or(""), *this);
             break;
         case SolutionRoute::clear: sendUsage(LogActivityType::pad, "Clear", std::string(), std::string()); break;
         case SolutionRoute::requestImage: handleImageRequestWithURL(route); break;
@@ -512,7 +514,20 @@ void SolutionScreen::viewDidLoad() {
     setupNavigationControllerHeader(*this);
     setHeader(*this, LocalizationMacro::Localize("SOLUTION_TITLE"));
     if (loadProgressSpinner_) loadProgressSpinner_->setHidesWhenStopped(true);
-    if (makeKeypadHook) makeKeypadHook(*this);
+    // The keypad for typing an answer: verify mode, not the primary screen.
+    keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
+        keypadBottomConstraint_, false, application_, false, false, false, nullptr, 0.0, 20.0, true);
+    addChildViewController(keypadViewController_);
+    if (keypadTargetView_) {
+        auto keypadView = keypadViewController_->viewShared();
+        keypadView->setFrame(keypadTargetView_->bounds());
+        keypadView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                        platform::AutoresizingMask::flexibleHeight);
+        keypadTargetView_->addSubview(keypadView);
+    }
+    keypadViewController_->didMoveToParentViewController(this);
+    keypadViewController_->setKeypadDelegate(this);
+    keypadViewController_->setDelegate(this);
 }
 
 void SolutionScreen::viewWillAppear(bool animated) {

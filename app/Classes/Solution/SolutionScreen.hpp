@@ -21,6 +21,8 @@
 //   screen->setNavigationControllerForDisplay(navigation);
 //   navigation->pushViewController(screen, true);   // viewDidAppear fetches and renders
 #include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
+#include "Classes/Keypad/CompleteKeypadViewController.hpp"
+#include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/Solution/SolutionPageBridge.hpp"
 #include "Classes/Support/IApplication.hpp"
@@ -46,7 +48,9 @@ namespace norvalix {
 
 class SolutionScreen : public platform::ViewController,
                        public platform::WebViewNavigationDelegate,
-                       public platform::ScrollViewDelegate {
+                       public platform::ScrollViewDelegate,
+                       public KeypadViewDelegate,
+                       public CompleteKeypadViewControllerDelegate {
 public:
     static constexpr const char* nibName = "SolutionScreen";
     static constexpr const char* pageName = "Render";
@@ -126,18 +130,20 @@ public:
     // a ratio that is no number counts as 2.
     static long long imagePixelWidth(int width, float pixelRatio);
 
-    // --- The answer keypad's calls (the keypad container's delegate and keypad delegate)
-    void keypadPressed(const std::string& latex, int moveback, bool fromPad);
-    void addPrime();
-    void backspace();
-    void moveLeft();
-    void moveRight();
-    void keypadPressedGo();
-    void keypadWillOpen();
-    void keypadWillClose();
-    void keypadDidOpen() {}
-    void keypadDidClose() {}
-    void keypadHeightUpdatedWithNewHeight(double) {}
+    CompleteKeypadViewController* keypadViewController() const { return keypadViewController_.get(); }
+
+    // --- KeypadViewDelegate and CompleteKeypadViewControllerDelegate: the answer keypad
+    void keypadPressed(const std::string& text, std::int32_t moveback, bool fromPad) override;
+    void addPrime() override;
+    void backspace() override;
+    void moveLeft() override;
+    void moveRight() override;
+    void keypadPressedGo() override;
+    void keypadWillOpen() override;
+    void keypadWillClose() override;
+    void keypadDidOpen() override {}
+    void keypadDidClose() override {}
+    void keypadHeightUpdatedWithNewHeight(double) override {}
 
     // --- View life cycle
     void viewDidLoad() override;
@@ -152,16 +158,12 @@ public:
     void didFail(platform::WebView& webView, const platform::Error& error) override;
     void didFailProvisionalNavigation(platform::WebView& webView, const platform::Error& error) override;
 
-    // Hooks the later parts of the screen fill (the banner ad and the feedback mail).
-    std::function<void()> setupAdsHook;
-    std::function<void()> hideAdViewHook;
-    std::function<void()> displayAdViewHook;
-    std::function<void()> sendFeedbackHook;
-    std::function<void(const std::string& fragment, const std::string& problem)> openPracticeHook;
-    std::function<void(const std::string& functions)> openGraphHook;
-    std::function<void()> openKeypadHook;
-    std::function<void(bool big)> refreshBigHook;
-    std::function<void(SolutionScreen&)> makeKeypadHook;
+    // Sharing's and the banner's part of the screen: nothing yet (the banner ad and the
+    // feedback mail fill them in).
+    virtual void setupAds() {}
+    virtual void hideAdView() {}
+    virtual void displayAdView() {}
+    virtual void sendFeedback() {}
 
 private:
     // The route's work; true when it was one of the page's routes (the navigation is cancelled).
@@ -202,6 +204,7 @@ private:
     std::shared_ptr<platform::View> screenshotLoader_;
     std::shared_ptr<platform::View> keypadTargetView_;
     std::shared_ptr<platform::LayoutConstraint> keypadBottomConstraint_;
+    std::shared_ptr<CompleteKeypadViewController> keypadViewController_;
 
     std::vector<platform::ScopedObserver> observers_;
 };
