@@ -183,7 +183,10 @@ void SolutionScreen::requestSolution() {
 void SolutionScreen::loadStaticHtml() {
     if (!webview_) return;
     webview_->stopLoading();
-    webview_->load(platform::WebRequest(application_.networking().staticLocalURL(pageName)));
+    const std::string url = application_.networking().staticLocalURL(pageName);
+    // The page reads the bundle's folder beside it (KaTeX and its fonts), and nothing else.
+    const auto slash = url.rfind('/');
+    webview_->loadFileURL(url, slash == std::string::npos ? url : url.substr(0, slash + 1));
 }
 
 void SolutionScreen::displaySteps() {
