@@ -20,6 +20,7 @@
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
+#include "support/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,17 @@ TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) 
         }
         return false;
     })) << "the step's log never reached the service";
+
+    // The window as a person sees it: the page's steps in the screen. The picture is kept where
+    // NORVALIX_PICTURES_DIR says (for looking at it), else in a folder of the test's own.
+    testsupport::TempDirectory pictures;
+    const char* keep = std::getenv("NORVALIX_PICTURES_DIR");
+    const auto picturePath = (keep != nullptr ? std::filesystem::path(keep) : pictures.path()) / "solution-screen.png";
+    std::optional<bool> written;
+    desktop->writeSnapshot(picturePath.string(), [&](bool ok) { written = ok; });
+    ASSERT_TRUE(desktoptests::waitFor([&] { return written.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(*written);
+    EXPECT_GT(std::filesystem::file_size(picturePath), 4000u) << "a blank picture";
 
     // Save while signed out: the page asks to sign in, the screen asks the split screen.
     js("document.getElementById('save-button').click(); 0");
