@@ -345,6 +345,21 @@ TEST_F(SolutionScreenTest, EveryRouteDoesItsWorkWithItsParameters) {
     EXPECT_EQ(standIn.requests("/pub_api/steps").back().queryValue("origin"), "dym");
 }
 
+TEST_F(SolutionScreenTest, GraphAndPracticeLinksOpenTheCompanionApps) {
+    auto& application = platform::Application::shared();
+    application.registerOpenableScheme("norvalix-gc");
+    application.registerOpenableScheme("norvalix-practice");
+    show("2x+3=7", true);
+    renderSteps();
+    EXPECT_EQ(navigate("bridge://render/graphing-calculator?functions=y%3Dx%5E2"), platform::web::NavigationDecision::cancel);
+    EXPECT_EQ(navigate("bridge://render/practice/algebra/equations#level=2"), platform::web::NavigationDecision::cancel);
+    ui.pump();
+    std::vector<std::string> opened;
+    for (const auto& url : application.openedURLs()) opened.push_back(url.url);
+    EXPECT_THAT(opened, Contains(HasSubstr("norvalix-gc:functions-graph?functions=y")));
+    EXPECT_THAT(opened, Contains(HasSubstr("norvalix-practice:practice/algebra/equations")));
+}
+
 TEST_F(SolutionScreenTest, StepImagesAreAskedAtTheirPixelWidthAndInjected) {
     standIn.reply("GET", "/image", ScriptedReply::text("PNGDATA"));
     show("2x+3=7", true);
