@@ -3,9 +3,15 @@
 // shows the key window in a desktop window and runs the GLib main loop until the window closes.
 //
 //   Norvalix [--idiom iphone|ipad] [--language en|es|pt|he] [--settings FILE] [--bundle DIR]
-//            [--picture FILE] [--exit-after-picture]
+//            [--picture FILE] [--exit-after-picture] [--road DIR]
+//
+// --picture saves the settled window's picture (and --exit-after-picture then closes it);
+// --road walks the road's steps (app/Road/Road.hpp), saving DIR/<step>.png for each, and exits:
+// 0 when every step settled, 1 (naming the failed steps on stderr) otherwise.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/NorvalixConstants.hpp"
+#include "Road/Road.hpp"
+#include "Road/RoadDriver.hpp"
 #include "StopSignal.hpp"
 
 #include "platform/desktop/Desktop.hpp"
@@ -35,11 +41,12 @@ struct Options {
     std::optional<std::filesystem::path> bundle;
     std::optional<std::filesystem::path> picture;
     bool exitAfterPicture = false;
+    std::optional<std::filesystem::path> road;
 };
 
 void usage() {
     std::cerr << "usage: Norvalix [--idiom iphone|ipad] [--language en|es|pt|he] [--settings FILE] [--bundle DIR]\n"
-                 "                [--picture FILE] [--exit-after-picture]\n";
+                 "                [--picture FILE] [--exit-after-picture] [--road DIR]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -62,10 +69,13 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.bundle = value;
         } else if (name == "--picture") {
             options.picture = value;
+        } else if (name == "--road") {
+            options.road = value;
         } else {
             return false;
         }
     }
+    if (options.road && options.picture) return false;
     return !options.exitAfterPicture || options.picture;
 }
 
@@ -84,6 +94,48 @@ void waitUntilSettled(platform::desktop::DesktopWindow& desktop) {
         const auto before = desktop.drawCount();
         if (!platform::desktop::runUntil([&] { return desktop.drawCount() != before; }, 500ms)) return;
     }
+}
+
+// Saves the settled window's picture to `file`; whether it was written.
+bool savePicture(platform::desktop::DesktopWindow& desktop, const std::filesystem::path& file) {
+    waitUntilSettled(desktop);
+    bool written = false;
+    bool done = false;
+    desktop.writeSnapshot(file.string(), [&](bool ok) {
+        written = ok;
+        done = true;
+    });
+    platform::desktop::runUntil([&] { return done; }, std::chrono::seconds(20));
+    return written;
+}
+
+// Walks the road in the window; the process's exit status.
+int walkRoad(platform::desktop::DesktopWindow& desktop, norvalix::AppDelegate& delegate,
+             const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "Norvalix: the road's folder " << folder.string() << " cannot be made: " << error.message() << "\n";
+        return 1;
+    }
+    norvalix::registerRoadSteps();
+    norvalix::RoadContext context(delegate);
+    norvalix::RoadHooks hooks;
+    hooks.pump = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        return platform::desktop::runUntil([&] { return desktop.isClosed() || condition(); }, timeout) &&
+               !desktop.isClosed();
+    };
+    hooks.savePicture = [&](const std::filesystem::path& file) { return !desktop.isClosed() && savePicture(desktop, file); };
+    const norvalix::RoadResult result = norvalix::runRoad(norvalix::roadSteps(), context, folder, hooks, std::cerr);
+    for (const auto& picture : result.pictures) std::printf("Picture: %s\n", picture.c_str());
+    std::fflush(stdout);
+    if (!result.failedSteps.empty()) {
+        std::cerr << "Norvalix: the road failed at:";
+        for (const auto& name : result.failedSteps) std::cerr << " " << name;
+        std::cerr << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -145,16 +197,11 @@ int main(int argc, char** argv) {
             },
             &desktop);
 
-        if (options.picture) {
-            waitUntilSettled(desktop);
-            bool written = false;
-            bool done = false;
-            desktop.writeSnapshot(options.picture->string(), [&](bool ok) {
-                written = ok;
-                done = true;
-            });
-            platform::desktop::runUntil([&] { return done; }, std::chrono::seconds(20));
-            if (written) {
+        if (options.road) {
+            status = walkRoad(desktop, delegate, *options.road);
+            if (!desktop.isClosed()) desktop.close();
+        } else if (options.picture) {
+            if (savePicture(desktop, *options.picture)) {
                 std::printf("Picture: %s\n", options.picture->c_str());
             } else {
                 std::fprintf(stderr, "Norvalix: the picture %s could not be written\n", options.picture->c_str());

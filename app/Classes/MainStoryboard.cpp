@@ -1,27 +1,91 @@
 #include "Classes/MainStoryboard.hpp"
 
+#include "Classes/AppDelegate.hpp"
+#include "Classes/Utils/ColorExtensions.hpp"
+#include "Classes/Utils/NavigationBarExtensions.hpp"
+#include "Road/Road.hpp"
+
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"
-#include "platform/ui/Label.hpp"
 #include "platform/ui/NavigationController.hpp"
+#include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Storyboard.hpp"
+
+#include <algorithm>
 
 namespace norvalix {
 
+namespace {
+
+constexpr const char* appName = "Norvalix";
+constexpr const char* appColor = "#DE2745";
+constexpr double nameHeight = 60;
+constexpr double buttonHeight = 48;
+constexpr double buttonGap = 12;
+constexpr double sideMargin = 24;
+constexpr double maximumButtonWidth = 420;
+
+}  // namespace
+
+FirstScreenViewController::FirstScreenViewController() : FirstScreenViewController(startPageEntries()) {}
+
+FirstScreenViewController::FirstScreenViewController(std::vector<StartPageEntry> entries)
+    : entries_(std::move(entries)) {}
+
 void FirstScreenViewController::viewDidLoad() {
-    setTitle("Norvalix");
+    setTitle(appName);
+    setupNavigationControllerHeader(*this);
+    setHeader(*this, std::string(appName));
+
     platform::View& root = *view();
     root.setBackgroundColor(platform::Color::white(1.0));
     const platform::Rect bounds = root.bounds();
-    auto label = std::make_shared<platform::Label>(platform::Rect(0, bounds.size.height / 2 - 30, bounds.size.width, 60));
-    label->setText("Norvalix");
+
+    // The name and the buttons form one column, centred as a block; a column taller than the
+    // screen scrolls.
+    const double columnHeight =
+        nameHeight + static_cast<double>(entries_.size()) * (buttonGap + buttonHeight);
+    auto scroll = std::make_shared<platform::ScrollView>(bounds);
+    scroll->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleHeight);
+    scroll->setContentSize(platform::Size(bounds.size.width, std::max(columnHeight, bounds.size.height)));
+    root.addSubview(scroll);
+    const double top = std::max(0.0, (bounds.size.height - columnHeight) / 2);
+    const auto centred = platform::AutoresizingMask::flexibleLeftMargin | platform::AutoresizingMask::flexibleRightMargin;
+
+    auto label = std::make_shared<platform::Label>(platform::Rect(0, top, bounds.size.width, nameHeight));
+    label->setText(appName);
     label->setFont(platform::Font::boldSystemFont(36));
-    label->setTextColor(platform::Color::rgba(0.878, 0.137, 0.259));
+    label->setTextColor(colorFrom(appColor));
     label->setTextAlignment(platform::TextAlignment::center);
-    label->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleTopMargin |
-                               platform::AutoresizingMask::flexibleBottomMargin);
-    root.addSubview(label);
+    label->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
+    scroll->addSubview(label);
     nameLabel_ = std::move(label);
+
+    const double width = std::min(maximumButtonWidth, bounds.size.width - 2 * sideMargin);
+    double y = top + nameHeight;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        y += buttonGap;
+        auto button = std::make_shared<platform::Button>(
+            platform::Rect((bounds.size.width - width) / 2, y, width, buttonHeight));
+        button->setTitle(entries_[index].title, platform::ControlState::normal);
+        button->setTitleColor(platform::Color::white(1.0), platform::ControlState::normal);
+        button->setFont(platform::Font::boldSystemFont(18));
+        button->setBackgroundColor(colorFrom(appColor));
+        button->layer().setCornerRadius(8);
+        button->setAccessibilityLabel(entries_[index].title);
+        button->setAutoresizingMask(centred);
+        button->addHandler(platform::ControlEvents::touchUpInside, [this, index](platform::Control&) { open(index); });
+        scroll->addSubview(button);
+        buttons_.push_back(std::move(button));
+        y += buttonHeight;
+    }
+}
+
+void FirstScreenViewController::open(std::size_t index) {
+    AppDelegate* app = AppDelegate::sharedDelegate();
+    platform::NavigationController* navigation = navigationController();
+    if (!app || !navigation || index >= entries_.size() || !entries_[index].open) return;
+    entries_[index].open(*app, *navigation);
 }
 
 void registerMainStoryboardIfNeeded() {
@@ -32,6 +96,14 @@ void registerMainStoryboardIfNeeded() {
         return std::make_shared<platform::NavigationController>(std::make_shared<FirstScreenViewController>());
     });
     platform::Storyboard::registerStoryboard("Main", std::move(main));
+}
+
+// The road's start: the first screen, shown in the window.
+void addFirstScreenRoadSteps() {
+    registerRoadStep({"01-first-screen", 10, nullptr, [](RoadContext& road) {
+                          auto* screen = road.topViewControllerAs<FirstScreenViewController>();
+                          return screen && screen->isViewLoaded() && screen->view()->window() != nullptr;
+                      }});
 }
 
 }  // namespace norvalix

@@ -1,21 +1,42 @@
 #pragma once
-// The storyboard "Main": its initial scene is a navigation controller whose first screen is a
-// plain screen with the app's name. The main container replaces the scene when it exists.
+// The storyboard "Main": its initial scene is a navigation controller whose first screen is the
+// start page: the app's name over a column of buttons, one a line of the start page's table
+// (StartPage.hpp), in the library's main navigation-bar look with the name as its title. The
+// main container replaces the scene when it exists.
 //
 // Thread: main queue only.
+#include "Classes/StartPage.hpp"
+
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Label.hpp"
 #include "platform/ui/ViewController.hpp"
+
+#include <memory>
+#include <vector>
 
 namespace norvalix {
 
-// The plain first screen of the storyboard "Main".
+// The first screen of the storyboard "Main". A tap on a button opens its entry with the
+// application object (`AppDelegate::sharedDelegate()`) and this screen's navigation controller;
+// nothing without either.
 class FirstScreenViewController final : public platform::ViewController {
 public:
+    // The app's table; tests give their own.
+    FirstScreenViewController();
+    explicit FirstScreenViewController(std::vector<StartPageEntry> entries);
+
     void viewDidLoad() override;
     // The label that shows the app's name.
-    platform::View* nameLabel() const { return nameLabel_.get(); }
+    platform::Label* nameLabel() const { return nameLabel_.get(); }
+    // The buttons, in the table's order.
+    const std::vector<std::shared_ptr<platform::Button>>& entryButtons() const { return buttons_; }
 
 private:
-    std::shared_ptr<platform::View> nameLabel_;
+    void open(std::size_t index);
+
+    std::vector<StartPageEntry> entries_;
+    std::shared_ptr<platform::Label> nameLabel_;
+    std::vector<std::shared_ptr<platform::Button>> buttons_;
 };
 
 // Registers "Main" unless a storyboard of that name is registered already.

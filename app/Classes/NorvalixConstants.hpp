@@ -1,10 +1,11 @@
 #pragma once
 // The build's constants object: debug and snapshot modes, the scheme and the two service hosts.
-// It has no state of its own: every member reads the process-wide settings source, which starts
-// as the build's settings and may be pointed once at a small JSON settings file (the run command
-// points it at the local stand-in of the service), e.g.
+// It has no state of its own: every member reads the library's process-wide settings source
+// (BuildSettings), which starts as the build's settings and may be pointed once at a small JSON
+// settings file (the run command points it at the local stand-in of the service), e.g.
 //   {"apiHost": "127.0.0.1:8080", "ocrHost": "127.0.0.1:8080", "httpsProtocol": false}
-// Keys that the file leaves out keep the build's values.
+// Keys that the file leaves out keep the build's values. The connectivity monitor watches the
+// API host of the same source, so the settings are set before the application object is made.
 //
 // Thread: any; the settings source is guarded. Every reader makes a fresh instance.
 //

@@ -15,8 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::rendering {
 namespace {
@@ -64,12 +69,57 @@ void strokeLines(Canvas& canvas, std::initializer_list<Point> points, const Colo
 double textWidth(const std::string& text, const Font& font) { return std::ceil(measureText(text, font).width); }
 
 // The image with every pixel in `color`, keeping its alpha: how bars show their items' images.
-Image tinted(const Image& image, const Color& color) {
+Image tintedNow(const Image& image, const Color& color) {
     Image upright = image.upright();
     std::vector<std::uint32_t> pixels = upright.argb();
     double a = std::clamp(color.alpha, 0.0, 1.0);
     for (auto& pixel : pixels) pixel = premultipliedPixel(color, double(pixel >> 24) / 255 * a);
     return *Image::fromPixels(upright.pixelWidth(), upright.pixelHeight(), std::move(pixels), upright.scale());
+}
+
+// The tinted images of the last few (image, colour) pairs, so that redrawing a bar recolours
+// nothing. Images are immutable and an entry holds its image weakly: an image that is gone (or
+// replaced by another) never matches, and its entry is the first to be reused.
+class TintCache {
+public:
+    std::shared_ptr<const Image> tinted(const std::shared_ptr<const Image>& image, const Color& color) {
+        std::lock_guard guard(mutex_);
+        for (Entry& entry : entries_) {
+            if (entry.color == color && !entry.image.owner_before(image) && !image.owner_before(entry.image) &&
+                !entry.image.expired()) {
+                entry.used = ++clock_;
+                return entry.tinted;
+            }
+        }
+        auto made = std::make_shared<const Image>(tintedNow(*image, color));
+        Entry* slot = nullptr;
+        if (entries_.size() < capacity) {
+            slot = &entries_.emplace_back();
+        } else {
+            slot = &*std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+                return std::make_pair(!a.image.expired(), a.used) < std::make_pair(!b.image.expired(), b.used);
+            });
+        }
+        *slot = Entry{image, color, made, ++clock_};
+        return made;
+    }
+
+private:
+    static constexpr std::size_t capacity = 32;
+    struct Entry {
+        std::weak_ptr<const Image> image;
+        Color color;
+        std::shared_ptr<const Image> tinted;
+        std::uint64_t used = 0;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+std::shared_ptr<const Image> tinted(const std::shared_ptr<const Image>& image, const Color& color) {
+    static TintCache cache;
+    return cache.tinted(image, color);
 }
 
 // --- Shapes the kinds share
@@ -196,7 +246,7 @@ void drawItem(const BarButtonItem& item, Canvas& canvas, const Rect& rect, const
     }
     if (auto image = item.image()) {
         Size s = imageSizeInBar(*image);
-        canvas.drawImage(tinted(*image, color), Rect{rect.midX() - s.width / 2, rect.midY() - s.height / 2, s.width, s.height});
+        canvas.drawImage(*tinted(image, color), Rect{rect.midX() - s.width / 2, rect.midY() - s.height / 2, s.width, s.height});
         return;
     }
     drawLine(canvas, item.title(), itemFont(item, false), color, rect, TextAlignment::center);
@@ -333,11 +383,7 @@ void drawTextView(const TextView& view, Canvas& canvas) {
     EdgeInsets inset = view.textContainerInset();
     double width = view.bounds().width() - inset.left - inset.right - 10;
     if (!(width > 0)) return;
-    TextLayoutOptions options;
-    options.width = width;
-    options.alignment = view.textAlignment();
-    TextLayout layout(view.text(), view.font(), options);
-    canvas.drawText(layout, Point{inset.left + 5, inset.top}, view.textColor());
+    canvas.drawText(view.textLayout(width), Point{inset.left + 5, inset.top}, view.textColor());
 }
 
 void drawCell(const TableViewCell& cell, Canvas& canvas) {
@@ -572,7 +618,7 @@ void drawTabBar(const TabBar& bar, Canvas& canvas) {
             Size s = imageSizeInBar(*image);
             double top = titled ? f.minY() + 4 + (30 - s.height) / 2 : f.midY() - s.height / 2;
             imageRect = Rect{f.midX() - s.width / 2, top, s.width, s.height};
-            canvas.drawImage(tinted(*image, color), imageRect);
+            canvas.drawImage(*tinted(image, color), imageRect);
         }
         if (titled) {
             double y = image ? f.minY() + 34 : f.minY();

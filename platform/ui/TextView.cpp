@@ -63,4 +63,14 @@ bool TextView::userDeleteBackward() {
     return userReplace(lastCharacterRange(text_), "");
 }
 
+TextLayout TextView::textLayout(double width) const {
+    TextLayoutOptions options;
+    options.width = width;
+    options.alignment = alignment_;
+    if (!layout_ || layout_->text() != text_ || !(layout_->font() == font_) || !(layout_->options() == options)) {
+        layout_.emplace(text_, font_, options);
+    }
+    return *layout_;
+}
+
 }  // namespace platform

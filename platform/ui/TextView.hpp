@@ -4,11 +4,13 @@
 //
 // Thread: main queue only. The delegate is not owned.
 #include "platform/graphics/Color.hpp"
+#include "platform/graphics/TextLayout.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/TextField.hpp"
 #include "platform/ui/TextRange.hpp"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -55,6 +57,10 @@ public:
     // Also the scroll view's delegate.
     void setDelegate(TextViewDelegate* delegate);
     bool isEditing() const { return editing_; }
+    // The text laid out `width` points wide in the view's font and alignment, as it is drawn.
+    // The last layout is kept and given again while the text, font, alignment and width stay the
+    // same, so redrawing an unchanged view lays nothing out.
+    TextLayout textLayout(double width) const;
 
     bool userReplace(TextRange range, const std::string& replacement);
     void userType(const std::string& text);
@@ -70,6 +76,7 @@ protected:
 
 private:
     std::string text_;
+    mutable std::optional<TextLayout> layout_;  // the last textLayout(), checked against its inputs
     Color textColor_ = Color::black();
     Font font_ = Font::systemFont(12);
     TextAlignment alignment_ = TextAlignment::natural;

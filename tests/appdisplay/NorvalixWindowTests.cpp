@@ -1,6 +1,8 @@
 // The app program as a person starts it: the real Norvalix binary against the service stand-in
 // program on 127.0.0.1, under the test display, saving a picture of its settled window. The
 // picture has the idiom's screen size, is not blank, and shows the first screen's name in ink.
+// The road (--road) walks its steps in the window and leaves one picture a step. The program
+// loads the library from its bundle's Frameworks folder, where the library's resources are.
 #include "platform/graphics/Image.hpp"
 
 #include "support/ChildProcess.hpp"
@@ -66,15 +68,16 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
     EXPECT_EQ(scale, std::floor(scale));
     EXPECT_EQ(height, static_cast<int>(c.height * scale));
 
-    // Not blank, and the first screen's name in its red in the middle band.
+    // Not blank, and the first screen's name in the app's red below the navigation bar (the
+    // bar is red too: the band below it holds only the screen's own ink).
     int nonWhite = 0;
     int red = 0;
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2) {
             platform::Color p = image->pixel(x, y);
             if (p.red + p.green + p.blue < 2.7) ++nonWhite;
-            const bool middle = std::abs(y - height / 2) < 40 * scale;
-            if (middle && p.red > 0.7 && p.green < 0.4 && p.blue < 0.5) ++red;
+            const bool belowTheBar = y > 100 * scale;
+            if (belowTheBar && p.red > 0.7 && p.green < 0.4 && p.blue < 0.5) ++red;
         }
     }
     EXPECT_GT(nonWhite, 100);
@@ -84,5 +87,40 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
 INSTANTIATE_TEST_SUITE_P(Idioms, NorvalixWindowTest,
                          ::testing::Values(IdiomCase{"iphone", 390, 844}, IdiomCase{"ipad", 1024, 1366}),
                          [](const ::testing::TestParamInfo<IdiomCase>& param) { return param.param.idiom; });
+
+TEST(NorvalixProgramTest, LoadsTheLibraryFromTheBundlesFrameworksFolder) {
+    // The dynamic loader lists what it resolved and stops before the program runs.
+    ChildProcess loader({NORVALIX_APP_PROGRAM}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    const std::string listing = loader.readUntil("\x01", std::chrono::seconds(20));
+    loader.waitForExit(std::chrono::seconds(20));
+    const auto line = listing.find("libNorvalixSharedLibrary.so =>");
+    ASSERT_NE(line, std::string::npos) << listing;
+    const std::string resolved = listing.substr(line, listing.find('\n', line) - line);
+    EXPECT_NE(resolved.find("/Norvalix.app/Frameworks/libNorvalixSharedLibrary.so"), std::string::npos) << resolved;
+}
+
+TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
+    testsupport::TempDirectory folder;
+    ChildProcess standIn({NORVALIX_SERVICE_STANDIN_PROGRAM, "--quiet"}, {});
+    const std::string first = standIn.readUntil("\n", std::chrono::seconds(20));
+    ASSERT_NE(first.find('\n'), std::string::npos) << "the stand-in printed no port";
+    const std::string port = first.substr(0, first.find('\n'));
+    const auto settings = folder.path() / "settings.json";
+    std::ofstream(settings) << "{\"apiHost\": \"127.0.0.1:" << port << "\", \"ocrHost\": \"127.0.0.1:" << port
+                            << "\", \"httpsProtocol\": false}";
+
+    // A folder that does not exist yet: the road makes it.
+    const auto pictures = folder.path() / "road" / "pictures";
+    ChildProcess app({NORVALIX_APP_PROGRAM, "--settings", settings.string(), "--road", pictures.string()},
+                     {"NORVALIX_HOME=" + (folder.path() / "home").string(),
+                      "LSAN_OPTIONS=suppressions=" NORVALIX_LSAN_SUPPRESSIONS_FILE});
+    const std::string output = app.readUntil("01-first-screen.png\n", std::chrono::seconds(90));
+    EXPECT_EQ(app.waitForExit(std::chrono::seconds(90)), 0) << output;
+    const auto picture = pictures / "01-first-screen.png";
+    EXPECT_NE(output.find("Picture: " + picture.string()), std::string::npos) << output;
+    auto image = platform::Image::fromPNG(readBytes(picture));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_GT(image->pixelWidth(), 0);
+}
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include "Classes/Networking/NetworkReachability.hpp"
 
+#include "Classes/Support/BuildSettings.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 
-// The service's API host; the build may set it.
-#ifndef NORVALIX_API_HOST
-#define NORVALIX_API_HOST "api.norvalix.com"
-#endif
-
 namespace norvalix {
 
-const char* NetworkReachability::watchedHost() { return NORVALIX_API_HOST; }
+std::string NetworkReachability::watchedHost() { return BuildSettings::current().apiHost; }
 
 NetworkReachability::NetworkReachability()
-    : reachabilityManager_(platform::ReachabilityManager::makeForHost(watchedHost())) {
+    : host_(watchedHost()), reachabilityManager_(platform::ReachabilityManager::makeForHost(host_)) {
     // Without a manager the state stays disconnected.
     if (!reachabilityManager_) return;
     // The manager is ours and stops delivering when destroyed, so `this` outlives every call.

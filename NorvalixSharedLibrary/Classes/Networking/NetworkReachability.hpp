@@ -17,15 +17,17 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace norvalix {
 
 class NetworkReachability final : public NetworkReachabilityType {
 public:
     static constexpr const char* InternetConnectionNotification = "InternetConnectionNotification";
-    // The watched host: the service's API host as set for the build (not read from the app's
-    // constants).
-    static const char* watchedHost();
+    // The host that a monitor made now watches: the API host of the build's settings
+    // (BuildSettings), which the run may point at a local service. The monitor takes it when it is
+    // made and keeps it; it does not read the app's constants object.
+    static std::string watchedHost();
 
     NetworkReachability();
     ~NetworkReachability() override;
@@ -33,6 +35,8 @@ public:
     NetworkReachability& operator=(const NetworkReachability&) = delete;
 
     bool hasInternetConnection() const override { return hasInternetConnection_.load(); }
+    // The host this monitor watches.
+    const std::string& host() const { return host_; }
     void setSnapshotMode() override { snapshot_.store(true); }
 
 private:
@@ -40,6 +44,7 @@ private:
 
     std::atomic<bool> hasInternetConnection_{false};
     std::atomic<bool> snapshot_{false};
+    const std::string host_;
     std::unique_ptr<platform::ReachabilityManager> reachabilityManager_;
 };
 

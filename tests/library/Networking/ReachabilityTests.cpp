@@ -1,6 +1,7 @@
 // The connectivity monitor over a reachability manager that the test drives through the
 // platform's factory hook.
 #include "Classes/Networking/NetworkReachability.hpp"
+#include "Classes/Support/BuildSettings.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -106,6 +107,38 @@ TEST_F(ReachabilityTest, StatusSequenceTable) {
         driven = nullptr;
     }
     EXPECT_EQ(hosts.front(), NetworkReachability::watchedHost());
+}
+
+TEST_F(ReachabilityTest, WatchesTheApiHostOfTheSettingsInForceWhenItIsMade) {
+    struct Restore {
+        ~Restore() { norvalix::BuildSettings::reset(); }
+    } restore;
+    const std::string compiledIn = norvalix::BuildSettings::current().apiHost;
+    {
+        NetworkReachability monitor;
+        EXPECT_EQ(monitor.host(), compiledIn);
+    }
+    ASSERT_EQ(norvalix::BuildSettings::use({{"apiHost", "127.0.0.1:4567"}, {"ocrHost", "127.0.0.1:4568"}}), std::nullopt);
+    NetworkReachability local;
+    EXPECT_EQ(local.host(), "127.0.0.1:4567");
+    EXPECT_EQ(hosts.back(), "127.0.0.1:4567") << "the manager watches the API host, not the recognition host";
+
+    // It keeps the host it was made with: later settings do not move it.
+    ASSERT_EQ(norvalix::BuildSettings::use({{"apiHost", "127.0.0.1:9"}}), std::nullopt);
+    EXPECT_EQ(local.host(), "127.0.0.1:4567");
+    send(ReachabilityStatus::reachableViaEthernetOrWiFi);
+    EXPECT_TRUE(local.hasInternetConnection());
+}
+
+TEST_F(ReachabilityTest, ALoopbackServiceCountsAsReachableWithTheRealManager) {
+    struct Restore {
+        ~Restore() { norvalix::BuildSettings::reset(); }
+    } restore;
+    platform::setReachabilityFactoryForTesting({});
+    ASSERT_EQ(norvalix::BuildSettings::use({{"apiHost", "127.0.0.1:4567"}}), std::nullopt);
+    NetworkReachability monitor;
+    EXPECT_TRUE(platform::runMainUntil([&] { return monitor.hasInternetConnection(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(posts, std::vector<std::string>{"true"});
 }
 
 TEST_F(ReachabilityTest, WithoutAManagerStaysDisconnected) {

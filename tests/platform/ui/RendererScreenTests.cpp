@@ -253,6 +253,24 @@ TEST_F(RendererScreen, TheTabBarShowsTheSelectedItemInTheTintAndTheOtherInGrey) 
     EXPECT_TRUE(near(at(image, second.midX(), second.minY() + 19), background)) << "inside the square's outline";
 }
 
+TEST_F(RendererScreen, ATintedItemImageFollowsTheTintAndTheImageWhenEitherChanges) {
+    TabBar& bar = tabs->tabBar();
+    Rect frame = inWindow(bar);
+    Rect first = bar.itemFrame(0).offsetBy(frame.minX(), frame.minY());
+    const Color red = Color::rgba(1, 0, 0);
+    const Color blue = Color::rgba(0, 0, 1);
+    ASSERT_TRUE(near(at(render(), first.midX(), first.minY() + 19), systemTintColor(), 0.05));
+    bar.setTintColor(red);
+    EXPECT_TRUE(near(at(render(), first.midX(), first.minY() + 19), red, 0.05)) << "drawn again in the new tint";
+    bar.setTintColor(blue);
+    EXPECT_TRUE(near(at(render(), first.midX(), first.minY() + 19), blue, 0.05));
+    // Another image in place of the circle: the square's inside stays clear.
+    bar.items().front()->setImage(squareIcon());
+    Image image = render();
+    Color background = at(image, frame.minX() + 2, frame.maxY() - 2);
+    EXPECT_TRUE(near(at(image, first.midX(), first.minY() + 19), background)) << "the new image, not the cached one";
+}
+
 TEST_F(RendererScreen, TheFieldsPlaceholderAndTheButtonsTitlesLieInsideThem) {
     Image image = render();
     Rect field = inWindow(*screen->field);

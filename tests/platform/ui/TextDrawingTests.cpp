@@ -1,8 +1,12 @@
 #include "platform/graphics/Canvas.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/TextField.hpp"
+#include "platform/ui/TextView.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace platform;
 
@@ -68,6 +72,35 @@ TEST(TextDrawing, AFieldDrawsBulletsForSecureTextAndNothingWhenEmpty) {
     auto clear = Canvas::begin(field.bounds().size);
     field.drawTextInRect(*clear, field.textRectForBounds(field.bounds()));
     EXPECT_NE(inkColumns(secure->makeImage()), inkColumns(clear->makeImage())) << "bullets are not the letters";
+}
+
+TEST(TextDrawing, ATextViewKeepsItsLayoutUntilTheTextFontAlignmentOrWidthChanges) {
+    TextView view(Rect{0, 0, 200, 100});
+    view.setText("one two three four five six seven");
+    const TextLayout first = view.textLayout(180);
+    EXPECT_EQ(&view.textLayout(180).impl(), &first.impl()) << "an unchanged view lays nothing out again";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        double width;
+    };
+    const std::vector<Change> changes = {
+        {"text", [&] { view.setText("one two three"); }, 180},
+        {"font", [&] { view.setFont(Font::systemFont(20)); }, 180},
+        {"alignment", [&] { view.setTextAlignment(TextAlignment::center); }, 180},
+        {"width", [] {}, 90},
+    };
+    for (const Change& change : changes) {
+        const TextLayout before = view.textLayout(180);
+        change.apply();
+        const TextLayout after = view.textLayout(change.width);
+        EXPECT_NE(&after.impl(), &before.impl()) << change.what;
+        EXPECT_EQ(after.text(), view.text()) << change.what;
+        EXPECT_EQ(after.font(), view.font()) << change.what;
+        EXPECT_EQ(after.options().width, change.width) << change.what;
+        EXPECT_EQ(after.options().alignment, view.textAlignment()) << change.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The road's registry, its context's finders and taps on the launched app's window, and the
+// driver's order, bounded waits, failures and pictures (the picture hook records instead of
+// drawing; tests/appdisplay walks the real road in the window).
+#include "tests/app/AppTestFixture.hpp"
+
+#include "Classes/MainStoryboard.hpp"
+#include "Road/Road.hpp"
+#include "Road/RoadDriver.hpp"
+
+#include "platform/ui/Button.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class RoadTest : public apptests::AppDelegateFixture {
+protected:
+    RoadTest() { norvalix::resetRoadStepsForTesting(); }
+    ~RoadTest() override { norvalix::resetRoadStepsForTesting(); }
+
+    // Hooks over the main queue alone; pictures are recorded, not drawn.
+    norvalix::RoadHooks hooks(std::chrono::milliseconds timeout = std::chrono::milliseconds(300)) {
+        norvalix::RoadHooks made;
+        made.pump = [](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+            return platform::runMainUntil(condition, limit);
+        };
+        made.savePicture = [this](const std::filesystem::path& file) {
+            saved.push_back(file.filename().string());
+            return pictureWorks;
+        };
+        made.stepTimeout = timeout;
+        return made;
+    }
+
+    std::vector<std::string> saved;
+    bool pictureWorks = true;
+    std::ostringstream errors;
+};
+
+std::vector<std::string> names(const std::vector<norvalix::RoadStep>& steps) {
+    std::vector<std::string> out;
+    for (const auto& step : steps) out.push_back(step.name);
+    return out;
+}
+
+TEST_F(RoadTest, StepsComeByOrderAndEqualOrdersKeepTheirRegistration) {
+    norvalix::registerRoadStep({"c", 20, nullptr, nullptr});
+    norvalix::registerRoadStep({"a", 10, nullptr, nullptr});
+    norvalix::registerRoadStep({"d", 20, nullptr, nullptr});
+    norvalix::registerRoadStep({"b", 15, nullptr, nullptr});
+    EXPECT_THAT(names(norvalix::roadSteps()), ElementsAre("a", "b", "c", "d"));
+}
+
+TEST_F(RoadTest, TheAppsStepsAreRegisteredOnceAndStartWithTheFirstScreen) {
+    norvalix::registerRoadSteps();
+    norvalix::registerRoadSteps();
+    const auto steps = norvalix::roadSteps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().name, "01-first-screen");
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& s) { return s.name == "01-first-screen"; }), 1);
+}
+
+TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
+    auto& app = launch();
+    norvalix::registerRoadSteps();
+    norvalix::RoadContext context(app);
+    const auto result = norvalix::runRoad(norvalix::roadSteps(), context, dataFolder.path(), hooks(), errors);
+    EXPECT_TRUE(result.failedSteps.empty()) << errors.str();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.front(), "01-first-screen.png");
+    EXPECT_EQ(result.pictures.front(), dataFolder.path() / "01-first-screen.png");
+}
+
+TEST_F(RoadTest, TheContextFindsTheTopScreenThroughNavigationAndPresentation) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    ASSERT_TRUE(context.topViewControllerIs<norvalix::FirstScreenViewController>());
+    ASSERT_NE(context.navigationController(), nullptr);
+
+    auto pushed = std::make_shared<platform::ViewController>();
+    context.navigationController()->pushViewController(pushed, false);
+    EXPECT_EQ(context.topViewController(), pushed.get());
+
+    auto sheet = std::make_shared<platform::ViewController>();
+    auto sheetNavigation = std::make_shared<platform::NavigationController>(sheet);
+    pushed->presentViewController(sheetNavigation, false);
+    EXPECT_EQ(context.topViewController(), sheet.get());
+    EXPECT_EQ(context.navigationController(), sheetNavigation.get());
+}
+
+TEST_F(RoadTest, ATapReachesOnlyAnEnabledShownControlInTheWindow) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    platform::View& root = *context.topViewController()->view();
+    int taps = 0;
+    auto button = std::make_shared<platform::Button>(platform::Rect(10, 100, 120, 44));
+    button->setTitle("Go", platform::ControlState::normal);
+    button->addHandler(platform::ControlEvents::touchUpInside, [&](platform::Control&) { ++taps; });
+    root.addSubview(button);
+
+    EXPECT_TRUE(context.tapButton("Go"));
+    EXPECT_EQ(taps, 1);
+    button->setEnabled(false);
+    EXPECT_FALSE(context.tapButton("Go"));
+    button->setEnabled(true);
+    button->setHidden(true);
+    EXPECT_FALSE(context.tapButton("Go"));
+    button->setHidden(false);
+    button->setAccessibilityLabel("Go on");
+    EXPECT_TRUE(context.tapButton("Go on"));
+    EXPECT_EQ(taps, 2);
+    EXPECT_FALSE(context.tapButton("Nowhere"));
+
+    auto loose = std::make_shared<platform::Button>(platform::Rect(0, 0, 10, 10));
+    EXPECT_FALSE(context.tap(*loose)) << "a control outside the window takes no tap";
+}
+
+TEST_F(RoadTest, StepsActOnTheMainQueueInOrderAndEachGetsItsPicture) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    std::vector<std::string> acted;
+    const std::vector<norvalix::RoadStep> steps = {
+        {"01-look", 1, nullptr, nullptr},
+        {"02-act", 2, [&](norvalix::RoadContext&) { acted.push_back("02"); },
+         [&](norvalix::RoadContext&) { return acted.size() == 1; }},
+        {"03-later", 3,
+         [&](norvalix::RoadContext&) {
+             // Settles only after more main-queue work has run, as a reply would.
+             platform::DispatchQueue::main().async([&] { acted.push_back("03 reply"); });
+         },
+         [&](norvalix::RoadContext&) { return acted.size() == 2; }},
+    };
+    const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(), errors);
+    EXPECT_TRUE(result.failedSteps.empty()) << errors.str();
+    EXPECT_THAT(acted, ElementsAre("02", "03 reply"));
+    EXPECT_THAT(saved, ElementsAre("01-look.png", "02-act.png", "03-later.png"));
+}
+
+TEST_F(RoadTest, AStepThatNeverSettlesFailsByNameKeepsItsPictureAndTheRoadGoesOn) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    const std::vector<norvalix::RoadStep> steps = {
+        {"01-stuck", 1, nullptr, [](norvalix::RoadContext&) { return false; }},
+        {"02-next", 2, nullptr, nullptr},
+    };
+    const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(), errors);
+    EXPECT_THAT(result.failedSteps, ElementsAre("01-stuck"));
+    EXPECT_THAT(errors.str(), HasSubstr("road: step 01-stuck failed: the screen did not settle within 300 ms"));
+    EXPECT_THAT(saved, ElementsAre("01-stuck.png", "02-next.png"));
+}
+
+TEST_F(RoadTest, NamesThatAreNotPlainFileNamesOrRepeatFailWithoutRunning) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    int runs = 0;
+    auto act = [&](norvalix::RoadContext&) { ++runs; };
+    const std::vector<norvalix::RoadStep> steps = {
+        {"../outside", 1, act, nullptr}, {"a/b", 2, act, nullptr}, {".hidden", 3, act, nullptr},
+        {"", 4, act, nullptr},           {"ok", 5, act, nullptr},  {"ok", 6, act, nullptr},
+    };
+    const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(), errors);
+    EXPECT_EQ(runs, 1);
+    EXPECT_THAT(saved, ElementsAre("ok.png"));
+    EXPECT_THAT(result.failedSteps, ElementsAre("\"../outside\"", "\"a/b\"", "\".hidden\"", "\"\"", "ok"));
+}
+
+TEST_F(RoadTest, APictureThatCannotBeWrittenFailsTheStep) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    pictureWorks = false;
+    const auto result = norvalix::runRoad({{"01-look", 1, nullptr, nullptr}}, context, dataFolder.path(), hooks(), errors);
+    EXPECT_THAT(result.failedSteps, ElementsAre("01-look"));
+    EXPECT_THAT(errors.str(), HasSubstr("its picture could not be written"));
+    EXPECT_TRUE(result.pictures.empty());
+}
+
+}  // namespace
