@@ -5,9 +5,11 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addSolutionRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addSolutionRoadSteps();
 }
 
 }  // namespace norvalix

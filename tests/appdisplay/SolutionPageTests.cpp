@@ -111,7 +111,7 @@ protected:
         screen = std::make_shared<norvalix::SolutionScreen>(app);
         screen->setSolutionExpression(expression, true, static_cast<int>(norvalix::SolutionOrigin::example), 1);
         screen->setSplitViewDelegate(&prompts);
-        screen->setNavigationControllerForDisplay(navigation);
+        screen->setNavigationControllerForDisplay(navigation.get());
         navigation->pushViewController(screen, false);
     }
 

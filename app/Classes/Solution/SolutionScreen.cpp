@@ -142,11 +142,11 @@ void SolutionScreen::setSolutionExpression(std::optional<std::string> expression
 }
 
 platform::NavigationController* SolutionScreen::navigationControllerForDisplay() const {
-    return navigationControllerForDisplay_.lock().get();
+    return static_cast<platform::NavigationController*>(navigationControllerForDisplay_.get());
 }
 
-void SolutionScreen::setNavigationControllerForDisplay(const std::shared_ptr<platform::NavigationController>& navigation) {
-    navigationControllerForDisplay_ = navigation;
+void SolutionScreen::setNavigationControllerForDisplay(platform::NavigationController* navigation) {
+    navigationControllerForDisplay_ = navigation != nullptr ? navigation->weak() : platform::WeakResponder();
 }
 
 // ---- Fetching and rendering -----------------------------------------------------------------
@@ -247,7 +247,7 @@ void SolutionScreen::removeNote() {
 void SolutionScreen::openLoginViewReason(const std::string& reason) {
     // The sign-in screen belongs to the split screen, which asks first and then pushes it onto
     // its navigation controller.
-    if (!splitViewDelegate_) return;
+    if (!splitViewDelegate_ || !navigationControllerForDisplay()) return;
     splitViewDelegate_->showLoginPrompt(LocalizationMacro::Localize("SOLUTION_SIGN_IN_TO_SAVE"), reason,
                                         LocalizationMacro::Localize("LOGIN_BUTTON"),
                                         LocalizationMacro::Localize("COMMON_CANCEL"));

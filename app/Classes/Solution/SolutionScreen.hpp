@@ -82,7 +82,7 @@ public:
 
     // Where the sign-in screen goes (held weakly).
     platform::NavigationController* navigationControllerForDisplay() const;
-    void setNavigationControllerForDisplay(const std::shared_ptr<platform::NavigationController>& navigation);
+    void setNavigationControllerForDisplay(platform::NavigationController* navigation);
     // The split screen, which shows the sign-in prompt (not owned; may be null).
     void setSplitViewDelegate(MainSplitViewControllerDetailDelegate* delegate) { splitViewDelegate_ = delegate; }
 
@@ -191,7 +191,7 @@ private:
     int alwaysShowSteps_ = 0;
     std::optional<std::string> stepsResponseObject_;
     std::optional<std::string> topic_;
-    std::weak_ptr<platform::NavigationController> navigationControllerForDisplay_;
+    platform::WeakResponder navigationControllerForDisplay_;
     MainSplitViewControllerDetailDelegate* splitViewDelegate_ = nullptr;
     int currentOrientation_ = 0;
     std::string screenName_;

@@ -98,7 +98,7 @@ protected:
         screen->setSolutionExpression(expression, forceWeb, static_cast<int>(origin), 0);
         screen->setSplitViewDelegate(&splitScreen);
         navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        screen->setNavigationControllerForDisplay(navigation);
+        screen->setNavigationControllerForDisplay(navigation.get());
         ui.show(navigation);
         navigation->pushViewController(screen, false);
     }
