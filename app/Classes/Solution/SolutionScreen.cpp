@@ -55,13 +55,13 @@ int integerValue(const std::optional<std::string>& text) {
     return static_cast<int>(std::strtol(text->c_str(), nullptr, 10));
 }
 
-// The single-precision value of a text; NaN when it holds no number, so that the ratio rule
-// can tell it apart from a real 0.
+// The single-precision value of a text as the platform reads one; 0 for no number ("nan"
+// reads as NaN, which the ratio rule counts as 2).
 float floatValue(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nanf("");
+    if (!text) return 0.0f;
     char* end = nullptr;
     const float value = std::strtof(text->c_str(), &end);
-    return end == text->c_str() ? std::nanf("") : value;
+    return end == text->c_str() ? 0.0f : value;
 }
 
 }  // namespace
@@ -302,10 +302,7 @@ void SolutionScreen::handleImageRequestWithURL(const SolutionRouteMatch& route) 
     const std::string url = route.parameter("url").value_or("");
     const std::string stepID = route.parameter("stepID").value_or("");
     const int width = integerValue(route.parameter("width"));
-    const float ratio = floatValue(route.parameter("pixelRatio"));
-    // A ratio that is no number counts as 2 for the pixel width, but a text that is not a
-    // number reads as 0 like the width does.
-    const long long pixelWidth = imagePixelWidth(width, route.parameter("pixelRatio") ? ratio : std::nanf(""));
+    const long long pixelWidth = imagePixelWidth(width, floatValue(route.parameter("pixelRatio")));
     application_.networking().requestImage(url, pixelWidth).onSuccess(
         [self = weak(), stepID, width](const std::string& image) {
             std::string call = SolutionPageBridge::injectImage(stepID, width, image);
