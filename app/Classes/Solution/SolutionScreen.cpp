@@ -17,6 +17,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Format.hpp"
+#include "platform/foundation/Regex.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -27,7 +28,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 
 namespace norvalix {
 
@@ -317,10 +317,11 @@ void SolutionScreen::handleImageRequestWithURL(const SolutionRouteMatch& route) 
 }
 
 void SolutionScreen::handlePracticeLinkWithURL(const std::string& url) {
-    static const std::regex pattern("(/practice/.*)", std::regex::ECMAScript | std::regex::icase);
-    for (auto match = std::sregex_iterator(url.begin(), url.end(), pattern); match != std::sregex_iterator(); ++match) {
-        const std::string fragment = (*match)[1].str();
-        PracticeLinker::openPractice(application_, fragment, currentExpression_.value_or(""), *this);
+    static const std::optional<platform::Regex> pattern =
+        platform::Regex::compile("(/practice/.*)", platform::RegexOptions::caseInsensitive);
+    if (!pattern) return;
+    for (const auto& match : pattern->matches(url)) {
+        PracticeLinker::openPractice(application_, match[1], currentExpression_.value_or(""), *this);
     }
 }
 
