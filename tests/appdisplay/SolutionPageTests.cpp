@@ -121,11 +121,15 @@ protected:
         bool done = false;
         screen->webview()->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
                                                           std::optional<platform::Error> error) {
-            if (error) ADD_FAILURE() << script << ": " << error->description();
+            if (error) {
+                ADD_FAILURE() << script << ": " << error->description();
+            }
             value = std::move(result);
             done = true;
         });
-        if (!desktoptests::waitFor([&] { return done; })) ADD_FAILURE() << "no answer to " << script;
+        if (!desktoptests::waitFor([&] { return done; })) {
+            ADD_FAILURE() << "no answer to " << script;
+        }
         return value.value_or(nullptr);
     }
 

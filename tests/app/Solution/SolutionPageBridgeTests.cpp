@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpressionCase{"lineSeparators", "a\u2028b\u2029c", R"(a\u2028b\u2029c)"},
                       ExpressionCase{"closingTheCall", R"(");alert(1);//)", R"(\");alert(1);//)"},
                       ExpressionCase{"unicodeStaysAsItIs", "π≤√2 שלום", "π≤√2 שלום"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SolutionPageBridge, ServiceTextsGoRawOnlyWhenTheyAreJSON) {
     EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"a": [1, "x"]})", "hideSteps"),
@@ -78,7 +78,9 @@ class RouteMatching : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(RouteMatching, TheFirstMatchingTestDecides) {
     const auto match = SolutionPageBridge::matchRoute(GetParam().url);
     ASSERT_EQ(match.has_value(), GetParam().route.has_value()) << GetParam().url;
-    if (match) EXPECT_EQ(match->route, *GetParam().route) << GetParam().url;
+    if (match) {
+        EXPECT_EQ(match->route, *GetParam().route) << GetParam().url;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -326,8 +326,12 @@ TEST_F(SolutionScreenTest, EveryRouteDoesItsWorkWithItsParameters) {
             EXPECT_EQ(request.formValue("info2"), "3");
             EXPECT_EQ(request.formValue("query"), "2x+3=7");
         }
-        if (info1 == "Shown") EXPECT_EQ(request.formValue("type"), "Solutions");
-        if (info1 == "OpenInput" || info1 == "Clear") EXPECT_EQ(request.formValue("type"), "Pad");
+        if (info1 == "Shown") {
+            EXPECT_EQ(request.formValue("type"), "Solutions");
+        }
+        if (info1 == "OpenInput" || info1 == "Clear") {
+            EXPECT_EQ(request.formValue("type"), "Pad");
+        }
     }
     EXPECT_TRUE(screen->keypadViewController()->isKeypadOpen());
 
