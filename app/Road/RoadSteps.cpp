@@ -7,9 +7,11 @@ namespace norvalix {
 void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
+void addSolutionRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
 }

@@ -47,6 +47,10 @@ public:
     void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
     bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
     void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
+    // Whether a drag that starts along one axis stays on it (kept for the screens that set it;
+    // a pan here moves along both axes either way).
+    bool isDirectionalLockEnabled() const { return directionalLockEnabled_; }
+    void setDirectionalLockEnabled(bool enabled) { directionalLockEnabled_ = enabled; }
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool paging) { pagingEnabled_ = paging; }
     bool showsVerticalScrollIndicator() const { return showsVertical_; }
@@ -83,6 +87,7 @@ private:
     bool alwaysBounceVertical_ = false;
     bool alwaysBounceHorizontal_ = false;
     bool pagingEnabled_ = false;
+    bool directionalLockEnabled_ = false;
     bool showsVertical_ = true;
     bool showsHorizontal_ = true;
     bool scrollsToTop_ = true;

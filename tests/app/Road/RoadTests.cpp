@@ -7,11 +7,15 @@
 #include "Road/Road.hpp"
 #include "Road/RoadDriver.hpp"
 
+#include "Classes/Solution/SolutionScreen.hpp"
+#include "platform/web/ScriptedPageEngine.hpp"
+
 #include "platform/ui/Button.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -27,8 +31,8 @@ protected:
     // Hooks over the main queue alone; pictures are recorded, not drawn.
     norvalix::RoadHooks hooks(std::chrono::milliseconds timeout = std::chrono::milliseconds(300)) {
         norvalix::RoadHooks made;
-        made.pump = [](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-            return platform::runMainUntil(condition, limit);
+        made.pump = [this](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+            return platform::runMainUntil([&] { playPages(); return condition(); }, limit);
         };
         made.savePicture = [this](const std::filesystem::path& file) {
             saved.push_back(file.filename().string());
@@ -38,6 +42,19 @@ protected:
         return made;
     }
 
+    // No page runs headless: the solution screen's page is played here as the real one behaves
+    // (once loaded it reports "stepsReady"); the window's road runs the real page.
+    void playPages() {
+        if (!delegate) return;
+        norvalix::RoadContext road(*delegate);
+        auto* screen = road.topViewControllerAs<norvalix::SolutionScreen>();
+        if (screen == nullptr || screen->webview() == nullptr) return;
+        auto* page = platform::web::ScriptedPageEngine::of(*screen->webview());
+        if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
+        if (playedPages.insert(page).second) page->navigate("bridge://render/stepsReady");
+    }
+
+    std::set<const platform::web::ScriptedPageEngine*> playedPages;
     std::vector<std::string> saved;
     bool pictureWorks = true;
     std::ostringstream errors;
@@ -71,6 +88,10 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     const nlohmann::json signedIn = {{"connected", "road-user"}, {"jwt", "road-token"}};
     standIn.reply("POST", "/mobileSignup", testsupport::ScriptedReply::json(signedIn));
     standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
+    standIn.reply("GET", "/pub_api/steps",
+                  testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
+    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
+                               bundleFolder() / "Render_iphone_en.html");
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);

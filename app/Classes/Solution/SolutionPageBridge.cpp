@@ -1,0 +1,140 @@
+#include "Classes/Solution/SolutionPageBridge.hpp"
+
+#include "Classes/Utils/URLExtensions.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+
+namespace norvalix {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+const std::array<SolutionRouteDeclaration, 14>& routeTable() {
+    static const std::array<SolutionRouteDeclaration, 14> table{{
+        {SolutionRoute::signIn, RouteTest::lastComponentEquals, "signIn"sv, {}},
+        {SolutionRoute::saveNote, RouteTest::lastComponentEquals, "saveNote"sv, {}},
+        {SolutionRoute::removeNote, RouteTest::lastComponentEquals, "removeNote"sv, {}},
+        {SolutionRoute::stepsReady, RouteTest::lastComponentEquals, "stepsReady"sv, {}},
+        {SolutionRoute::mobileRender, RouteTest::lastComponentContains, "mobileRender"sv, {"query"sv}},
+        {SolutionRoute::verify, RouteTest::lastComponentContains, "verify"sv, {"q"sv}},
+        {SolutionRoute::log, RouteTest::lastComponentContains, "norvalix_log"sv, {"info1"sv, "info2"sv, "action"sv}},
+        {SolutionRoute::leaveFeedback, RouteTest::lastComponentContains, "leaveFeedback"sv, {}},
+        {SolutionRoute::openKeypad, RouteTest::schemeEquals, "openkeypad"sv, {}},
+        {SolutionRoute::newQuery, RouteTest::lastComponentContains, "newQuery"sv, {"q"sv}},
+        {SolutionRoute::graphingCalculator, RouteTest::lastComponentContains, "graphing-calculator"sv, {"functions"sv}},
+        {SolutionRoute::clear, RouteTest::urlContains, "/clear"sv, {}},
+        {SolutionRoute::requestImage, RouteTest::urlContains, "/requestImage"sv,
+         {"url"sv, "stepID"sv, "width"sv, "pixelRatio"sv}},
+        {SolutionRoute::practice, RouteTest::urlContains, "/practice"sv, {}},
+    }};
+    return table;
+}
+
+std::string_view lastComponent(std::string_view url) {
+    const auto slash = url.rfind('/');
+    return slash == std::string_view::npos ? url : url.substr(slash + 1);
+}
+
+std::string_view scheme(std::string_view url) {
+    const auto colon = url.find(':');
+    return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
+}
+
+bool matches(const SolutionRouteDeclaration& declaration, std::string_view url) {
+    switch (declaration.test) {
+        case RouteTest::lastComponentEquals: return lastComponent(url) == declaration.word;
+        case RouteTest::lastComponentContains: return lastComponent(url).find(declaration.word) != std::string_view::npos;
+        case RouteTest::schemeEquals: return scheme(url) == declaration.word;
+        case RouteTest::urlContains: return url.find(declaration.word) != std::string_view::npos;
+    }
+    return false;
+}
+
+std::string doubleQuoted(std::string_view text) { return "\"" + SolutionPageBridge::stringLiteralBody(text) + "\""; }
+
+}  // namespace
+
+std::optional<std::string> SolutionRouteMatch::parameter(std::string_view name) const {
+    return queryStringParamFor(url, name);
+}
+
+std::string SolutionPageBridge::stringLiteralBody(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '"': out += "\\\""; continue;
+            case '\'': out += "\\'"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+            continue;
+        }
+        // U+2028 and U+2029 end a line in older script engines: E2 80 A8 / E2 80 A9.
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string SolutionPageBridge::jsonOrStringLiteral(const std::string& text) {
+    // A JSON text may still hold U+2028/U+2029 raw inside its strings; every current engine reads
+    // them there, and the reply goes through byte for byte.
+    if (nlohmann::json::accept(text)) return text;
+    return doubleQuoted(text);
+}
+
+std::string SolutionPageBridge::readStepsResponse(const std::string& expression, const std::string& license,
+                                                  const std::string& userId, const std::string& steps, int width,
+                                                  int count, const std::string& stepOption) {
+    return "readStepsResponse(" + doubleQuoted(expression) + ", " + doubleQuoted(license) + ", " + doubleQuoted(userId) + ", " +
+           jsonOrStringLiteral(steps) + ", " + std::to_string(width) + ", " + std::to_string(count) + ", " +
+           doubleQuoted(stepOption) + ");";
+}
+
+std::string SolutionPageBridge::receiveNewSteps(const std::string& steps, const std::string& stepOption) {
+    return "receiveNewSteps(" + jsonOrStringLiteral(steps) + ", " + doubleQuoted(stepOption) + ")";
+}
+
+std::string SolutionPageBridge::verificationResult(const std::string& reply) {
+    return "verificationResult(" + jsonOrStringLiteral(reply) + ");";
+}
+
+std::string SolutionPageBridge::injectImage(const std::string& stepID, long long width, const std::string& base64) {
+    return "injectImage(" + doubleQuoted(stepID) + ", " + std::to_string(width) + ", " + doubleQuoted(base64) + ");";
+}
+
+std::string SolutionPageBridge::setWidth(int width) { return "setWidth(" + std::to_string(width) + ")"; }
+
+std::string SolutionPageBridge::addToInput(const std::string& latex, int moveBack, bool fromPad) {
+    return "addToInput('" + stringLiteralBody(latex) + "'," + std::to_string(moveBack) + ", " +
+           (fromPad ? "true" : "false") + ")";
+}
+
+std::span<const SolutionRouteDeclaration> SolutionPageBridge::routes() { return routeTable(); }
+
+std::optional<SolutionRouteMatch> SolutionPageBridge::matchRoute(const std::string& url) {
+    for (const auto& declaration : routeTable()) {
+        if (matches(declaration, url)) return SolutionRouteMatch{declaration.route, url};
+    }
+    return std::nullopt;
+}
+
+}  // namespace norvalix

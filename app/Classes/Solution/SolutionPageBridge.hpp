@@ -1,0 +1,106 @@
+#pragma once
+// The bridge between the solution screen and its local page "Render", declared in one place:
+// the JavaScript functions that native code calls, each with the encoding of its arguments, and
+// the routes that the page navigates to, each with its test and its parameters. The page's
+// script opens with the same declaration (app/Pages/Render.html.in).
+//
+// Encoding of the calls:
+// - A text argument is written as a JavaScript string literal (`stringLiteralBody` inside the
+//   quotes of the call): backslash, both quotes, control characters, U+2028 and U+2029 are
+//   escaped, so that no text can end the literal or the statement. A text without those
+//   characters is written as it stands, so a plain call reads exactly as its format.
+// - A service text (a steps reply, a verification reply) is written as it stands when it is
+//   JSON, and as a string literal otherwise: a reply that is no JSON never runs as script.
+//
+// Routes: the page navigates to "bridge://render/<route>?<parameters>" (the keypad to
+// "openkeypad://open"); `matchRoute` tests them in the order of the table, the first match
+// deciding, against the last component of the URL (the text after its last "/", query
+// included), its scheme or its whole text.
+//
+// Pure functions; any thread.
+//
+//   std::string call = SolutionPageBridge::readStepsResponse(expression, "Unlimited", userId, steps, 375, 11, "showSteps");
+//   if (auto route = SolutionPageBridge::matchRoute(url)) { ... route->route ... route->parameter("q") ... }
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvalix {
+
+enum class SolutionRoute {
+    signIn,
+    saveNote,
+    removeNote,
+    stepsReady,
+    mobileRender,
+    verify,
+    log,
+    leaveFeedback,
+    openKeypad,
+    newQuery,
+    graphingCalculator,
+    clear,
+    requestImage,
+    practice,
+};
+
+// How a route is recognised in a URL.
+enum class RouteTest {
+    lastComponentEquals,
+    lastComponentContains,
+    schemeEquals,
+    urlContains,
+};
+
+struct SolutionRouteDeclaration {
+    SolutionRoute route;
+    RouteTest test;
+    std::string_view word;
+    std::vector<std::string_view> parameters;  // the query items the screen reads
+};
+
+struct SolutionRouteMatch {
+    SolutionRoute route;
+    std::string url;
+    // The percent-decoded value of the first query item `name` of the URL, or nothing.
+    std::optional<std::string> parameter(std::string_view name) const;
+};
+
+class SolutionPageBridge {
+public:
+    // --- Native -> page
+    static std::string readStepsResponse(const std::string& expression, const std::string& license,
+                                         const std::string& userId, const std::string& steps, int width, int count,
+                                         const std::string& stepOption);
+    static std::string receiveNewSteps(const std::string& steps, const std::string& stepOption);
+    static std::string verificationResult(const std::string& reply);
+    static std::string injectImage(const std::string& stepID, long long width, const std::string& base64);
+    static std::string saveNoteSuccess() { return "saveNoteSuccess();"; }
+    static std::string saveNoteFailure() { return "saveNoteFailure();"; }
+    static std::string removeNoteSuccess() { return "removeNoteSuccess();"; }
+    static std::string removeNoteFailure() { return "removeNoteFailure();"; }
+    static std::string setWidth(int width);
+    static std::string addToInput(const std::string& latex, int moveBack, bool fromPad);
+    static std::string addPrimeToInput() { return "addPrimeToInput()"; }
+    static std::string revert() { return "revert()"; }
+    static std::string moveLeft() { return "moveLeft()"; }
+    static std::string moveRight() { return "moveRight()"; }
+    static std::string appVerify() { return "appVerify();"; }
+    static std::string onKeypadOpened(bool opened) { return opened ? "onKeypadOpened(true);" : "onKeypadOpened(false);"; }
+
+    // --- Page -> native
+    // Every route, in the order they are tested.
+    static std::span<const SolutionRouteDeclaration> routes();
+    // The first route that the URL matches, or nothing (the page may navigate there).
+    static std::optional<SolutionRouteMatch> matchRoute(const std::string& url);
+
+    // --- Argument encodings
+    // The text escaped to stand between the quotes of a JavaScript string literal (either kind).
+    static std::string stringLiteralBody(std::string_view text);
+    // The text as it stands when it is JSON, else as a double-quoted string literal.
+    static std::string jsonOrStringLiteral(const std::string& text);
+};
+
+}  // namespace norvalix

@@ -1,0 +1,116 @@
+#include "Classes/Solution/SolutionPageBridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using norvalix::SolutionPageBridge;
+using norvalix::SolutionRoute;
+
+struct ExpressionCase {
+    const char* name;
+    std::string expression;
+    std::string firstArgument;  // as it must stand in the call text
+};
+
+class ReadStepsExpression : public ::testing::TestWithParam<ExpressionCase> {};
+
+// The call text is the format's, byte for byte, for plain texts; every character that could end
+// the literal or the statement is escaped.
+TEST_P(ReadStepsExpression, IsWrittenAsAStringLiteral) {
+    const auto& c = GetParam();
+    EXPECT_EQ(SolutionPageBridge::readStepsResponse(c.expression, "Unlimited", "user-1", R"({"steps":[]})", 375, 11,
+                                                    "showSteps"),
+              "readStepsResponse(\"" + c.firstArgument + "\", \"Unlimited\", \"user-1\", {\"steps\":[]}, 375, 11, \"showSteps\");");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadStepsExpression,
+    ::testing::Values(ExpressionCase{"plain", "2x+3=7", "2x+3=7"},
+                      ExpressionCase{"backslashes", R"(\frac{1}{2}+\sqrt{x})", R"(\\frac{1}{2}+\\sqrt{x})"},
+                      ExpressionCase{"doubleQuote", R"(say "x")", R"(say \"x\")"},
+                      ExpressionCase{"singleQuote", "f'(x)=2", R"(f\'(x)=2)"},
+                      ExpressionCase{"multiLine", "x=1\ny=2\r\tz", R"(x=1\ny=2\r\tz)"},
+                      ExpressionCase{"controlCharacter", std::string("a\x01" "b\x7f", 4), R"(a\x01b\x7f)"},
+                      ExpressionCase{"lineSeparators", "a\u2028b\u2029c", R"(a\u2028b\u2029c)"},
+                      ExpressionCase{"closingTheCall", R"(");alert(1);//)", R"(\");alert(1);//)"},
+                      ExpressionCase{"unicodeStaysAsItIs", "π≤√2 שלום", "π≤√2 שלום"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SolutionPageBridge, ServiceTextsGoRawOnlyWhenTheyAreJSON) {
+    EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"a": [1, "x"]})", "hideSteps"),
+              R"(receiveNewSteps({"a": [1, "x"]}, "hideSteps"))");
+    EXPECT_EQ(SolutionPageBridge::verificationResult("null"), "verificationResult(null);");
+    EXPECT_EQ(SolutionPageBridge::verificationResult(R"({"correct":true})"), R"(verificationResult({"correct":true});)");
+    // A proxy's page or a truncated reply is a text, never script.
+    EXPECT_EQ(SolutionPageBridge::verificationResult("<html>alert(1)</html>"),
+              R"(verificationResult("<html>alert(1)</html>");)");
+    EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"steps": [)", "showSteps"),
+              R"(receiveNewSteps("{\"steps\": [", "showSteps"))");
+    EXPECT_EQ(SolutionPageBridge::readStepsResponse("x", "Unlimited", "", "\"{}\"", 320, 11, "stepByStep"),
+              R"(readStepsResponse("x", "Unlimited", "", "{}", 320, 11, "stepByStep");)");
+    EXPECT_EQ(SolutionPageBridge::readStepsResponse("x", "Unlimited", "", "1);evil(", 320, 11, "showSteps"),
+              R"(readStepsResponse("x", "Unlimited", "", "1);evil(", 320, 11, "showSteps");)");
+}
+
+TEST(SolutionPageBridge, TheOtherCallsKeepTheirFormats) {
+    EXPECT_EQ(SolutionPageBridge::injectImage("step-1", 120, "iVBORw0K+/="), R"(injectImage("step-1", 120, "iVBORw0K+/=");)");
+    EXPECT_EQ(SolutionPageBridge::injectImage("a\"b", 0, ""), R"(injectImage("a\"b", 0, "");)");
+    EXPECT_EQ(SolutionPageBridge::setWidth(414), "setWidth(414)");
+    EXPECT_EQ(SolutionPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 3, true), "addToInput('%5Cfrac%7B%7D%7B%7D',3, true)");
+    EXPECT_EQ(SolutionPageBridge::addToInput("x", 0, false), "addToInput('x',0, false)");
+    EXPECT_EQ(SolutionPageBridge::addToInput("it's", 0, true), R"(addToInput('it\'s',0, true))");
+    EXPECT_EQ(SolutionPageBridge::onKeypadOpened(true), "onKeypadOpened(true);");
+    EXPECT_EQ(SolutionPageBridge::onKeypadOpened(false), "onKeypadOpened(false);");
+    EXPECT_EQ(SolutionPageBridge::appVerify(), "appVerify();");
+}
+
+struct RouteCase {
+    const char* url;
+    std::optional<SolutionRoute> route;
+};
+
+class RouteMatching : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteMatching, TheFirstMatchingTestDecides) {
+    const auto match = SolutionPageBridge::matchRoute(GetParam().url);
+    ASSERT_EQ(match.has_value(), GetParam().route.has_value()) << GetParam().url;
+    if (match) {
+        EXPECT_EQ(match->route, *GetParam().route) << GetParam().url;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RouteMatching,
+    ::testing::Values(RouteCase{"bridge://render/signIn", SolutionRoute::signIn},
+                      RouteCase{"bridge://render/saveNote", SolutionRoute::saveNote},
+                      RouteCase{"bridge://render/removeNote", SolutionRoute::removeNote},
+                      RouteCase{"bridge://render/stepsReady", SolutionRoute::stepsReady},
+                      RouteCase{"bridge://render/stepsReady?x=1", std::nullopt},
+                      RouteCase{"bridge://render/signIn/", std::nullopt},
+                      RouteCase{"bridge://render/mobileRender?query=x", SolutionRoute::mobileRender},
+                      RouteCase{"bridge://render/mobileRender?query=verify", SolutionRoute::mobileRender},
+                      RouteCase{"bridge://render/verify?q=2", SolutionRoute::verify},
+                      RouteCase{"bridge://render/norvalix_log?info1=a&info2=b&action=Verify", SolutionRoute::log},
+                      RouteCase{"bridge://render/leaveFeedback", SolutionRoute::leaveFeedback},
+                      RouteCase{"openkeypad://open", SolutionRoute::openKeypad},
+                      RouteCase{"bridge://render/newQuery?q=x", SolutionRoute::newQuery},
+                      RouteCase{"bridge://render/graphing-calculator?functions=x", SolutionRoute::graphingCalculator},
+                      RouteCase{"bridge://render/clear", SolutionRoute::clear},
+                      RouteCase{"bridge://render/clear/more", SolutionRoute::clear},
+                      RouteCase{"bridge://render/requestImage/x?url=a&stepID=1", SolutionRoute::requestImage},
+                      RouteCase{"bridge://render/practice/algebra/1", SolutionRoute::practice},
+                      RouteCase{"https://example.invalid/page.html", std::nullopt},
+                      RouteCase{"file:///bundle/Render_iphone_en.html", std::nullopt}));
+
+TEST(SolutionPageBridge, ParametersArePercentDecodedWithPlusKept) {
+    const auto match = SolutionPageBridge::matchRoute("bridge://render/verify?q=x%2B1%3D2+y&q=second");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->parameter("q"), "x+1=2+y");
+    EXPECT_EQ(match->parameter("missing"), std::nullopt);
+}
+
+}  // namespace
