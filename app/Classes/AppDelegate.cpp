@@ -80,9 +80,10 @@ AppDelegate::~AppDelegate() {
 AppDelegate* AppDelegate::sharedDelegate() { return sharedInstance.load(); }
 
 bool AppDelegate::application(platform::Application& application, const platform::LaunchOptions& launchOptions) {
-    // 1. The user's interface language, when one was chosen.
+    // 1. The user's interface language, when one was chosen, with its layout direction.
     if (auto language = persistence_->userChosenLanguage(); language && !language->empty()) {
         setLanguageCode(*language);
+        application.setLayoutDirectionForLanguage(*language);
     }
     // 2-4.
     setupInstrumentation(application);

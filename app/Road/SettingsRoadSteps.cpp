@@ -48,7 +48,9 @@ void addSettingsRoadSteps() {
     registerRoadStep({"40-signed-up", 40,
                       [](RoadContext& road) {
                           AppDelegate& app = road.delegate();
-                          signUpAnswered() = false;
+                          // The sign-in screen's steps may have signed an account in already.
+                          signUpAnswered() = signedIn(road);
+                          if (signUpAnswered()) return;
                           app.networking().signupWith(kRoadEmail, "Road", "Runner", kRoadPassword,
                                                       [&app](bool success, const nlohmann::json& reply) {
                                                           if (success) app.userAccountModel().consume(reply);
@@ -58,9 +60,13 @@ void addSettingsRoadSteps() {
                       [](RoadContext& road) {
                           if (!signUpAnswered()) return false;
                           return !signedIn(road) ||
-                                 road.delegate().persistence().firstName() == std::optional<std::string>("Road");
+                                 road.delegate().persistence().firstName().has_value();
                       }});
-    registerRoadStep({"41-preferences", 41, [](RoadContext& road) { road.tapButton("Settings"); },
+    registerRoadStep({"41-preferences", 41,
+                      [](RoadContext& road) {
+                          backToFirstScreen(road);
+                          road.tapButton("Settings");
+                      },
                       [](RoadContext& road) { return road.topViewControllerIs<PreferencesViewController>(); }});
     registerRoadStep({"42-preferences-hebrew", 42,
                       [](RoadContext& road) {

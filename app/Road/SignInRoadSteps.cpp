@@ -46,7 +46,14 @@ bool signedInOnTheStartPage(RoadContext& road) {
 }  // namespace
 
 void addSignInRoadSteps() {
-    registerRoadStep({"30-sign-in-screen", 30, [](RoadContext& road) { road.tapButton("Sign in"); },
+    registerRoadStep({"30-sign-in-screen", 30,
+                      [](RoadContext& road) {
+                          // From the start page, whatever an earlier step left on top of it.
+                          if (auto* navigation = road.navigationController()) {
+                              navigation->popToRootViewControllerAnimated(false);
+                          }
+                          road.tapButton("Sign in");
+                      },
                       [](RoadContext& road) { return loginScreenShows(road, true); }});
     registerRoadStep({"31-sign-up-form", 31,
                       [](RoadContext& road) {

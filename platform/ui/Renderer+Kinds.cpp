@@ -574,20 +574,31 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     right = drawItemRow(top->rightBarButtonItems(), canvas, right, -1, h, tint, b.minX() + b.width() / 3);
     if (!top->leftBarButtonItems().empty()) {
         left = drawItemRow(top->leftBarButtonItems(), canvas, left, +1, h, tint, right);
-    } else if (auto back = bar.backButtonTitle()) {
-        drawChevron(canvas, Point{left + 6, b.midY()}, 20, tint, 3, Pointing::left);
-        Font font = Font::systemFont(17);
-        double start = left + 19;
-        double w = std::min(textWidth(*back, font), std::max(0.0, b.width() / 3 - start));
-        drawLine(canvas, *back, font, tint, Rect{start, 0, w, h});
-        left = start + w + 8;
     }
-    if (top->titleView() || !top->title() || top->title()->empty()) return;
+    const bool hasTitle = !top->titleView() && top->title() && !top->title()->empty();
     const TitleTextAttributes& attributes = bar.titleTextAttributes();
     Font font = attributes.font.value_or(Font::boldSystemFont(17));
+    double w = hasTitle ? textWidth(*top->title(), font) : 0;
+    if (top->leftBarButtonItems().empty()) {
+        if (auto back = bar.backButtonTitle()) {
+            drawChevron(canvas, Point{left + 6, b.midY()}, 20, tint, 3, Pointing::left);
+            // The back title gives way to a centred title: the previous screen's title when it
+            // fits beside it, else "Back", else the chevron alone.
+            Font backFont = Font::systemFont(17);
+            double start = left + 19;
+            double titleLeft = hasTitle ? b.midX() - std::min(w, right - left) / 2 - 12 : right;
+            double room = std::max(0.0, std::min(b.width() / 3, titleLeft) - start);
+            std::string text = *back;
+            if (textWidth(text, backFont) > room) text = "Back";
+            if (textWidth(text, backFont) > room) text.clear();
+            double backWidth = text.empty() ? 0 : textWidth(text, backFont);
+            if (!text.empty()) drawLine(canvas, text, backFont, tint, Rect{start, 0, backWidth, h});
+            left = start + backWidth + 8;
+        }
+    }
+    if (!hasTitle) return;
     Color color = attributes.foregroundColor.value_or(Color::black());
     // Centred in the bar when it fits between the items, else centred between them.
-    double w = textWidth(*top->title(), font);
     double room = std::max(0.0, right - left - 8);
     w = std::min(w, room);
     double x = b.midX() - w / 2;

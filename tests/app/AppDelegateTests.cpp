@@ -354,21 +354,32 @@ TEST_F(AppDelegateTest, AChosenLanguageIsAppliedBeforeAnythingIsShown) {
     struct Case {
         std::optional<std::string> chosen;
         std::string expected;
+        platform::LayoutDirection direction;
+    };
+    auto inLanguage = [](const std::string& folder) {
+        auto path = norvalix::NorvalixUIBundle().pathForResource(folder, "lproj");
+        EXPECT_TRUE(path.has_value()) << folder;
+        return path ? platform::Bundle::atPath(*path).localizedString("COMMON_CANCEL", "", "") : std::string();
     };
     const std::string english = norvalix::LocalizationMacro::Localize("COMMON_CANCEL");
-    auto spanishBundle = norvalix::NorvalixUIBundle().pathForResource("es", "lproj");
-    ASSERT_TRUE(spanishBundle.has_value());
-    const std::string spanish = platform::Bundle::atPath(*spanishBundle).localizedString("COMMON_CANCEL", "", "");
+    const std::string spanish = inLanguage("es");
+    const std::string hebrew = inLanguage("he");
     ASSERT_NE(spanish, english);
-    for (const Case& c : {Case{std::nullopt, english}, Case{"es", spanish}}) {
+    ASSERT_NE(hebrew, english);
+    using Direction = platform::LayoutDirection;
+    for (const Case& c : {Case{std::nullopt, english, Direction::leftToRight}, Case{"es", spanish, Direction::leftToRight},
+                          Case{"he", hebrew, Direction::rightToLeft}}) {
         SCOPED_TRACE(c.chosen.value_or("none"));
         makeDelegate();
         delegate->persistence().setUserChosenLanguage(c.chosen);
         launch();
         EXPECT_EQ(norvalix::LocalizationMacro::Localize("COMMON_CANCEL"), c.expected);
+        // A language chosen in an earlier run lays the app out in its direction from the start.
+        EXPECT_EQ(platform::Application::shared().userInterfaceLayoutDirection(), c.direction);
         discardDelegate();
         norvalix::resetLanguageSwitchForTesting();
         platform::UserDefaults::standard().remove("AppleLanguages");
+        platform::Application::shared().setUserInterfaceLayoutDirection(Direction::leftToRight);
     }
 }
 

@@ -218,6 +218,29 @@ TEST_F(RendererScreen, APushedScreenShowsABackButtonWithTheTitleBelow) {
     EXPECT_GT(back->width(), 60) << "followed by \"Notebook\"";
 }
 
+TEST_F(RendererScreen, ABackTitleGivesWayToALongCentredTitle) {
+    auto details = std::make_shared<ViewController>();
+    details->setTitle(std::string("Differentiating-polynomials"));  // one run of ink, no word gaps
+    navigation->pushViewController(details, false);
+    Image image = render();
+    Rect bar = inWindow(navigation->navigationBar());
+    Color background = at(image, bar.midX(), bar.minY() + 2);
+    // The bar's ink, column by column, in runs split by gaps of at least 6 points.
+    std::vector<std::pair<double, double>> runs;
+    double lastInk = -100;
+    for (double x = bar.minX(); x < bar.maxX(); x += 1) {
+        if (!inkBox(image, background, Rect{x, bar.minY(), 1, bar.height() - 1})) continue;
+        if (x - lastInk > 6) runs.emplace_back(x, x + 1);
+        else runs.back().second = x + 1;
+        lastInk = x;
+    }
+    ASSERT_GE(runs.size(), 2u);
+    const auto& title = runs.back();
+    EXPECT_NEAR((title.first + title.second) / 2, bar.midX(), 3) << "the title stays centred";
+    EXPECT_LT(runs.front().first, 16) << "the chevron at the leading edge";
+    EXPECT_LT(runs[runs.size() - 2].second + 6, title.first) << "the back title ends before the title begins";
+}
+
 TEST_F(RendererScreen, EveryRowShowsItsTextsAndADisclosureChevronOnTheTrailingSide) {
     Image image = render();
     for (TableViewCell* cell : screen->table->visibleCells()) {
