@@ -13,14 +13,13 @@
 #include "Classes/UI/Settings/ChangePasswordViewController.hpp"
 #include "Classes/UI/Settings/PreferencesViewController.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadAccount.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Toast.hpp"
 
 namespace norvalix {
 namespace {
 
-constexpr const char* kRoadEmail = "road.runner@example.com";
-constexpr const char* kRoadPassword = "road-Pw1";
 
 platform::AlertController* shownAlert(RoadContext& road) {
     return dynamic_cast<platform::AlertController*>(road.topViewController());
@@ -39,7 +38,11 @@ bool signedIn(RoadContext& road) { return road.delegate().userAccountModel().isL
 
 // Back to the first screen, so that the next step opens its screen from there.
 void backToFirstScreen(RoadContext& road) {
-    if (auto* navigation = road.navigationController()) navigation->popToRootViewControllerAnimated(false);
+    auto* navigation = road.navigationController();
+    if (!navigation) return;
+    // An alert that an earlier step left open (a refusal) goes first.
+    if (navigation->presentedViewController()) navigation->dismissViewControllerAnimated(false);
+    navigation->popToRootViewControllerAnimated(false);
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ void addSettingsRoadSteps() {
                           // The sign-in screen's steps may have signed an account in already.
                           signUpAnswered() = signedIn(road);
                           if (signUpAnswered()) return;
-                          app.networking().signupWith(kRoadEmail, "Road", "Runner", kRoadPassword,
+                          app.networking().signupWith(roadEmail(), "Road", "Runner", roadPassword(),
                                                       [&app](bool success, const nlohmann::json& reply) {
                                                           if (success) app.userAccountModel().consume(reply);
                                                           signUpAnswered() = true;
@@ -99,13 +102,13 @@ void addSettingsRoadSteps() {
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<AccountDetailsViewController>();
                           if (!screen) return;
-                          screen->firstName->setText("Ada");
-                          screen->lastName->setText("Lovelace");
+                          screen->firstName->setText("Rowan");
+                          screen->lastName->setText("Walker");
                           screen->perform("updateUserFields");
                       },
                       [](RoadContext& road) {
                           if (!road.topViewControllerIs<AccountDetailsViewController>()) return true;
-                          return road.delegate().persistence().lastName() == std::optional<std::string>("Lovelace") &&
+                          return road.delegate().persistence().lastName() == std::optional<std::string>("Walker") &&
                                  toastShown();
                       }});
     registerRoadStep({"46-email", 46,
@@ -132,7 +135,7 @@ void addSettingsRoadSteps() {
                           if (!signedIn(road)) return;
                           auto* screen = road.topViewControllerAs<ChangePasswordViewController>();
                           if (!screen) return;
-                          road.type(*screen->currentPassword, kRoadPassword);
+                          road.type(*screen->currentPassword, roadPassword());
                           road.type(*screen->password1, "road-Pw2");
                           road.type(*screen->password2, "road-Pw2");
                           screen->perform("changePassword");

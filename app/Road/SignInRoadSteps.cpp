@@ -4,23 +4,12 @@
 #include "Classes/Interfaces/UserAccountModelType.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadAccount.hpp"
 
-#include <chrono>
 #include <string>
 
 namespace norvalix {
 namespace {
-
-// One address a run, so that a service that outlives a run still takes the sign-up.
-const std::string& roadEmail() {
-    static const std::string email =
-        "road-" +
-        std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) +
-        "@example.test";
-    return email;
-}
-constexpr const char* roadPassword = "road-pass-1";
 
 // The sign-in screen on top, in the given mode, with its mode animations over.
 bool loginScreenShows(RoadContext& road, bool signingUp) {
@@ -62,7 +51,7 @@ void addSignInRoadSteps() {
                           road.type(*screen->firstNameTxtFld, "Road");
                           road.type(*screen->lastNameTxtFld, "Runner");
                           road.type(*screen->emailTxtFld, roadEmail());
-                          road.type(*screen->passwordTxtFld, roadPassword);
+                          road.type(*screen->passwordTxtFld, roadPassword());
                           screen->closeKeyBoard();
                       },
                       [](RoadContext& road) {
@@ -84,7 +73,7 @@ void addSignInRoadSteps() {
                           if (!screen) return;
                           road.tap(*screen->signInOrCreateBtn);
                           road.type(*screen->emailTxtFld, roadEmail());
-                          road.type(*screen->passwordTxtFld, roadPassword);
+                          road.type(*screen->passwordTxtFld, roadPassword());
                           screen->closeKeyBoard();
                       },
                       [](RoadContext& road) { return loginScreenShows(road, false); }});
