@@ -37,6 +37,7 @@
 
 #include "support/FakeReachability.hpp"
 #include "support/FakeUserAccountModel.hpp"
+#include "support/RecordingSplitScreen.hpp"
 #include "support/ServiceStandIn.hpp"
 #include "support/TempDirectory.hpp"
 
@@ -224,22 +225,7 @@ private:
     int released_ = 0;
 };
 
-// A split screen that records the sign-in prompts.
-class RecordingTopLevel final : public norvalix::MainSplitViewControllerDetailDelegate {
-public:
-    struct Prompt {
-        std::string message, reason, loginText, cancelText;
-    };
-    void showSolutionWith(const std::string&, int, bool, bool) override {}
-    void showLoginPrompt(const std::string& message, const std::string& reason, const std::string& loginText,
-                         const std::string& cancelText) override {
-        prompts.push_back({message, reason, loginText, cancelText});
-    }
-    void showFailedUserAction() override {}
-    void openNotebookWithID(const std::string&) override {}
-    bool wasDisplayingInterstitial() const override { return false; }
-    std::vector<Prompt> prompts;
-};
+using RecordingTopLevel = testsupport::RecordingSplitScreen;
 
 class AppDelegateFixture : public ::testing::Test {
 protected:

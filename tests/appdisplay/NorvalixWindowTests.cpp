@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +26,18 @@ using testsupport::ChildProcess;
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits for the stand-in program's port (alone on its first line) and writes a settings file
+// that points the app's hosts at it. False when no port came.
+bool writeSettingsFor(ChildProcess& standIn, const std::filesystem::path& settings) {
+    const std::string first = standIn.readUntil("\n", std::chrono::seconds(20));
+    const auto end = first.find('\n');
+    if (end == std::string::npos) return false;
+    const std::string port = first.substr(0, end);
+    std::ofstream(settings) << "{\"apiHost\": \"127.0.0.1:" << port << "\", \"ocrHost\": \"127.0.0.1:" << port
+                            << "\", \"httpsProtocol\": false}";
+    return true;
 }
 
 struct IdiomCase {
@@ -42,12 +55,8 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
     const IdiomCase& c = GetParam();
     testsupport::TempDirectory folder;
     ChildProcess standIn({NORVALIX_SERVICE_STANDIN_PROGRAM, "--quiet"}, {});
-    const std::string first = standIn.readUntil("\n", std::chrono::seconds(20));
-    ASSERT_NE(first.find('\n'), std::string::npos) << "the stand-in printed no port";
-    const std::string port = first.substr(0, first.find('\n'));
     const auto settings = folder.path() / "settings.json";
-    std::ofstream(settings) << "{\"apiHost\": \"127.0.0.1:" << port << "\", \"ocrHost\": \"127.0.0.1:" << port
-                            << "\", \"httpsProtocol\": false}";
+    ASSERT_TRUE(writeSettingsFor(standIn, settings)) << "the stand-in printed no port";
 
     const auto picture = folder.path() / "first.png";
     ChildProcess app({NORVALIX_APP_PROGRAM, "--idiom", c.idiom, "--settings", settings.string(), "--picture",
@@ -102,12 +111,8 @@ TEST(NorvalixProgramTest, LoadsTheLibraryFromTheBundlesFrameworksFolder) {
 TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     testsupport::TempDirectory folder;
     ChildProcess standIn({NORVALIX_SERVICE_STANDIN_PROGRAM, "--quiet"}, {});
-    const std::string first = standIn.readUntil("\n", std::chrono::seconds(20));
-    ASSERT_NE(first.find('\n'), std::string::npos) << "the stand-in printed no port";
-    const std::string port = first.substr(0, first.find('\n'));
     const auto settings = folder.path() / "settings.json";
-    std::ofstream(settings) << "{\"apiHost\": \"127.0.0.1:" << port << "\", \"ocrHost\": \"127.0.0.1:" << port
-                            << "\", \"httpsProtocol\": false}";
+    ASSERT_TRUE(writeSettingsFor(standIn, settings)) << "the stand-in printed no port";
 
     // A folder that does not exist yet: the road makes it.
     const auto pictures = folder.path() / "road" / "pictures";

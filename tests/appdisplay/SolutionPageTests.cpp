@@ -19,6 +19,7 @@
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
+#include "support/RecordingSplitScreen.hpp"
 #include "support/ServiceStandIn.hpp"
 #include "support/TempDirectory.hpp"
 
@@ -41,17 +42,6 @@ public:
     void logCachedSteps(const std::string&, const std::optional<std::string>&, bool) override {}
 };
 
-class PromptRecorder final : public norvalix::MainSplitViewControllerDetailDelegate {
-public:
-    void showSolutionWith(const std::string&, int, bool, bool) override {}
-    void showLoginPrompt(const std::string&, const std::string& reason, const std::string&, const std::string&) override {
-        reasons.push_back(reason);
-    }
-    void showFailedUserAction() override {}
-    void openNotebookWithID(const std::string&) override {}
-    bool wasDisplayingInterstitial() const override { return false; }
-    std::vector<std::string> reasons;
-};
 
 // A text that would run script or make elements if it were ever taken as HTML or as code.
 const std::string kHostile =
@@ -142,7 +132,7 @@ protected:
     QuietLogger logger;
     norvalix::StepsFetchingStrategy strategy{app};
     norvalix::NoteDataFinder finder{app, strategy};
-    PromptRecorder prompts;
+    testsupport::RecordingSplitScreen prompts;
     std::optional<platform::desktop::DesktopWindow> desktop;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::NavigationController> navigation;
@@ -212,8 +202,9 @@ TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) 
 
     // Save while signed out: the page asks to sign in, the screen asks the split screen.
     js("document.getElementById('save-button').click(); 0");
-    ASSERT_TRUE(desktoptests::waitFor([&] { return !prompts.reasons.empty(); })) << "the tap never reached the screen";
-    EXPECT_EQ(prompts.reasons, std::vector<std::string>{"Save"});
+    ASSERT_TRUE(desktoptests::waitFor([&] { return !prompts.prompts.empty(); })) << "the tap never reached the screen";
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].reason, "Save");
     EXPECT_EQ(standIn.requestCount("/api/notebook/addNote"), 0u);
     EXPECT_EQ(js("location.protocol"), "file:") << "a route navigated the page away";
 }

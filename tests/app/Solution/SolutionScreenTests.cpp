@@ -21,6 +21,7 @@
 
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
+#include "support/RecordingSplitScreen.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <gmock/gmock.h>
@@ -54,21 +55,7 @@ public:
     std::vector<std::string> cachedQueries;
 };
 
-class RecordingSplitScreen final : public norvalix::MainSplitViewControllerDetailDelegate {
-public:
-    struct Prompt {
-        std::string message, reason, loginText, cancelText;
-    };
-    void showSolutionWith(const std::string&, int, bool, bool) override {}
-    void showLoginPrompt(const std::string& message, const std::string& reason, const std::string& loginText,
-                         const std::string& cancelText) override {
-        prompts.push_back({message, reason, loginText, cancelText});
-    }
-    void showFailedUserAction() override {}
-    void openNotebookWithID(const std::string&) override {}
-    bool wasDisplayingInterstitial() const override { return false; }
-    std::vector<Prompt> prompts;
-};
+using testsupport::RecordingSplitScreen;
 
 class SolutionScreenTest : public ::testing::Test {
 protected:

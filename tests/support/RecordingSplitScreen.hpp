@@ -1,0 +1,31 @@
+#pragma once
+// A split screen for tests: records the sign-in prompts that screens ask it for and does nothing
+// else. Header-only.
+//
+//   testsupport::RecordingSplitScreen split;
+//   screen->setSplitViewDelegate(&split);
+//   EXPECT_EQ(split.prompts.at(0).reason, "Save");
+#include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class RecordingSplitScreen final : public norvalix::MainSplitViewControllerDetailDelegate {
+public:
+    struct Prompt {
+        std::string message, reason, loginText, cancelText;
+    };
+    void showSolutionWith(const std::string&, int, bool, bool) override {}
+    void showLoginPrompt(const std::string& message, const std::string& reason, const std::string& loginText,
+                         const std::string& cancelText) override {
+        prompts.push_back({message, reason, loginText, cancelText});
+    }
+    void showFailedUserAction() override {}
+    void openNotebookWithID(const std::string&) override {}
+    bool wasDisplayingInterstitial() const override { return false; }
+    std::vector<Prompt> prompts;
+};
+
+}  // namespace testsupport
