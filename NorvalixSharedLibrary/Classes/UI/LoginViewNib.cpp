@@ -6,6 +6,7 @@
 // (height 0) and an open height, of priority 500. The screen moves the collapse constraint's
 // priority between 750 (it wins: rows collapsed) and 250 (the open height wins); the form's
 // layout applies the winner.
+#include "Classes/UI/LoaderOverlay.hpp"
 #include "Classes/UI/Settings/Controls/BoldLabel.hpp"
 #include "Classes/UI/Settings/Controls/EditableField.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
@@ -204,21 +205,7 @@ void buildLoginView(platform::NibContext& nib) {
         form->addSubview(view);
     }
 
-    auto loader = nib.make<platform::View>();
-    loader->setFrame(root->bounds());
-    loader->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleHeight);
-    loader->setBackgroundColor(platform::Color::white(1, 0.7));
-    auto spinner = nib.make<platform::ActivityIndicatorView>();
-    spinner->setActivityIndicatorViewStyle(platform::ActivityIndicatorViewStyle::whiteLarge);
-    spinner->setColor(colorFrom("#e02342"));
-    spinner->setFrame({root->bounds().size.width / 2 - 19, root->bounds().size.height / 2 - 19, 37, 37});
-    spinner->setAutoresizingMask(platform::AutoresizingMask::flexibleLeftMargin |
-                                 platform::AutoresizingMask::flexibleRightMargin |
-                                 platform::AutoresizingMask::flexibleTopMargin |
-                                 platform::AutoresizingMask::flexibleBottomMargin);
-    spinner->startAnimating();
-    loader->addSubview(spinner);
-    root->addSubview(loader);
+    auto loader = addLoaderOverlay(nib, *root);
 
     nib.outlet("loginButton", facebook);
     nib.outlet("officeLoginButton", office);

@@ -1,5 +1,6 @@
 // The nib "ResetPasswordView": a heading, its explanation, the e-mail field, the send button and
 // the loader over everything.
+#include "Classes/UI/LoaderOverlay.hpp"
 #include "Classes/UI/Settings/Controls/EditableField.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
@@ -47,20 +48,8 @@ void buildResetPasswordView(platform::NibContext& nib) {
         root->addSubview(view);
     }
 
-    auto loader = nib.make<platform::View>();
-    loader->setFrame(root->bounds());
-    loader->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
-    loader->setBackgroundColor(platform::Color::white(1, 0.7));
+    auto loader = addLoaderOverlay(nib, *root);
     loader->setAlpha(0);
-    auto spinner = nib.make<platform::ActivityIndicatorView>();
-    spinner->setActivityIndicatorViewStyle(platform::ActivityIndicatorViewStyle::whiteLarge);
-    spinner->setColor(colorFrom("#e02342"));
-    spinner->setFrame({169, 315, 37, 37});
-    spinner->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
-                                 AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
-    spinner->startAnimating();
-    loader->addSubview(spinner);
-    root->addSubview(loader);
 
     nib.outlet("resetBtn", send);
     nib.outlet("resetTitleLbl", title);
