@@ -290,8 +290,13 @@ void CaptureSession::endInterruption() {
 }
 
 void CaptureSession::reconcile(std::unique_lock<std::mutex>& stateLock) {
-    (void)stateLock;
-    if (configurationDepth_ > 0) return;
+    std::optional<std::string> failure = applyWantedState();
+    stateLock.unlock();
+    if (failure) pipelineFailed(*failure);
+}
+
+std::optional<std::string> CaptureSession::applyWantedState() {
+    if (configurationDepth_ > 0) return std::nullopt;
     std::shared_ptr<CaptureDevice> wanted;
     {
         std::lock_guard lock(mutex_);
@@ -299,10 +304,11 @@ void CaptureSession::reconcile(std::unique_lock<std::mutex>& stateLock) {
     }
     if (pipeline_ && pipelineDevice_ == wanted) {
         runningFlag_.store(running_);
-        return;
+        return std::nullopt;
     }
     pipeline_.reset();  // stops the old pipeline first: its frames end here
     pipelineDevice_.reset();
+    std::optional<std::string> startFailure;
     if (wanted) {
         std::string failure;
         pipeline_ = CapturePipeline::start(
@@ -310,13 +316,14 @@ void CaptureSession::reconcile(std::unique_lock<std::mutex>& stateLock) {
             [this](const SampleBuffer& sample) { distribute(sample); },
             [this](const std::string& message) { pipelineFailed(message); }, &failure);
         if (!pipeline_) {
-            pipelineFailed(failure);
+            startFailure = std::move(failure);
             running_ = false;
         } else {
             pipelineDevice_ = wanted;
         }
     }
     runningFlag_.store(running_);
+    return startFailure;
 }
 
 void CaptureSession::distribute(const SampleBuffer& sampleBuffer) {

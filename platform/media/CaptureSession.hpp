@@ -235,8 +235,12 @@ private:
     void attachPreviewLayer(const std::shared_ptr<VideoPreviewLayer>& layer);
     void detachPreviewLayer(const VideoPreviewLayer* layer);
     // Brings the pipeline in line with the running flag and the input (outside configuration).
-    // Called with stateMutex_ held; never with mutex_ held.
+    // Called with stateMutex_ held, which it releases; never with mutex_ held. A pipeline that
+    // fails to start is reported after the release, so that an observer of the runtime error
+    // may start or stop the session again.
     void reconcile(std::unique_lock<std::mutex>& stateLock);
+    // The part of reconcile that runs under stateMutex_: the start failure to report, if any.
+    std::optional<std::string> applyWantedState();
 
     // Serialises start, stop and reconfiguration (they block on the pipeline).
     std::mutex stateMutex_;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <future>
 
@@ -290,8 +291,13 @@ TEST(CapturePipelineTest, AnUnreadableSourceIsARuntimeErrorAndTheSessionDoesNotR
         "f", "Files", CaptureDevicePosition::back, CaptureDeviceCapabilities{},
         FrameSource::imageFiles({"/nonexistent/frame.png"}, 64, 48, 30));
     std::atomic<int> errors{0};
-    auto token = NotificationCenter::defaultCenter().addObserver(CaptureSession::runtimeErrorNotification,
-                                                                 [&](const Notification&) { ++errors; });
+    // The observer may stop the session from inside the report: the report comes after the
+    // session has let go of its own lock.
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        CaptureSession::runtimeErrorNotification, [&](const Notification& notification) {
+            ++errors;
+            if (auto* sender = std::any_cast<CaptureSession*>(&notification.object)) (*sender)->stopRunning();
+        });
     auto output = VideoDataOutput::make();
     auto session = runningSession(device, output);
     NotificationCenter::defaultCenter().removeObserver(token);
