@@ -54,6 +54,50 @@ cairo_surface_t* sourceSurface(const platform::Image& image) {
                                                image.pixelWidth() * 4);
 }
 
+// The floor: each step written directly in cairo, into a new surface.
+cairo_surface_t* cairoCut(cairo_surface_t* source, int x, int y, int width, int height) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, -x, -y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return target;
+}
+
+// A quarter turn clockwise of a source of `width` × `height`.
+cairo_surface_t* cairoQuarterTurn(cairo_surface_t* source, int width, int height) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, height, width);
+    cairo_t* cr = cairo_create(target);
+    cairo_translate(cr, height, 0);
+    cairo_rotate(cr, std::numbers::pi / 2);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return target;
+}
+
+cairo_surface_t* cairoScaled(cairo_surface_t* source, double sourceWidth, double sourceHeight, int width, int height) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, width / sourceWidth, height / sourceHeight);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return target;
+}
+
+// Hands the result to the benchmark and frees it.
+void consume(cairo_surface_t* result) {
+    cairo_surface_flush(result);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(result));
+    cairo_surface_destroy(result);
+}
+
 // --- Cropping
 
 void CameraCrop(benchmark::State& state) {
@@ -66,17 +110,7 @@ void CairoCrop(benchmark::State& state) {
     cairo_surface_t* source = sourceSurface(frame());
     const int x = static_cast<int>(std::floor(kCrop.minX())), y = static_cast<int>(std::floor(kCrop.minY()));
     const int w = static_cast<int>(std::ceil(kCrop.maxX())) - x, h = static_cast<int>(std::ceil(kCrop.maxY())) - y;
-    for (auto _ : state) {
-        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(target);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, source, -x, -y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-        cairo_surface_destroy(target);
-    }
+    for (auto _ : state) consume(cairoCut(source, x, y, w, h));
     cairo_surface_destroy(source);
 }
 BENCHMARK(CairoCrop)->Unit(benchmark::kMicrosecond);
@@ -93,19 +127,7 @@ BENCHMARK(CameraScale)->Unit(benchmark::kMicrosecond);
 
 void CairoScale(benchmark::State& state) {
     cairo_surface_t* source = sourceSurface(frame());
-    for (auto _ : state) {
-        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 450);
-        cairo_t* cr = cairo_create(target);
-        cairo_scale(cr, 800.0 / kWidth, 450.0 / kHeight);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-        cairo_surface_destroy(target);
-    }
+    for (auto _ : state) consume(cairoScaled(source, kWidth, kHeight, 800, 450));
     cairo_surface_destroy(source);
 }
 BENCHMARK(CairoScale)->Unit(benchmark::kMicrosecond);
@@ -120,20 +142,7 @@ BENCHMARK(CameraRotate)->Unit(benchmark::kMicrosecond);
 
 void CairoRotate(benchmark::State& state) {
     cairo_surface_t* source = sourceSurface(frame());
-    for (auto _ : state) {
-        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHeight, kWidth);
-        cairo_t* cr = cairo_create(target);
-        cairo_translate(cr, kHeight, 0);
-        cairo_rotate(cr, std::numbers::pi / 2);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-        cairo_surface_destroy(target);
-    }
+    for (auto _ : state) consume(cairoQuarterTurn(source, kWidth, kHeight));
     cairo_surface_destroy(source);
 }
 BENCHMARK(CairoRotate)->Unit(benchmark::kMicrosecond);
@@ -154,32 +163,9 @@ BENCHMARK(CameraAllThree)->Unit(benchmark::kMicrosecond);
 void CairoAllThree(benchmark::State& state) {
     cairo_surface_t* source = sourceSurface(frame());
     for (auto _ : state) {
-        cairo_surface_t* upright = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHeight, kWidth);
-        cairo_t* cr = cairo_create(upright);
-        cairo_translate(cr, kHeight, 0);
-        cairo_rotate(cr, std::numbers::pi / 2);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_t* cut = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 808, 404);
-        cr = cairo_create(cut);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, upright, -136, -758);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 400);
-        cr = cairo_create(scaled);
-        cairo_scale(cr, 800.0 / 808, 400.0 / 404);
-        cairo_set_source_surface(cr, cut, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(scaled);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(scaled));
-        cairo_surface_destroy(scaled);
+        cairo_surface_t* upright = cairoQuarterTurn(source, kWidth, kHeight);
+        cairo_surface_t* cut = cairoCut(upright, 136, 758, 808, 404);
+        consume(cairoScaled(cut, 808, 404, 800, 400));
         cairo_surface_destroy(cut);
         cairo_surface_destroy(upright);
     }
