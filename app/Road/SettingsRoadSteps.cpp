@@ -34,6 +34,13 @@ bool& signUpAnswered() {
     return answered;
 }
 
+// The cancel text in the language the road found on the preferences screen, to tell that the
+// language is back to it.
+std::string& launchCancelText() {
+    static std::string text;
+    return text;
+}
+
 bool signedIn(RoadContext& road) { return road.delegate().userAccountModel().isLoggedIn(); }
 
 // Back to the first screen, so that the next step opens its screen from there.
@@ -75,8 +82,15 @@ void addSettingsRoadSteps() {
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<PreferencesViewController>();
                           if (!screen) return;
+                          // Hebrew, or English when the app was started in Hebrew: a switch either way.
+                          launchCancelText() = settingsText("COMMON_CANCEL");
+                          const auto current = screen->languageSpinner->selectedIndex();
+                          const bool inHebrew = current && *current >= 0 &&
+                                                static_cast<std::size_t>(*current) < screen->languages.size() &&
+                                                screen->languages[static_cast<std::size_t>(*current)].first == "he";
+                          const std::string target = inHebrew ? "en" : "he";
                           for (std::size_t i = 0; i < screen->languages.size(); ++i) {
-                              if (screen->languages[i].first == "he") screen->languageSpinner->setSelectedIndex(static_cast<int>(i));
+                              if (screen->languages[i].first == target) screen->languageSpinner->setSelectedIndex(static_cast<int>(i));
                           }
                           screen->perform("updateClicked");
                       },
@@ -86,7 +100,7 @@ void addSettingsRoadSteps() {
                           if (auto* alert = shownAlert(road)) alert->userTapAction(settingsText("COMMON_CANCEL"));
                       },
                       [](RoadContext& road) {
-                          return shownAlert(road) == nullptr && settingsText("COMMON_CANCEL") == "Cancel";
+                          return shownAlert(road) == nullptr && settingsText("COMMON_CANCEL") == launchCancelText();
                       }});
     registerRoadStep({"44-account-details", 44,
                       [](RoadContext& road) {
