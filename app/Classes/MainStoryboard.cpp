@@ -1,12 +1,15 @@
 #include "Classes/MainStoryboard.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
+#include "Classes/UI/LoginView.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
 #include "Road/Road.hpp"
 
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"
+#include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Storyboard.hpp"
@@ -32,7 +35,15 @@ FirstScreenViewController::FirstScreenViewController() : FirstScreenViewControll
 FirstScreenViewController::FirstScreenViewController(std::vector<StartPageEntry> entries)
     : entries_(std::move(entries)) {}
 
+FirstScreenViewController::~FirstScreenViewController() {
+    AppDelegate* app = AppDelegate::sharedDelegate();
+    if (app && app->topLevelViewController() == this) app->setTopLevelViewController(nullptr);
+}
+
 void FirstScreenViewController::viewDidLoad() {
+    if (AppDelegate* app = AppDelegate::sharedDelegate(); app && app->topLevelViewController() == nullptr) {
+        app->setTopLevelViewController(this);
+    }
     setTitle(appName);
     setupNavigationControllerHeader(*this);
     setHeader(*this, std::string(appName));
@@ -86,6 +97,34 @@ void FirstScreenViewController::open(std::size_t index) {
     platform::NavigationController* navigation = navigationController();
     if (!app || !navigation || index >= entries_.size() || !entries_[index].open) return;
     entries_[index].open(*app, *navigation);
+}
+
+void FirstScreenViewController::showSolutionWith(const std::string& problem, int origin, bool forceWeb,
+                                                 bool alwaysShowSteps) {
+    AppDelegate* app = AppDelegate::sharedDelegate();
+    platform::NavigationController* navigation = navigationController();
+    if (!app || !navigation) return;
+    auto screen = std::make_shared<SolutionScreen>(*app);
+    screen->setSolutionExpression(problem, forceWeb, origin, alwaysShowSteps ? 1 : 0);
+    screen->setNavigationControllerForDisplay(navigation);
+    screen->setSplitViewDelegate(this);
+    navigation->pushViewController(screen, true);
+}
+
+void FirstScreenViewController::showLoginPrompt(const std::string& message, const std::string& reason,
+                                                const std::string& loginText, const std::string& cancelText) {
+    auto alert = platform::AlertController::make(std::nullopt, message, platform::AlertControllerStyle::alert);
+    alert->addAction(platform::AlertAction::make(cancelText, platform::AlertActionStyle::cancel));
+    alert->addAction(platform::AlertAction::make(loginText, platform::AlertActionStyle::defaultStyle,
+                                                 [this, reason](platform::AlertAction&) {
+                                                     AppDelegate* app = AppDelegate::sharedDelegate();
+                                                     platform::NavigationController* navigation = navigationController();
+                                                     if (!app || !navigation) return;
+                                                     navigation->pushViewController(
+                                                         std::make_shared<LoginView>(*app, reason), true);
+                                                 }));
+    platform::ViewController* top = navigationController() ? navigationController()->topViewController() : this;
+    (top ? top : this)->presentViewController(alert, true);
 }
 
 void registerMainStoryboardIfNeeded() {

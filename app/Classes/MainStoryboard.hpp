@@ -4,7 +4,13 @@
 // (StartPage.hpp), in the library's main navigation-bar look with the name as its title. The
 // main container replaces the scene when it exists.
 //
+// Until then the first screen stands in for the split screen: it is the application object's
+// top-level controller while it lives, shows a solution by pushing the solution screen onto its
+// navigation controller and the sign-in prompt as an alert whose sign-in action pushes the
+// sign-in screen. It has no notebook to open and never shows an interstitial.
+//
 // Thread: main queue only.
+#include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
 #include "Classes/StartPage.hpp"
 
 #include "platform/ui/Button.hpp"
@@ -19,17 +25,27 @@ namespace norvalix {
 // The first screen of the storyboard "Main". A tap on a button opens its entry with the
 // application object (`AppDelegate::sharedDelegate()`) and this screen's navigation controller;
 // nothing without either.
-class FirstScreenViewController final : public platform::ViewController {
+class FirstScreenViewController final : public platform::ViewController,
+                                          public MainSplitViewControllerDetailDelegate {
 public:
     // The app's table; tests give their own.
     FirstScreenViewController();
     explicit FirstScreenViewController(std::vector<StartPageEntry> entries);
+    ~FirstScreenViewController() override;
 
     void viewDidLoad() override;
     // The label that shows the app's name.
     platform::Label* nameLabel() const { return nameLabel_.get(); }
     // The buttons, in the table's order.
     const std::vector<std::shared_ptr<platform::Button>>& entryButtons() const { return buttons_; }
+
+    // --- MainSplitViewControllerDetailDelegate
+    void showSolutionWith(const std::string& problem, int origin, bool forceWeb, bool alwaysShowSteps) override;
+    void showLoginPrompt(const std::string& message, const std::string& reason, const std::string& loginText,
+                         const std::string& cancelText) override;
+    void showFailedUserAction() override {}
+    void openNotebookWithID(const std::string&) override {}
+    bool wasDisplayingInterstitial() const override { return false; }
 
 private:
     void open(std::size_t index);

@@ -4,9 +4,12 @@
 #include "tests/app/AppTestFixture.hpp"
 
 #include "Classes/MainStoryboard.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/StartPage.hpp"
+#include "Classes/UI/LoginView.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
 
+#include "platform/ui/AlertController.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 
@@ -94,6 +97,34 @@ TEST_F(StartPageTest, TheBarHasTheLibrarysMainLookWithAWhiteTitle) {
     EXPECT_EQ(title->text(), "Norvalix");
     EXPECT_EQ(title->textColor(), platform::Color::white(1));
     EXPECT_TRUE(screen.entryButtons().empty());
+}
+
+// Until the main container exists, the first screen stands in for the split screen.
+TEST_F(StartPageTest, TheFirstScreenShowsSolutionsAndTheSignInPromptUntilTheSplitScreenExists) {
+    auto& app = launch();
+    auto* first = dynamic_cast<platform::NavigationController*>(app.window()->rootViewController());
+    ASSERT_NE(first, nullptr);
+    auto* screen = dynamic_cast<norvalix::FirstScreenViewController*>(first->topViewController());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(delegate->topLevelViewController(), screen);
+
+    screen->showSolutionWith("x^2=4", 3, true, true);
+    auto* solution = dynamic_cast<norvalix::SolutionScreen*>(first->topViewController());
+    ASSERT_NE(solution, nullptr);
+    EXPECT_EQ(solution->currentExpression(), std::optional<std::string>("x^2=4"));
+    EXPECT_EQ(solution->solutionOrigin(), 3);
+    EXPECT_TRUE(solution->forceWeb());
+    EXPECT_EQ(solution->alwaysShowSteps(), 1);
+    EXPECT_EQ(solution->navigationControllerForDisplay(), first);
+
+    screen->showLoginPrompt("Sign in to save", "Save", "Sign in", "Cancel");
+    auto* alert = dynamic_cast<platform::AlertController*>(solution->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), std::optional<std::string>("Sign in to save"));
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), std::optional<std::string>("Cancel"));
+    ASSERT_TRUE(platform::uitest::answerAlert(*alert, "Sign in"));
+    EXPECT_NE(dynamic_cast<norvalix::LoginView*>(first->topViewController()), nullptr);
 }
 
 }  // namespace
