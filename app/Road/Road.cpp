@@ -76,6 +76,16 @@ platform::NavigationController* RoadContext::navigationController() const {
     return keyWindow ? dynamic_cast<platform::NavigationController*>(keyWindow->rootViewController()) : nullptr;
 }
 
+void RoadContext::backToStartPage() const {
+    platform::Window* keyWindow = window();
+    platform::ViewController* root = keyWindow ? keyWindow->rootViewController() : nullptr;
+    if (!root) return;
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    if (auto* navigation = dynamic_cast<platform::NavigationController*>(root)) {
+        navigation->popToRootViewControllerAnimated(false);
+    }
+}
+
 platform::View* RoadContext::findView(const std::function<bool(platform::View&)>& predicate) const {
     platform::Window* keyWindow = window();
     return keyWindow ? search(*keyWindow, predicate) : nullptr;

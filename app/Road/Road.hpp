@@ -64,6 +64,11 @@ public:
     }
     // The navigation controller that shows the top screen (or is it), else the root's.
     platform::NavigationController* navigationController() const;
+    // Back to the start page, whatever an earlier step left on top of it: every presented screen
+    // (an alert, a sheet, a full-screen container) is dismissed and the window's root navigation
+    // controller pops to its first screen, without animation. Each step that opens a screen from
+    // the start page begins with it.
+    void backToStartPage() const;
 
     platform::View* findView(const std::function<bool(platform::View&)>& predicate) const;
     template <class T>

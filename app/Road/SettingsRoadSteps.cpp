@@ -43,15 +43,6 @@ std::string& launchCancelText() {
 
 bool signedIn(RoadContext& road) { return road.delegate().userAccountModel().isLoggedIn(); }
 
-// Back to the first screen, so that the next step opens its screen from there.
-void backToFirstScreen(RoadContext& road) {
-    auto* navigation = road.navigationController();
-    if (!navigation) return;
-    // An alert that an earlier step left open (a refusal) goes first.
-    if (navigation->presentedViewController()) navigation->dismissViewControllerAnimated(false);
-    navigation->popToRootViewControllerAnimated(false);
-}
-
 }  // namespace
 
 void addSettingsRoadSteps() {
@@ -74,7 +65,7 @@ void addSettingsRoadSteps() {
                       }});
     registerRoadStep({"41-preferences", 41,
                       [](RoadContext& road) {
-                          backToFirstScreen(road);
+                          road.backToStartPage();
                           road.tapButton("Settings");
                       },
                       [](RoadContext& road) { return road.topViewControllerIs<PreferencesViewController>(); }});
@@ -104,7 +95,7 @@ void addSettingsRoadSteps() {
                       }});
     registerRoadStep({"44-account-details", 44,
                       [](RoadContext& road) {
-                          backToFirstScreen(road);
+                          road.backToStartPage();
                           road.tapButton("Account");
                       },
                       [](RoadContext& road) {
@@ -136,7 +127,7 @@ void addSettingsRoadSteps() {
                       }});
     registerRoadStep({"47-account-management", 47,
                       [](RoadContext& road) {
-                          backToFirstScreen(road);
+                          road.backToStartPage();
                           road.tapButton("Account management");
                       },
                       [](RoadContext& road) {
@@ -144,7 +135,7 @@ void addSettingsRoadSteps() {
                       }});
     registerRoadStep({"48-change-password", 48,
                       [](RoadContext& road) {
-                          backToFirstScreen(road);
+                          road.backToStartPage();
                           road.tapButton("Change password");
                           if (!signedIn(road)) return;
                           auto* screen = road.topViewControllerAs<ChangePasswordViewController>();
@@ -160,7 +151,7 @@ void addSettingsRoadSteps() {
                       }});
     registerRoadStep({"49-signed-out", 49,
                       [](RoadContext& road) {
-                          backToFirstScreen(road);
+                          road.backToStartPage();
                           road.tapButton("Account");
                           auto* screen = road.topViewControllerAs<AccountDetailsViewController>();
                           if (screen && signedIn(road)) screen->perform("logOut");

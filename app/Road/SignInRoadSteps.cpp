@@ -37,10 +37,7 @@ bool signedInOnTheStartPage(RoadContext& road) {
 void addSignInRoadSteps() {
     registerRoadStep({"30-sign-in-screen", 30,
                       [](RoadContext& road) {
-                          // From the start page, whatever an earlier step left on top of it.
-                          if (auto* navigation = road.navigationController()) {
-                              navigation->popToRootViewControllerAnimated(false);
-                          }
+                          road.backToStartPage();
                           road.tapButton("Sign in");
                       },
                       [](RoadContext& road) { return loginScreenShows(road, true); }});

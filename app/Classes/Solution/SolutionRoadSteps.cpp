@@ -33,6 +33,7 @@ std::optional<std::string> firstExample(AppDelegate& delegate) {
 void addSolutionRoadSteps() {
     registerRoadStep({"20-solution-of-an-example", 20,
                       [](RoadContext& road) {
+                          road.backToStartPage();
                           auto* navigation = road.navigationController();
                           const auto example = firstExample(road.delegate());
                           if (navigation == nullptr || !example) return;
