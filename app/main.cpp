@@ -3,8 +3,11 @@
 // shows the key window in a desktop window and runs the GLib main loop until the window closes.
 //
 //   Norvalix [--idiom iphone|ipad] [--language en|es|pt|he] [--settings FILE] [--bundle DIR]
-//            [--picture FILE] [--exit-after-picture] [--road DIR]
+//            [--picture FILE] [--exit-after-picture] [--road DIR] [LINK]
 //
+// LINK is what the desktop hands to the app that opens it: an http or https address goes to the
+// app as a universal link (a problem or a shared list), any other URL (the sign-in redirect) as
+// a URL to open. It is handed over once the window shows, before a picture or the road.
 // --picture saves the settled window's picture (and --exit-after-picture then closes it);
 // --road walks the road's steps (app/Road/Road.hpp), saving DIR/<step>.png for each, and exits:
 // 0 when every step settled, 1 (naming the failed steps on stderr) otherwise.
@@ -42,11 +45,12 @@ struct Options {
     std::optional<std::filesystem::path> picture;
     bool exitAfterPicture = false;
     std::optional<std::filesystem::path> road;
+    std::optional<std::string> link;
 };
 
 void usage() {
     std::cerr << "usage: Norvalix [--idiom iphone|ipad] [--language en|es|pt|he] [--settings FILE] [--bundle DIR]\n"
-                 "                [--picture FILE] [--exit-after-picture] [--road DIR]\n";
+                 "                [--picture FILE] [--exit-after-picture] [--road DIR] [LINK]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -55,6 +59,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
         const std::string& name = arguments[i];
         if (name == "--exit-after-picture") {
             options.exitAfterPicture = true;
+            continue;
+        }
+        if (!name.starts_with("--")) {
+            if (options.link) return false;
+            options.link = name;
             continue;
         }
         if (i + 1 >= arguments.size()) return false;
@@ -197,6 +206,13 @@ int main(int argc, char** argv) {
             },
             &desktop);
 
+        if (options.link) {
+            if (options.link->starts_with("http://") || options.link->starts_with("https://")) {
+                application.simulateContinueUserActivity({platform::userActivityTypeBrowsingWeb, *options.link});
+            } else if (!application.simulateOpenURL(*options.link, nlohmann::json::object())) {
+                std::cerr << "Norvalix: nothing takes the link " << *options.link << "\n";
+            }
+        }
         if (options.road) {
             status = walkRoad(desktop, delegate, *options.road);
             if (!desktop.isClosed()) desktop.close();

@@ -7,6 +7,7 @@
 #include "Classes/Solution/StepsFetchingStrategy.hpp"
 
 #include "Classes/Jobs/NotebookSynchronizationJob.hpp"
+#include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Model/NoteDataFinder.hpp"
 #include "Classes/Model/UserAccountModel.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
@@ -19,10 +20,12 @@
 #include "Classes/Utils/Language.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/MemoryUtil.hpp"
+#include "Classes/Utils/URLExtensions.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/sdk/AudioSession.hpp"
@@ -42,6 +45,31 @@ namespace norvalix {
 namespace {
 
 std::atomic<AppDelegate*> sharedInstance{nullptr};
+
+// The decoded segments of a URL's path, empty ones left out ("/a//b/" has "a" and "b"); nothing
+// when a segment is not valid percent-encoded UTF-8.
+std::optional<std::vector<std::string>> decodedPathSegments(std::string_view url) {
+    std::size_t start = 0;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+        start = url.find('/', scheme + 3);
+        if (start == std::string_view::npos) return std::vector<std::string>{};
+    }
+    std::string_view path = url.substr(start);
+    path = path.substr(0, path.find_first_of("?#"));
+    std::vector<std::string> segments;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        if (!segment.empty()) {
+            std::optional<std::string> decoded = platform::percentDecode(segment);
+            if (!decoded) return std::nullopt;
+            segments.push_back(std::move(*decoded));
+        }
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
 
 }  // namespace
 
@@ -196,6 +224,45 @@ bool AppDelegate::application(platform::Application&, const std::string& url, co
     std::lock_guard guard(mutex_);
     if (authorizationFlow_ == flow) authorizationFlow_.reset();
     return true;
+}
+
+bool AppDelegate::application(platform::Application&, const platform::UserActivity& activity,
+                              std::function<void()>) {
+    if (activity.activityType != platform::userActivityTypeBrowsingWeb) return true;
+    const std::string& url = activity.webpageURL;
+    if (std::optional<std::string> query = queryStringParamFor(url, "query")) {
+        openQuery(query);
+        return true;
+    }
+    // Only a decodable path is looked at; its segments are what the link names.
+    const std::optional<std::vector<std::string>> segments = decodedPathSegments(url);
+    if (!segments) return true;
+    if (segments->size() >= 2 && (*segments)[0] == "notebook") {
+        openNotebookWithID((*segments)[1]);
+    } else if (segments->size() >= 3) {
+        std::string problem = (*segments)[2];
+        for (std::size_t index = 3; index < segments->size(); ++index) problem += "/" + (*segments)[index];
+        openQuery(problem);
+    }
+    return true;
+}
+
+void AppDelegate::openQuery(const std::optional<std::string>& query) {
+    diagnostic(__func__, __LINE__, "Received query string: " + query.value_or("(null)"));
+    if (!query || query->empty()) {
+        diagnostic(__func__, __LINE__, "Blank query - don't open solution screen.");
+        return;
+    }
+    if (topLevelViewController_) {
+        topLevelViewController_->showSolutionWith(*query, static_cast<int>(SolutionOrigin::sharedLink), true, false);
+    }
+}
+
+void AppDelegate::openNotebookWithID(const std::string& listID) {
+    const std::string line = "Opening notebook list preview for ID: " + listID;
+    platform::CrashReportClient::shared()->log(line);
+    platform::consolePrint(line);
+    if (topLevelViewController_) topLevelViewController_->openNotebookWithID(listID);
 }
 
 void AppDelegate::applicationDidBecomeActive(platform::Application&) {

@@ -86,6 +86,13 @@ public:
     // sign-in flow (which takes only its own redirect); true when one of them took it.
     bool application(platform::Application& application, const std::string& url,
                      const nlohmann::json& options) override;
+    // A universal link (only the web-browsing activity type): a "query" parameter opens that
+    // problem's solution; else the path /notebook/<id>[/...] opens the shared list <id>, and a
+    // path of three or more segments opens the problem written from the third segment on (the
+    // decoded segments joined by "/", so a problem holding "/" survives its share link). Always
+    // true; the restoration handler is never called.
+    bool application(platform::Application& application, const platform::UserActivity& activity,
+                     std::function<void()> restorationHandler) override;
     void applicationDidBecomeActive(platform::Application& application) override;
     void applicationWillResignActive(platform::Application&) override {}
     void applicationDidEnterBackground(platform::Application& application) override;
@@ -130,6 +137,11 @@ public:
     void setTopLevelViewController(MainSplitViewControllerDetailDelegate* controller) {
         topLevelViewController_ = controller;
     }
+    // A problem that came with a link: its solution on the split screen (origin shared link,
+    // forceWeb, steps not forced); an absent or empty query is dropped with a diagnostic line.
+    void openQuery(const std::optional<std::string>& query);
+    // The read-only preview of the shared list `listID` on the split screen.
+    void openNotebookWithID(const std::string& listID);
     platform::BackgroundTaskIdentifier bgTask() const { return bgTask_.load(); }
     // Background-task workers that have not finished yet (any thread; for tests and diagnostics).
     int backgroundWorkers() const;

@@ -5,6 +5,7 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addLinkRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
@@ -12,6 +13,7 @@ void addSolutionRoadSteps();
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
     addSolutionRoadSteps();
+    addLinkRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
 }

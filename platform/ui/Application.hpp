@@ -59,9 +59,12 @@ enum class LayoutDirection { leftToRight, rightToLeft };
 // What the system launched or opened the app with (URL, source application...), as JSON.
 using LaunchOptions = nlohmann::json;
 
+// The activity type of a web link handed to the app.
+inline constexpr const char* userActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
+
 // What the app hands to a universal link.
 struct UserActivity {
-    std::string activityType;  // "NSUserActivityTypeBrowsingWeb" for web links
+    std::string activityType;  // userActivityTypeBrowsingWeb for web links
     std::string webpageURL;
 };
 

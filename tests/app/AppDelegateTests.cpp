@@ -318,6 +318,78 @@ TEST_F(AppDelegateTest, OsInfoHasFourLinesSignedOutAndFiveSignedIn) {
     EXPECT_NE(app.osInfo().back(), '\n');
 }
 
+// Universal links: a "query" parameter first, then /notebook/<id>, then a problem from the third
+// path segment on (joined by "/", so a problem holding "/" survives its share link).
+TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
+    auto& app = launch();
+    RecordingTopLevel split;
+    app.setTopLevelViewController(&split);
+    struct Case {
+        std::string url;
+        std::optional<std::string> problem;
+        std::optional<std::string> listID;
+    };
+    const std::vector<Case> cases = {
+        {"https://site.test/solver/step-by-step/x%5E2?or=ios", "x^2", std::nullopt},
+        {"https://site.test/solver/step-by-step/%5Cfrac%7B1%7D%7B2%7D/3", "\\frac{1}{2}/3", std::nullopt},
+        {"https://site.test/a/b/c%2Fd/e", "c/d/e", std::nullopt},
+        {"https://site.test/notebook/abc", std::nullopt, "abc"},
+        {"https://site.test/notebook/abc/def", std::nullopt, "abc"},
+        {"https://site.test/notebook/abc/def/ghi", std::nullopt, "abc"},
+        {"https://site.test/notebook/abc?query=y%3D2", "y=2", std::nullopt},
+        {"https://site.test/x?query=a%20b&query=c", "a b", std::nullopt},
+        {"https://site.test/notebook", std::nullopt, std::nullopt},
+        {"https://site.test/Notebook/abc", std::nullopt, std::nullopt},
+        {"https://site.test/solver/x", std::nullopt, std::nullopt},
+        {"https://site.test/x?query=", std::nullopt, std::nullopt},
+        {"https://site.test/a/b/%E0%A4", std::nullopt, std::nullopt},
+        {"https://site.test", std::nullopt, std::nullopt},
+    };
+    for (const Case& link : cases) {
+        split.solutions.clear();
+        split.notebookIDs.clear();
+        EXPECT_TRUE(app.application(Application::shared(),
+                                    platform::UserActivity{platform::userActivityTypeBrowsingWeb, link.url}, [] {}));
+        if (link.problem) {
+            ASSERT_EQ(split.solutions.size(), 1u) << link.url;
+            EXPECT_EQ(split.solutions[0].problem, *link.problem) << link.url;
+            EXPECT_EQ(split.solutions[0].origin, 9);
+            EXPECT_TRUE(split.solutions[0].forceWeb);
+            EXPECT_FALSE(split.solutions[0].alwaysShowSteps);
+        } else {
+            EXPECT_TRUE(split.solutions.empty()) << link.url;
+        }
+        EXPECT_EQ(split.notebookIDs, link.listID ? std::vector<std::string>{*link.listID} : std::vector<std::string>{})
+            << link.url;
+    }
+    // Only web links are looked at.
+    EXPECT_TRUE(app.application(Application::shared(),
+                                platform::UserActivity{"SomeOtherActivity", "https://site.test/notebook/abc"}, [] {}));
+    EXPECT_TRUE(split.notebookIDs.empty());
+    app.setTopLevelViewController(nullptr);
+}
+
+TEST_F(AppDelegateTest, LinkedQueriesAndListsAreLoggedAndDroppedWithoutASplitScreen) {
+    auto& app = launch();
+    app.setTopLevelViewController(nullptr);
+    platform::ConsoleCapture console;
+    EXPECT_TRUE(app.application(Application::shared(),
+                                platform::UserActivity{platform::userActivityTypeBrowsingWeb, "https://s.test/notebook/L1"},
+                                [] {}));
+    app.openQuery(std::string());
+    app.openQuery(std::string("x+1"));
+    auto lines = crashClient->recorder.lines();
+    auto logged = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+        });
+    };
+    EXPECT_TRUE(logged("Opening notebook list preview for ID: L1"));
+    EXPECT_TRUE(console.contains("Opening notebook list preview for ID: L1"));
+    EXPECT_TRUE(logged("$ Received query string: x+1"));
+    EXPECT_TRUE(logged("$ Blank query - don't open solution screen."));
+}
+
 TEST_F(AppDelegateTest, LoggedOutBeforeTheSplitScreenExistsDoesNothing) {
     auto& app = launch();
     EXPECT_NO_FATAL_FAILURE(app.userWasLoggedOut());
