@@ -4,6 +4,7 @@
 
 namespace norvalix {
 
+void addCameraRoadSteps();
 void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
@@ -12,6 +13,7 @@ void addSolutionRoadSteps();
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
     addSolutionRoadSteps();
+    addCameraRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
 }
