@@ -1,7 +1,7 @@
 // A camera frame prepared for recognition as the camera screen prepares it, against the floor of
 // encoding the same frame as it came: turning the 1920 x 1080 sensor frame upright for a portrait
 // screen, cutting the default crop rectangle out of it, scaling that to 800 wide with the high
-// interpolation quality, the tonal filter and JPEG at quality 0.6 (the screen's own functions,
+// interpolation (the screen's own resampler), the tonal filter and JPEG at quality 0.6 (the screen's own functions,
 // with its crop overlay laid out in a phone-sized container), against libjpeg-turbo's encode of
 // the whole uncropped frame at the same quality with nothing else. Run by hand from a release
 // build; the last lines give the ratio (target: at most 2).
@@ -11,6 +11,7 @@
 
 #include "Camera Overlay/CropControlOverlay.hpp"
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/TonalFilter.hpp"
 
 #include "platform/graphics/Image.hpp"
@@ -63,9 +64,7 @@ void CameraPrepareFrame(benchmark::State& state) {
         ImageRef rotated = CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1));
         ImageRef cut = crop.overlay->cropImage(rotated, crop.container.get());
         const platform::Size size = cut->size();
-        ImageRef scaled = size.width > 800 ? resizedImage(cut, {800, size.height * 800 / size.width},
-                                                          platform::InterpolationQuality::high)
-                                           : cut;
+        ImageRef scaled = size.width > 800 ? scaledFrame(cut, {800, size.height * 800 / size.width}) : cut;
         ImageRef filtered = filter.apply(scaled);
         auto jpeg = filtered->jpegData(CameraOCRViewController::jpegQuality);
         bytes = jpeg ? jpeg->size() : 0;

@@ -2,6 +2,7 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Camera/CameraToasts.hpp"
+#include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/PreviewPageBridge.hpp"
 #include "Classes/Interfaces/CrashReporterType.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
@@ -726,8 +727,7 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
         consolePrint("No resize necessary");
     } else {
         consolePrint("Too wide - rescaling by " + doubleText(maximumUploadWidth / size.width * 100) + "%");
-        ImageRef scaled = resizedImage(cropped, {maximumUploadWidth, size.height * maximumUploadWidth / size.width},
-                                       platform::InterpolationQuality::high);
+        ImageRef scaled = scaledFrame(cropped, {maximumUploadWidth, size.height * maximumUploadWidth / size.width});
         if (scaled) {
             prepared = scaled;
         } else {
