@@ -121,6 +121,9 @@ public:
     bool isTimerArmed() const;
     std::optional<std::chrono::nanoseconds> armedTimerDelay() const;
     const TonalFilter& ciContext() const { return ciContext_; }
+    // The serial queues: camera start, and frame preparation with upload.
+    const std::shared_ptr<platform::DispatchQueue>& setupQueue() const { return setupQueue_; }
+    const std::shared_ptr<platform::DispatchQueue>& backgroundQueue() const { return backgroundQueue_; }
 
     // --- Actions (the storyboard's buttons)
     void goTap(platform::Responder* sender);

@@ -322,10 +322,12 @@ TEST_F(CameraScreenTest, AStartQueuedBeforeAStopNeverRunsAfterIt) {
     navigation->pushViewController(cover, false);
     ui.pump();
     camera->release();
+    screen->setupQueue()->sync([] {});  // the running begin and the start queued behind it are done
     ui.advance(3s);
     screen->ready();
     ui.pump();
     EXPECT_EQ(camera->beginCount(), 1) << "the start queued before the stop began the camera";
+    EXPECT_EQ(camera->stops.load(), 3) << "the camera that began during the stops was not stopped";
     EXPECT_TRUE(networking.cameraEvents("Start session").empty());
     EXPECT_EQ(camera->frameRequests.load(), 0);
     EXPECT_TRUE(screen->isStopped());
