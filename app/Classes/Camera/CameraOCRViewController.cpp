@@ -26,6 +26,7 @@
 #include "platform/ui/Storyboard.hpp"
 #include "platform/web/WebRequest.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -680,6 +681,42 @@ double CameraOCRViewController::rotationDegrees(int interfaceOrientation) {
     }
 }
 
+namespace {
+
+// The stored pixels turned by `turns` quarter turns clockwise (1 to 3), copied in square tiles so
+// that the reads down the source's columns stay in the cache (a whole frame each second).
+ImageRef quarterTurned(const platform::Image& source, int turns) {
+    constexpr int tile = 64;
+    const int width = source.pixelWidth(), height = source.pixelHeight();
+    const bool across = turns % 2 == 1;
+    const int targetWidth = across ? height : width, targetHeight = across ? width : height;
+    const std::uint32_t* in = source.argb().data();
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(targetWidth) * targetHeight);
+    for (int tileY = 0; tileY < targetHeight; tileY += tile) {
+        const int endY = std::min(targetHeight, tileY + tile);
+        for (int tileX = 0; tileX < targetWidth; tileX += tile) {
+            const int endX = std::min(targetWidth, tileX + tile);
+            for (int y = tileY; y < endY; ++y) {
+                std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * targetWidth;
+                for (int x = tileX; x < endX; ++x) {
+                    int sx = 0, sy = 0;
+                    switch (turns) {
+                        case 1: sx = y; sy = height - 1 - x; break;              // clockwise
+                        case 2: sx = width - 1 - x; sy = height - 1 - y; break;  // half a turn
+                        default: sx = width - 1 - y; sy = x; break;              // counter-clockwise
+                    }
+                    row[x] = in[static_cast<std::size_t>(sy) * width + sx];
+                }
+            }
+        }
+    }
+    auto turned = platform::Image::fromPixels(targetWidth, targetHeight, std::move(out), 1);
+    if (!turned) return nullptr;
+    return std::make_shared<const platform::Image>(std::move(*turned));
+}
+
+}  // namespace
+
 ImageRef CameraOCRViewController::rotatedImage(const ImageRef& image, double degrees) {
     if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return nullptr;
     // The stored pixels drawn turned, at the image's size in points (scale 1, orientation up).
@@ -687,8 +724,9 @@ ImageRef CameraOCRViewController::rotatedImage(const ImageRef& image, double deg
     const double quarters = degrees / 90.0;
     if (image->scale() == 1 && std::abs(quarters - std::round(quarters)) < 1e-9) {
         // Quarter turns move whole pixels: remapped exactly, without resampling.
-        const int turns = static_cast<int>(std::llround(quarters) % 4);
-        return std::make_shared<const platform::Image>(stored.rotatedQuarterTurns(turns));
+        const int turns = static_cast<int>(((std::llround(quarters) % 4) + 4) % 4);
+        if (turns == 0) return std::make_shared<const platform::Image>(stored);
+        return quarterTurned(stored, turns);
     }
     const double radians = degrees * std::numbers::pi / 180.0;
     const double width = stored.size().width, height = stored.size().height;

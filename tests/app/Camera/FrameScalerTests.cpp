@@ -1,3 +1,4 @@
+#include "Classes/Camera/CameraOCRViewController.hpp"
 #include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/TonalFilter.hpp"
 
@@ -68,6 +69,35 @@ TEST(TonalFilterTest, GreyWithTheToneCurveAlphaKept) {
     EXPECT_GT(value(0), value(2));
     EXPECT_EQ(grey->argbAt(3, 0) >> 24, 0x80u) << "alpha kept";
     EXPECT_EQ(filter.apply(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Turning a frame moves its corners as a turn does (never as a mirror): clockwise for positive
+// degrees, as seen on the screen.
+TEST(CameraFrameTurnTest, CornersGoWhereTheTurnTakesThem) {
+    using norvalix::CameraOCRViewController;
+    const auto frame = std::make_shared<const platform::Image>(cameratest::cornerPattern(8, 4, 1));
+    struct Case {
+        double degrees;
+        int width, height;
+        std::uint32_t topLeft, topRight, bottomLeft, bottomRight;
+    };
+    using namespace cameratest;
+    for (const Case& c : {Case{90, 4, 8, kBlue, kRed, kWhite, kGreen}, Case{-90, 4, 8, kGreen, kWhite, kRed, kBlue},
+                          Case{180, 8, 4, kWhite, kBlue, kGreen, kRed}, Case{0, 8, 4, kRed, kGreen, kBlue, kWhite},
+                          Case{270, 4, 8, kGreen, kWhite, kRed, kBlue}}) {
+        auto turned = CameraOCRViewController::rotatedImage(frame, c.degrees);
+        ASSERT_TRUE(turned) << c.degrees;
+        EXPECT_EQ(turned->pixelWidth(), c.width) << c.degrees;
+        EXPECT_EQ(turned->pixelHeight(), c.height) << c.degrees;
+        EXPECT_EQ(turned->argbAt(0, 0), c.topLeft) << c.degrees;
+        EXPECT_EQ(turned->argbAt(c.width - 1, 0), c.topRight) << c.degrees;
+        EXPECT_EQ(turned->argbAt(0, c.height - 1), c.bottomLeft) << c.degrees;
+        EXPECT_EQ(turned->argbAt(c.width - 1, c.height - 1), c.bottomRight) << c.degrees;
+    }
 }
 
 }  // namespace
