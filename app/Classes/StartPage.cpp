@@ -1,6 +1,7 @@
 #include "Classes/StartPage.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Camera/CameraOCRViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
@@ -30,6 +31,13 @@ const std::vector<StartPageEntry>& startPageEntries() {
          }},
         {"Change password", [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<ChangePasswordViewController>(app), true);
+         }},
+        // The camera's Go shows the solution through the first screen, which stands in for the split screen.
+        {"Camera", [](AppDelegate& app, platform::NavigationController& navigation) {
+             auto camera = CameraOCRViewController::instantiateFromStoryboard();
+             if (!camera) return;
+             camera->setSplitScreenDelegate(app.topLevelViewController());
+             navigation.pushViewController(camera, true);
          }},
     };
     return entries;

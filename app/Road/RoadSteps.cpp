@@ -4,6 +4,7 @@
 
 namespace norvalix {
 
+void addCameraRoadSteps();
 void addFirstScreenRoadSteps();
 void addLinkRoadSteps();
 void addSettingsRoadSteps();
@@ -14,6 +15,7 @@ void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
     addSolutionRoadSteps();
     addLinkRoadSteps();
+    addCameraRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
 }

@@ -92,10 +92,15 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
     std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
                                bundleFolder() / "Render_iphone_en.html");
+    // The camera's steps: its preview page and the recognition of the photographed problem.
+    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Preview_iphone_en.html",
+                               bundleFolder() / "Preview_iphone_en.html");
+    standIn.reply("POST", "/api/getLatex", testsupport::ScriptedReply::json({{"success", true}, {"latex", "x^2-5x+6=0"}}));
+    standIn.reply("POST", "/logCamera", testsupport::ScriptedReply::text("ok"));
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);
-    const auto result = norvalix::runRoad(norvalix::roadSteps(), context, dataFolder.path(), hooks(), errors);
+    const auto result = norvalix::runRoad(norvalix::roadSteps(), context, dataFolder.path(), hooks(std::chrono::seconds(20)), errors);
     EXPECT_TRUE(result.failedSteps.empty()) << errors.str();
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.front(), "01-first-screen.png");

@@ -1,0 +1,668 @@
+// The camera screen, headless: a recording camera view in place of the real one (begin, frame
+// requests and stops counted; begin answers readyToCapture on the set-up queue as the real view
+// does), the scripted page engine under the preview page, a recording service client, and the
+// manual dispatch clock for the pacing.
+#include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Camera/CameraToasts.hpp"
+#include "Classes/Camera/PreviewPageBridge.hpp"
+#include "Classes/NorvalixConstants.hpp"
+#include "Classes/Utils/Localization.hpp"
+
+#include "app/Camera/CameraTestImages.hpp"
+
+#include "platform/foundation/Console.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/media/CameraAuthorization.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/testing/UITesting.hpp"
+#include "platform/web/ScriptedPageEngine.hpp"
+
+#include "support/FakeApplication.hpp"
+#include "support/RecordingCameraNetworking.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+using namespace norvalix;
+using namespace std::chrono_literals;
+using platform::AuthorizationStatus;
+using platform::CameraAuthorization;
+
+namespace {
+
+// The camera view with nothing behind it: counts what the screen asks, and begins as the real
+// view does (readyToCapture on the thread that called begin). A test can hold begin.
+class RecordingCameraView final : public CameraSessionView {
+public:
+    void begin() override {
+        std::unique_lock lock(mutex);
+        ++begins;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !holdBegin; });
+        lock.unlock();
+        if (auto client = delegate()) client->readyToCapture();
+    }
+    void readyForFrame() override { ++frameRequests; }
+    void stop() override { ++stops; }
+    void release() {
+        std::lock_guard lock(mutex);
+        holdBegin = false;
+        changed.notify_all();
+    }
+    bool waitForBegins(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return begins >= count; });
+    }
+    int beginCount() {
+        std::lock_guard lock(mutex);
+        return begins;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int begins = 0;
+    bool holdBegin = false;
+    std::atomic<int> frameRequests{0};
+    std::atomic<int> stops{0};
+};
+
+class RecordingInput final : public CameraOCRViewControllerDelegate {
+public:
+    void setCurrentExpression(const std::string& expression, bool showKeypadOnLoad) override {
+        expressions.emplace_back(expression, showKeypadOnLoad);
+    }
+    std::vector<std::pair<std::string, bool>> expressions;
+};
+
+class RecordingSplit final : public MainSplitViewControllerDetailDelegate {
+public:
+    struct Shown {
+        std::string problem;
+        int origin;
+        bool forceWeb, alwaysShowSteps;
+    };
+    void showSolutionWith(const std::string& problem, int origin, bool forceWeb, bool alwaysShowSteps) override {
+        shown.push_back({problem, origin, forceWeb, alwaysShowSteps});
+    }
+    void showLoginPrompt(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    void showFailedUserAction() override {}
+    void openNotebookWithID(const std::string&) override {}
+    bool wasDisplayingInterstitial() const override { return interstitial; }
+    std::vector<Shown> shown;
+    bool interstitial = false;
+};
+
+std::string text(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
+
+class CameraScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CameraAuthorization::resetForTesting();
+        CameraAuthorization::setScriptForTesting(AuthorizationStatus::authorized, true);
+        app.setNetworking(&networking);
+        CameraOCRViewController::setCameraViewMakerForTesting([this] {
+            camera = std::make_shared<RecordingCameraView>();
+            return camera;
+        });
+        screen = std::make_shared<CameraOCRViewController>(app);
+        screen->setSplitScreenDelegate(&split);
+        screen->setDelegate(&input);
+        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        ui.show(navigation);
+    }
+    void TearDown() override {
+        if (camera) camera->release();
+        navigation->setViewControllers({});
+        screen.reset();
+        ui.pump();
+        CameraOCRViewController::setCameraViewMakerForTesting({});
+        CameraAuthorization::resetForTesting();
+        NorvalixConstants::resetSettings();
+    }
+
+    // Pushes the screen and waits until its camera runs (a frame is asked for).
+    void showRunning() {
+        navigation->pushViewController(screen, false);
+        ui.pump();
+        ASSERT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 1; })) << "the camera never asked for a frame";
+    }
+    bool pumpUntil(const std::function<bool()>& condition) { return platform::uitest::pumpUntil(condition, 5s); }
+    platform::web::ScriptedPageEngine& page() { return *platform::web::ScriptedPageEngine::of(*screen->inputPreviewWebView()); }
+    std::vector<CameraToasts::Shown> toasts() { return CameraToasts::shared().toastsOn(*screen->view()); }
+    std::vector<std::string> pageCalls() {
+        std::vector<std::string> calls;
+        for (const auto& call : page().calls())
+            if (call.rfind("putString(", 0) == 0) calls.push_back(call);
+        return calls;
+    }
+    // A sensor frame (landscape) that the crop keeps something of, on the image queue as the
+    // camera delivers it; waits for its upload.
+    void deliverFrame(std::size_t uploadsBefore) {
+        screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(640, 360, 8)));
+        ASSERT_TRUE(pumpUntil([&] { return networking.uploadCount() == uploadsBefore + 1; })) << "no upload";
+    }
+
+    platform::uitest::UITestEnvironment ui;
+    testsupport::FakeApplication app;
+    testsupport::RecordingCameraNetworking networking;
+    RecordingSplit split;
+    RecordingInput input;
+    std::shared_ptr<RecordingCameraView> camera;
+    std::shared_ptr<CameraOCRViewController> screen;
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+// ---- Permission ---------------------------------------------------------------------------------
+
+struct PermissionCase {
+    const char* name;
+    AuthorizationStatus status;
+    bool grantsWhenAsked;
+    bool begins;
+};
+
+class CameraPermissionTest : public CameraScreenTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(CameraPermissionTest, TheCameraBeginsOnlyWhenAllowedAndARefusalLeavesTheScreen) {
+    const PermissionCase& c = GetParam();
+    CameraAuthorization::setScriptForTesting(c.status, c.grantsWhenAsked);
+    navigation->pushViewController(screen, false);
+    ui.pump();
+    if (c.begins) {
+        ASSERT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 1; }));
+        EXPECT_EQ(camera->beginCount(), 1);
+        ASSERT_EQ(networking.cameraEvents("Start session").size(), 1u);
+        EXPECT_EQ(networking.cameraEvents("Start session")[0].sessionID, screen->sessionID());
+        EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
+        return;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return platform::uitest::currentAlert(ui.window()) != nullptr; })) << "no alert";
+    auto* alert = platform::uitest::currentAlert(ui.window());
+    EXPECT_FALSE(alert->title().has_value());
+    EXPECT_EQ(alert->message(), text("USE_SETTINGS_TO_ENABLE_CAMERA"));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(camera->beginCount(), 0);
+    ASSERT_TRUE(platform::uitest::answerAlert(ui.window(), text("COMMON_OK")));
+    ASSERT_TRUE(pumpUntil([&] { return navigation->topViewController() != screen.get(); })) << "OK left the screen on";
+    EXPECT_EQ(camera->beginCount(), 0);
+    EXPECT_TRUE(networking.cameraEvents("Start session").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, CameraPermissionTest,
+    ::testing::Values(PermissionCase{"authorized", AuthorizationStatus::authorized, true, true},
+                      PermissionCase{"askedAndGranted", AuthorizationStatus::notDetermined, true, true},
+                      PermissionCase{"askedAndRefused", AuthorizationStatus::notDetermined, false, false},
+                      PermissionCase{"denied", AuthorizationStatus::denied, true, false},
+                      PermissionCase{"restricted", AuthorizationStatus::restricted, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraScreenTest, AnInterstitialOnAPortraitScreenKeepsTheCameraOffForThatStart) {
+    split.interstitial = true;
+    navigation->pushViewController(screen, false);
+    ui.pump();
+    screen->ready();
+    EXPECT_EQ(camera->beginCount(), 0);
+    EXPECT_FALSE(screen->sessionID().empty()) << "the start still opens a session";
+    platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::landscapeRight);
+    platform::Application::shared().simulateDidBecomeActive();
+    EXPECT_TRUE(camera->waitForBegins(1));
+}
+
+// ---- Pacing -------------------------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, FramesArePacedToOneASecondAfterEachUpload) {
+    showRunning();
+    deliverFrame(0);
+    // The reply comes 0.4 s after the upload: the rest of the second, times 1.1.
+    ui.advance(400ms);
+    networking.answerUpload(0, true, true, "x+1");
+    ASSERT_TRUE(screen->isTimerArmed());
+    EXPECT_NEAR(std::chrono::duration<double>(*screen->armedTimerDelay()).count(), 0.66, 1e-9);
+    EXPECT_EQ(camera->frameRequests.load(), 1);
+    ui.advance(650ms);
+    EXPECT_EQ(camera->frameRequests.load(), 1) << "asked before the timer ran out";
+    ui.advance(10ms);
+    EXPECT_EQ(camera->frameRequests.load(), 2);
+
+    // A reply 1.5 s after its upload asks for the next frame at once.
+    deliverFrame(1);
+    ui.advance(1500ms);
+    networking.answerUpload(1, true, true, "x+2");
+    EXPECT_EQ(camera->frameRequests.load(), 3);
+    EXPECT_FALSE(screen->isTimerArmed());
+
+    // Exactly one second is enough too.
+    deliverFrame(2);
+    ui.advance(1000ms);
+    networking.answerUpload(2, true, true, "x+3");
+    EXPECT_EQ(camera->frameRequests.load(), 4);
+}
+
+TEST_F(CameraScreenTest, AStopInvalidatesTheTimerAndALateReplyAsksForNothing) {
+    showRunning();
+    deliverFrame(0);
+    ui.advance(200ms);
+    networking.answerUpload(0, true, true, "x+1");
+    ASSERT_TRUE(screen->isTimerArmed());
+    platform::Application::shared().simulateWillResignActive();
+    EXPECT_FALSE(screen->isTimerArmed());
+    ui.advance(2s);
+    EXPECT_EQ(camera->frameRequests.load(), 1);
+
+    // A reply that arrives after the stop is still shown, and asks for no frame.
+    screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(640, 360, 8)));
+    ASSERT_TRUE(pumpUntil([&] { return networking.uploadCount() == 2; }));
+    ui.advance(3s);
+    networking.answerUpload(1, true, true, "y=2");
+    EXPECT_EQ(screen->lastParsedLatex(), "y=2");
+    EXPECT_EQ(camera->frameRequests.load(), 1);
+}
+
+// ---- The camera runs only while the screen is on show --------------------------------------------
+
+TEST_F(CameraScreenTest, ACoveredScreenStartsNothingWhenTheAppBecomesActive) {
+    showRunning();
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);  // a solution over it
+    ui.pump();
+    ASSERT_EQ(networking.cameraEvents("Stop session").size(), 1u);
+    EXPECT_EQ(networking.cameraEvents("Stop session")[0].extraInfo, "Left camera page");
+    EXPECT_TRUE(screen->isStopped());
+
+    platform::Application::shared().simulateWillResignActive();
+    platform::Application::shared().simulateDidBecomeActive();
+    ui.pump();
+    screen->ready();
+    EXPECT_EQ(camera->beginCount(), 1);
+    EXPECT_EQ(camera->frameRequests.load(), 1);
+    EXPECT_EQ(networking.cameraEvents("Start session").size(), 1u);
+    EXPECT_TRUE(screen->sessionID().empty()) << "a hidden screen opened a session";
+
+    // Shown again, it starts a new session.
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    ASSERT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 2; }));
+    EXPECT_EQ(networking.cameraEvents("Start session").size(), 2u);
+}
+
+TEST_F(CameraScreenTest, WhileOnShowTheAppBecomingActiveOpensANewSession) {
+    showRunning();
+    const std::string first = screen->sessionID();
+    platform::Application::shared().simulateWillResignActive();
+    ASSERT_EQ(networking.cameraEvents("Stop session").size(), 1u);
+    EXPECT_EQ(networking.cameraEvents("Stop session")[0].extraInfo, "App went into background");
+    EXPECT_EQ(networking.cameraEvents("Stop session")[0].sessionID, first);
+    platform::Application::shared().simulateDidBecomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return networking.cameraEvents("Start session").size() == 2; }));
+    EXPECT_NE(screen->sessionID(), first);
+    EXPECT_EQ(networking.cameraEvents("Start session")[1].sessionID, screen->sessionID());
+    EXPECT_TRUE(networking.cameraEvents("Start session")[1].logEverywhere);
+    EXPECT_EQ(networking.cameraEvents("Start session")[1].extraInfo, "iOS");
+}
+
+TEST_F(CameraScreenTest, AStartQueuedBeforeAStopNeverRunsAfterIt) {
+    camera.reset();
+    CameraOCRViewController::setCameraViewMakerForTesting([this] {
+        camera = std::make_shared<RecordingCameraView>();
+        camera->holdBegin = true;  // the first begin keeps the set-up queue busy
+        return camera;
+    });
+    screen = std::make_shared<CameraOCRViewController>(app);
+    navigation->pushViewController(screen, false);
+    ui.pump();
+    ASSERT_TRUE(camera->waitForBegins(1));
+    // Leave, come back (a start queued behind the busy begin) and leave again, all while the
+    // first begin is still running.
+    auto cover = std::make_shared<platform::ViewController>();
+    navigation->pushViewController(cover, false);
+    ui.pump();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    navigation->pushViewController(cover, false);
+    ui.pump();
+    camera->release();
+    screen->setupQueue()->sync([] {});  // the running begin and the start queued behind it are done
+    ui.advance(3s);
+    screen->ready();
+    ui.pump();
+    EXPECT_EQ(camera->beginCount(), 1) << "the start queued before the stop began the camera";
+    EXPECT_EQ(camera->stops.load(), 3) << "the camera that began during the stops was not stopped";
+    EXPECT_TRUE(networking.cameraEvents("Start session").empty());
+    EXPECT_EQ(camera->frameRequests.load(), 0);
+    EXPECT_TRUE(screen->isStopped());
+}
+
+// ---- Frame preparation --------------------------------------------------------------------------
+
+// A sensor frame whose brightness grows from its left edge to its right edge (in red, so that
+// the tonal filter has colour to take out).
+platform::Image rampFrame(int width, int height) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto v = static_cast<std::uint32_t>(255.0 * x / (width - 1));
+            pixels[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | (v << 16) | ((v / 2) << 8) | (v / 4);
+        }
+    return *platform::Image::fromPixels(width, height, std::move(pixels));
+}
+
+double meanLuma(const platform::Image& image, platform::Rect region) {
+    double sum = 0;
+    int count = 0;
+    for (int y = static_cast<int>(region.minY()); y < static_cast<int>(region.maxY()); ++y)
+        for (int x = static_cast<int>(region.minX()); x < static_cast<int>(region.maxX()); ++x) {
+            const platform::Color c = image.pixel(x, y);
+            sum += (c.red + c.green + c.blue) / 3;
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+struct OrientationCase {
+    const char* name;
+    platform::InterfaceOrientation orientation;
+    // Where the frame's bright right edge ends up in the upload.
+    enum class Bright { right, left, bottom, top } bright;
+};
+
+class CameraPreparationTest : public CameraScreenTest, public ::testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(CameraPreparationTest, TheUploadIsUprightCutToTheCropScaledAndGrey) {
+    const OrientationCase& c = GetParam();
+    showRunning();
+    platform::Application::shared().simulateDeviceRotation(c.orientation);
+    ui.pump();
+    const platform::Size container = screen->cropOverlayContainer()->bounds().size;
+    const platform::Rect crop = screen->cropOverlay()->cropControl()->convertRectTo(
+        screen->cropOverlay()->cropControl()->bounds(), screen->cropOverlayContainer());
+    ASSERT_EQ(crop.size, (platform::Size{280, 140}));
+
+    constexpr int sensorWidth = 1920, sensorHeight = 1080;
+    screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(rampFrame(sensorWidth, sensorHeight)));
+    ASSERT_TRUE(pumpUntil([&] { return networking.uploadCount() == 1; }));
+    auto uploaded = platform::Image::fromJPEG(networking.upload(0).imageData);
+    ASSERT_TRUE(uploaded.has_value()) << "the upload is no JPEG";
+
+    // The turned frame fills the container with its width (portrait) or its height (landscape);
+    // the crop's width in frame pixels, then at most 800.
+    const bool portrait = c.bright == OrientationCase::Bright::bottom || c.bright == OrientationCase::Bright::top;
+    const double frameWidth = portrait ? sensorHeight : sensorWidth;
+    const double frameHeight = portrait ? sensorWidth : sensorHeight;
+    const double scale = portrait ? frameWidth / container.width : frameHeight / container.height;
+    double width = std::ceil(crop.size.width * scale - 1e-6), height = std::ceil(crop.size.height * scale - 1e-6);
+    if (width > 800) {
+        height = std::ceil(height * 800 / width - 1e-6);
+        width = 800;
+    }
+    EXPECT_EQ(uploaded->pixelWidth(), static_cast<int>(width));
+    EXPECT_NEAR(uploaded->pixelHeight(), height, 1);
+
+    const int w = uploaded->pixelWidth(), h = uploaded->pixelHeight();
+    const double left = meanLuma(*uploaded, {0, 0, w / 4.0, static_cast<double>(h)});
+    const double right = meanLuma(*uploaded, {w * 0.75, 0, w / 4.0, static_cast<double>(h)});
+    const double top = meanLuma(*uploaded, {0, 0, static_cast<double>(w), h / 4.0});
+    const double bottom = meanLuma(*uploaded, {0, h * 0.75, static_cast<double>(w), h / 4.0});
+    switch (c.bright) {
+        case OrientationCase::Bright::right: EXPECT_GT(right, left + 0.05); break;
+        case OrientationCase::Bright::left: EXPECT_GT(left, right + 0.05); break;
+        case OrientationCase::Bright::bottom: EXPECT_GT(bottom, top + 0.05); break;
+        case OrientationCase::Bright::top: EXPECT_GT(top, bottom + 0.05); break;
+    }
+    // Grey: the filter took the red out (JPEG leaves a little colour noise).
+    for (platform::Point p : {platform::Point{w / 2.0, h / 2.0}, platform::Point{w * 0.9, h * 0.9}, platform::Point{w * 0.1, h * 0.1}}) {
+        const platform::Color pixel = uploaded->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        EXPECT_NEAR(pixel.red, pixel.green, 0.04);
+        EXPECT_NEAR(pixel.green, pixel.blue, 0.04);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, CameraPreparationTest,
+    ::testing::Values(OrientationCase{"portrait", platform::InterfaceOrientation::portrait, OrientationCase::Bright::bottom},
+                      OrientationCase{"upsideDown", platform::InterfaceOrientation::portraitUpsideDown, OrientationCase::Bright::top},
+                      OrientationCase{"landscapeRight", platform::InterfaceOrientation::landscapeRight, OrientationCase::Bright::right},
+                      OrientationCase{"landscapeLeft", platform::InterfaceOrientation::landscapeLeft, OrientationCase::Bright::left}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraScreenTest, AFailedEncodingUploadsNothingAndKeepsTheCounter) {
+    platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(41));
+    showRunning();
+    screen->setJPEGEncoderForTesting([](const platform::Image&, double) { return std::nullopt; });
+    platform::ConsoleCapture console;
+    screen->uploadImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(64, 32, 4)));
+    EXPECT_EQ(networking.uploadCount(), 0u);
+    EXPECT_EQ(screen->incrementalCount(), 41);
+    const auto lines = console.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "JPG data unavailable!"), lines.end());
+    EXPECT_EQ(camera->frameRequests.load(), 2) << "no upload since the start: the next frame at once";
+}
+
+TEST_F(CameraScreenTest, TheCounterRunsOnFromTheStoredValueAndWrapsAfter4999) {
+    platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(4998));
+    showRunning();
+    std::vector<double> qualities;
+    screen->setJPEGEncoderForTesting([&](const platform::Image& image, double quality) {
+        qualities.push_back(quality);
+        return image.jpegData(quality);
+    });
+    const auto frame = std::make_shared<const platform::Image>(cameratest::cornerPattern(64, 32, 4));
+    screen->uploadImage(frame);
+    screen->uploadImage(frame);
+    ASSERT_EQ(networking.uploadCount(), 2u);
+    EXPECT_EQ(networking.upload(0).incrementalCount, 4999);
+    EXPECT_EQ(networking.upload(1).incrementalCount, 0);
+    EXPECT_EQ(networking.upload(1).sessionID, screen->sessionID());
+    EXPECT_EQ(platform::UserDefaults::standard().integer(CameraOCRViewController::incrementalCountKey), 0);
+    EXPECT_EQ(qualities, (std::vector<double>{0.6, 0.6}));
+}
+
+// ---- Replies ------------------------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, TheThreeReplyShapesAreShownAsTheyShouldBe) {
+    showRunning();
+    const std::string failure = text("OCR_NETWORK_SERVER_FAILURE");
+    // Recognised: the preview shows it (backslashes doubled, percent-encoded), Edit appears.
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "\\frac{1}{2}");
+    EXPECT_EQ(screen->lastParsedLatex(), "\\frac{1}{2}");
+    EXPECT_FALSE(screen->editButton()->isHidden());
+    ASSERT_FALSE(pageCalls().empty());
+    EXPECT_EQ(pageCalls().back(), "putString('%5C%5Cfrac%7B1%7D%7B2%7D');");
+    EXPECT_TRUE(toasts().empty());
+
+    // The service did not recognise anything, without a message: nothing for the user.
+    const auto callsBefore = pageCalls().size();
+    deliverFrame(1);
+    networking.answerUpload(1, true, false, std::nullopt, "no_math");
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(pageCalls().size(), callsBefore);
+    EXPECT_EQ(screen->lastParsedLatex(), "\\frac{1}{2}");
+
+    // A success without LaTeX is a failure too.
+    deliverFrame(2);
+    networking.answerUpload(2, true, true, std::nullopt);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(screen->lastParsedLatex(), "\\frac{1}{2}");
+
+    // The request failed: the network toast, 20 points above the error container, centred; the
+    // last LaTeX stays in the preview and on Edit.
+    deliverFrame(3);
+    networking.answerUpload(3, false, false);
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0].message, failure);
+    EXPECT_EQ(toasts()[0].duration, 2.5);
+    EXPECT_EQ(toasts()[0].center.x, screen->view()->bounds().width() / 2);
+    EXPECT_EQ(toasts()[0].center.y, screen->errorContainer()->frame().minY() - 20);
+    EXPECT_EQ(screen->lastParsedLatex(), "\\frac{1}{2}");
+    EXPECT_FALSE(screen->editButton()->isHidden());
+    EXPECT_EQ(pageCalls().size(), callsBefore);
+    ui.advance(2600ms);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(CameraScreenTest, ARepeatedUserMessageIsShownAtItsFourthReplyAndAgainAtItsEighth) {
+    showRunning();
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "x=1");
+    std::size_t uploads = 1;
+    auto reply = [&](const std::optional<std::string>& message, std::optional<long long> count = std::nullopt) {
+        deliverFrame(uploads);
+        networking.answerUpload(uploads, true, false, std::nullopt, "blurry", message, count);
+        ++uploads;
+    };
+    for (int i = 0; i < 3; ++i) reply("Hold the camera still");
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(screen->userMessageCount(), 3);
+    reply(std::nullopt);  // a failure without a message leaves the run as it is
+    EXPECT_EQ(screen->userMessageCount(), 3);
+    reply("Hold the camera still");
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0].message, "Hold the camera still");
+    EXPECT_FALSE(screen->lastParsedLatex().has_value());
+    EXPECT_TRUE(screen->editButton()->isHidden());
+    EXPECT_EQ(pageCalls().back(), "putString('');");
+    EXPECT_EQ(screen->userMessageCount(), 0);
+    for (int i = 0; i < 3; ++i) reply("Hold the camera still");
+    EXPECT_EQ(toasts().size(), 1u);
+    reply("Hold the camera still");
+    EXPECT_EQ(toasts().size(), 1u) << "a new toast replaces the one on show";
+    EXPECT_EQ(screen->userMessageCount(), 0);
+
+    // A count of 0 shows the message at once; a success restarts the run.
+    reply("Too dark", 0);
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0].message, "Too dark");
+    reply("Closer", 2);
+    reply("Closer", 2);
+    deliverFrame(uploads);
+    networking.answerUpload(uploads++, true, true, "y");
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_FALSE(screen->lastUserMessageReceived().has_value());
+    reply("Closer", 2);
+    EXPECT_EQ(screen->userMessageCount(), 1);
+}
+
+// ---- Go, Edit and the page's edit route ---------------------------------------------------------
+
+TEST_F(CameraScreenTest, GoAndEditBeforeAnyRecognitionOnlyShowTheHint) {
+    showRunning();
+    screen->goTap(nullptr);
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0].message, text("GO_BEFORE_PROBLEM"));
+    screen->editTap(nullptr);
+    EXPECT_EQ(toasts().size(), 1u);
+    EXPECT_TRUE(split.shown.empty());
+    EXPECT_TRUE(input.expressions.empty());
+    EXPECT_TRUE(networking.cameraEvents("Stop session").empty());
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+}
+
+TEST_F(CameraScreenTest, GoShowsTheSolutionClosesTheSessionOnceAndKeepsTheScreen) {
+    showRunning();
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "x^2-5x+6=0");
+    const std::string session = screen->sessionID();
+    ASSERT_TRUE(platform::uitest::tap(*screen->goButton()));
+    ASSERT_EQ(split.shown.size(), 1u);
+    EXPECT_EQ(split.shown[0].problem, "x^2-5x+6=0");
+    EXPECT_EQ(split.shown[0].origin, 8);
+    EXPECT_TRUE(split.shown[0].forceWeb);
+    EXPECT_FALSE(split.shown[0].alwaysShowSteps);
+    ASSERT_EQ(networking.cameraEvents("Stop session").size(), 1u);
+    EXPECT_EQ(networking.cameraEvents("Stop session")[0].extraInfo, "Go to solution");
+    EXPECT_EQ(networking.cameraEvents("Stop session")[0].sessionID, session);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    // Still on show: frames go on, now without a session.
+    deliverFrame(1);
+    EXPECT_EQ(networking.upload(1).sessionID, "");
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(networking.cameraEvents("Stop session").size(), 1u);
+}
+
+TEST_F(CameraScreenTest, EditAndThePagesEditRouteHandTheLatexToTheInputAndClose) {
+    showRunning();
+    // The page asking for Edit with nothing recognised: refused, nothing else.
+    page().navigate("bridge://preview/edit");
+    ui.pump();
+    EXPECT_TRUE(input.expressions.empty());
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "\\sqrt{x}");
+    page().navigate("bridge://preview/edit");
+    ASSERT_TRUE(pumpUntil([&] { return !input.expressions.empty(); }));
+    EXPECT_EQ(input.expressions[0], (std::pair<std::string, bool>{"\\sqrt{x}", true}));
+    ASSERT_TRUE(pumpUntil([&] { return navigation->topViewController() != screen.get(); }));
+    const auto navigations = page().navigations();
+    ASSERT_GE(navigations.size(), 2u);
+    EXPECT_EQ(navigations.back().decision, platform::web::NavigationDecision::cancel);
+    const auto stops = networking.cameraEvents("Stop session");
+    ASSERT_EQ(stops.size(), 1u) << "Edit, then leaving: one stop";
+    EXPECT_EQ(stops[0].extraInfo, "Edit result");
+}
+
+TEST_F(CameraScreenTest, EditWithoutADelegateDoesNothing) {
+    screen->setDelegate(nullptr);
+    showRunning();
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "x");
+    screen->editTap(nullptr);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_TRUE(networking.cameraEvents("Stop session").empty());
+}
+
+TEST_F(CameraScreenTest, TheRecognisedLatexGoesBackIntoAReloadedPageAndSnapshotModeShowsItsOwn) {
+    showRunning();
+    EXPECT_EQ(networking.pagesAskedFor, (std::vector<std::string>{"Preview"}));
+    ASSERT_FALSE(page().loads().empty());
+    EXPECT_EQ(page().loads()[0].url, "file:///norvalix/Preview_iphone_en.html");
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "a'b");
+    EXPECT_EQ(pageCalls().back(), "putString('a%27b');");
+    screen->webViewDidFinishLoad(*screen->inputPreviewWebView());
+    EXPECT_EQ(pageCalls().back(), "putString('a%27b');");
+
+    NorvalixConstants::useSettings({{"snapshotMode", true}});
+    screen->webViewDidFinishLoad(*screen->inputPreviewWebView());
+    EXPECT_EQ(pageCalls().back(),
+              "putString('%5C%5Cfrac%7B%5C%5Cfrac%7Bx%7D%7B3x-2%7D%7D%7B%5C%5Cfrac%7Bx%7D%7B9x%5E2-4%7D%7D');");
+}
+
+TEST_F(CameraScreenTest, StartSessionCountsFromAppearingAndAfterTheFirstReplyReportsZero) {
+    camera.reset();
+    CameraOCRViewController::setCameraViewMakerForTesting([this] {
+        camera = std::make_shared<RecordingCameraView>();
+        camera->holdBegin = true;
+        return camera;
+    });
+    screen = std::make_shared<CameraOCRViewController>(app);
+    navigation->pushViewController(screen, false);
+    ui.pump();
+    ASSERT_TRUE(camera->waitForBegins(1));
+    ui.advance(1234ms);
+    camera->release();
+    ASSERT_TRUE(pumpUntil([&] { return networking.cameraEvents("Start session").size() == 1; }));
+    EXPECT_EQ(networking.cameraEvents("Start session")[0].elapsedTimeMS, 1234);
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "x");
+    platform::Application::shared().simulateWillResignActive();
+    platform::Application::shared().simulateDidBecomeActive();
+    ASSERT_TRUE(pumpUntil([&] { return networking.cameraEvents("Start session").size() == 2; }));
+    EXPECT_EQ(networking.cameraEvents("Start session")[1].elapsedTimeMS, 0);
+}
+
+TEST_F(CameraScreenTest, OnlyAChangeOfTheStatusBarOrientationResetsTheCrop) {
+    showRunning();
+    auto control = screen->cropOverlay()->cropControl();
+    control->widthConstraint()->setConstant(200);
+    platform::NotificationCenter::defaultCenter().post(platform::Application::deviceOrientationDidChangeNotification);
+    EXPECT_EQ(control->widthConstraint()->constant(), 200);
+    platform::Application::shared().simulateDeviceRotation(platform::InterfaceOrientation::landscapeLeft);
+    EXPECT_EQ(control->widthConstraint()->constant(), 280);
+    EXPECT_EQ(control->heightConstraint()->constant(), 140);
+    EXPECT_EQ(screen->pageOrientation(), 4);
+}
+
+}  // namespace
