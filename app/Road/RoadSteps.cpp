@@ -4,6 +4,7 @@
 
 namespace norvalix {
 
+void addCheatSheetRoadSteps();
 void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
@@ -14,6 +15,7 @@ void registerAppRoadSteps() {
     addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
+    addCheatSheetRoadSteps();
 }
 
 }  // namespace norvalix
