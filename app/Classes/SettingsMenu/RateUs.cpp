@@ -47,7 +47,8 @@ void RateUs::popRateUs() {
     alert->addAction(platform::AlertAction::make(LocalizationMacro::Localize("RATE_NEVER_BUTTON"),
                                                  platform::AlertActionStyle::defaultStyle,
                                                  [](platform::AlertAction&) { markDeclined(); }));
-    if (auto* screen = viewController()) screen->showViewController(alert, nullptr);
+    // Presented, also from a screen inside a navigation controller (an alert is never pushed).
+    if (auto* screen = viewController()) screen->presentViewController(alert, true);
     didDisplayPopUp_ = true;
     defaults().set(lastPopUpKey, platform::Value(now_()));
 }

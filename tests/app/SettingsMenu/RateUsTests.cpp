@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/sdk/CrashReportClient.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/NavigationController.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 
 #include "support/FakeApplication.hpp"
@@ -41,7 +42,7 @@ protected:
         platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
         platform::CrashReportClient::setShared(crashClient);
         host = std::make_shared<platform::ViewController>();
-        ui.show(host);
+        ui.show(std::make_shared<platform::NavigationController>(host));
     }
     ~RateUsTest() override {
         rate.reset();
