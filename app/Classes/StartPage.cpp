@@ -2,11 +2,15 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/CheatSheets/CheatSheetViewController.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
 #include "Classes/UI/Settings/ChangePasswordViewController.hpp"
 #include "Classes/UI/Settings/PreferencesViewController.hpp"
+
+#include "platform/ui/Storyboard.hpp"
 
 #include <memory>
 
@@ -38,6 +42,16 @@ const std::vector<StartPageEntry>& startPageEntries() {
              if (!camera) return;
              camera->setSplitScreenDelegate(app.topLevelViewController());
              navigation.pushViewController(camera, true);
+         }},
+        {"Cheat sheets", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<CheatSheetViewController>(app), true);
+         }},
+        // The account tab's menu, as the storyboard "Settings" makes it.
+        {"Settings menu", [](AppDelegate&, platform::NavigationController& navigation) {
+             registerSettingsStoryboardIfNeeded();
+             auto storyboard = platform::Storyboard::named(MainSettingsViewController::storyboardName);
+             if (auto menu = storyboard ? storyboard->instantiateInitialViewController() : nullptr)
+                 navigation.pushViewController(std::move(menu), true);
          }},
     };
     return entries;

@@ -4,7 +4,11 @@
 
 namespace norvalix {
 
+<<<<<<< HEAD
 void addCameraRoadSteps();
+=======
+void addCheatSheetRoadSteps();
+>>>>>>> sheets
 void addFirstScreenRoadSteps();
 void addLinkRoadSteps();
 void addSettingsRoadSteps();
@@ -18,6 +22,7 @@ void registerAppRoadSteps() {
     addCameraRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
+    addCheatSheetRoadSteps();
 }
 
 }  // namespace norvalix
