@@ -1,11 +1,14 @@
 #include "Classes/StartPage.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Main/MainContainerViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
 #include "Classes/UI/Settings/ChangePasswordViewController.hpp"
 #include "Classes/UI/Settings/PreferencesViewController.hpp"
+
+#include "platform/ui/Storyboard.hpp"
 
 #include <memory>
 
@@ -14,6 +17,16 @@ namespace norvalix {
 const std::vector<StartPageEntry>& startPageEntries() {
     static const std::vector<StartPageEntry> entries = {
         // One line a feature: {"Title", [](AppDelegate& app, platform::NavigationController& navigation) { ... }},
+        // The app's main screen in its container, over the whole window (the road's way back to
+        // the start page dismisses it).
+        {"Main screen",
+         [](AppDelegate&, platform::NavigationController& navigation) {
+             auto board = platform::Storyboard::named("Main");
+             auto container = board ? board->instantiateViewController("container") : nullptr;
+             if (!container) return;
+             container->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+             navigation.presentViewController(std::move(container), false);
+         }},
         {"Sign in",
          [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<LoginView>(app, "StartPage"), true);

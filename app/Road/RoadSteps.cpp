@@ -5,6 +5,7 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addMainScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
@@ -14,6 +15,7 @@ void registerAppRoadSteps() {
     addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
+    addMainScreenRoadSteps();
 }
 
 }  // namespace norvalix
