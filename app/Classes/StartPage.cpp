@@ -1,6 +1,7 @@
 #include "Classes/StartPage.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Input/HomeScreen.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
@@ -14,6 +15,13 @@ namespace norvalix {
 const std::vector<StartPageEntry>& startPageEntries() {
     static const std::vector<StartPageEntry> entries = {
         // One line a feature: {"Title", [](AppDelegate& app, platform::NavigationController& navigation) { ... }},
+        // The input screen, with the first screen standing in for the split screen.
+        {"Input",
+         [](AppDelegate& app, platform::NavigationController& navigation) {
+             auto home = std::make_shared<HomeScreen>(app);
+             home->setSplitViewDelegate(app.topLevelViewController());
+             navigation.pushViewController(home, true);
+         }},
         {"Sign in",
          [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<LoginView>(app, "StartPage"), true);

@@ -5,12 +5,14 @@
 namespace norvalix {
 
 void addFirstScreenRoadSteps();
+void addInputRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addInputRoadSteps();
     addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
