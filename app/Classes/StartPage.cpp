@@ -2,6 +2,7 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Main/MainContainerViewController.hpp"
+#include "Classes/Input/HomeScreen.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
@@ -26,6 +27,12 @@ const std::vector<StartPageEntry>& startPageEntries() {
              if (!container) return;
              container->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
              navigation.presentViewController(std::move(container), false);
+        // The input screen, with the first screen standing in for the split screen.
+        {"Input",
+         [](AppDelegate& app, platform::NavigationController& navigation) {
+             auto home = std::make_shared<HomeScreen>(app);
+             home->setSplitViewDelegate(app.topLevelViewController());
+             navigation.pushViewController(home, true);
          }},
         {"Sign in",
          [](AppDelegate& app, platform::NavigationController& navigation) {

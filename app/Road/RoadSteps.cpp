@@ -6,12 +6,14 @@ namespace norvalix {
 
 void addFirstScreenRoadSteps();
 void addMainScreenRoadSteps();
+void addInputRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addInputRoadSteps();
     addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();

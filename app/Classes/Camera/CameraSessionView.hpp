@@ -56,9 +56,10 @@ public:
     std::shared_ptr<CACameraSessionDelegate> delegate() const;
     void setDelegate(std::weak_ptr<CACameraSessionDelegate> delegate);
 
-    void begin();
-    void readyForFrame();
-    void stop();
+    // Virtual so that a screen's tests can stand a recording camera in its place.
+    virtual void begin();
+    virtual void readyForFrame();
+    virtual void stop();
 
     // --- State, as the composition and the controls leave it
     platform::Size shutterButtonSize() const { return shutterButtonSize_; }
