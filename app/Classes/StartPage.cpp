@@ -27,6 +27,7 @@ const std::vector<StartPageEntry>& startPageEntries() {
              if (!container) return;
              container->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
              navigation.presentViewController(std::move(container), false);
+         }},
         // The input screen, with the first screen standing in for the split screen.
         {"Input",
          [](AppDelegate& app, platform::NavigationController& navigation) {

@@ -1,7 +1,11 @@
 #include "Classes/Main/MainScreenTabs.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Input/HomeScreen.hpp"
 #include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
+#include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
+#include "Classes/UI/Notebook/HostMode.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
 
 #include "platform/graphics/Color.hpp"
 #include "platform/ui/View.hpp"
@@ -21,25 +25,37 @@ public:
 
 }  // namespace
 
-std::shared_ptr<platform::ViewController> makeMainScreenTab(std::size_t, AppDelegate&, IViewNoteHandler&) {
-    return std::make_shared<PlaceholderTabViewController>();
+std::shared_ptr<platform::ViewController> makeMainScreenTab(std::size_t index, AppDelegate& application,
+                                                            IViewNoteHandler& noteHandler) {
+    switch (index) {
+    case 0: return std::make_shared<HomeScreen>(application);
+    case 1:
+        return std::make_shared<NotebookViewController>(application, HostMode::norvalix, &noteHandler,
+                                                        std::vector<std::string>{NotebookEntryRepository::Solutions},
+                                                        std::nullopt);
+    default: return std::make_shared<PlaceholderTabViewController>();
+    }
 }
 
-std::shared_ptr<platform::ViewController> makeNotebookListPreview(AppDelegate&, const std::string&) {
-    return std::make_shared<PlaceholderTabViewController>();
+std::shared_ptr<platform::ViewController> makeNotebookListPreview(AppDelegate& application, const std::string& listID) {
+    return std::make_shared<NotebookViewController>(application, HostMode::previewList, nullptr,
+                                                    std::vector<std::string>{}, listID);
 }
 
-void filterNotebookTabByName(platform::ViewController&, const std::string&) {}
-
-}  // namespace norvalix
-
-namespace norvalix {
+void filterNotebookTabByName(platform::ViewController& tab, const std::string& name) {
+    if (auto* notebook = dynamic_cast<NotebookViewController*>(&tab)) notebook->filterByName(name);
+}
 
 const std::string& notifyOpenNotebookAndFilter() {
-    static const std::string name = "NotifyOpenNotebookAndFilter";
+    static const std::string name = NotebookViewController::NotifyOpenNotebookAndFilter;
     return name;
 }
 
-bool openCameraFromTab(platform::ViewController&) { return false; }
+bool openCameraFromTab(platform::ViewController& tab) {
+    auto* home = dynamic_cast<HomeScreen*>(&tab);
+    if (!home) return false;
+    home->openOCRScreen();
+    return true;
+}
 
 }  // namespace norvalix
