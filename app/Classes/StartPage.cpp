@@ -3,6 +3,8 @@
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Main/MainContainerViewController.hpp"
 #include "Classes/Input/HomeScreen.hpp"
+#include "Classes/CheatSheets/CheatSheetViewController.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
@@ -51,6 +53,16 @@ const std::vector<StartPageEntry>& startPageEntries() {
          }},
         {"Change password", [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<ChangePasswordViewController>(app), true);
+         }},
+        {"Cheat sheets", [](AppDelegate& app, platform::NavigationController& navigation) {
+             navigation.pushViewController(std::make_shared<CheatSheetViewController>(app), true);
+         }},
+        // The account tab's menu, as the storyboard "Settings" makes it.
+        {"Settings menu", [](AppDelegate&, platform::NavigationController& navigation) {
+             registerSettingsStoryboardIfNeeded();
+             auto storyboard = platform::Storyboard::named(MainSettingsViewController::storyboardName);
+             if (auto menu = storyboard ? storyboard->instantiateInitialViewController() : nullptr)
+                 navigation.pushViewController(std::move(menu), true);
          }},
     };
     return entries;

@@ -4,6 +4,7 @@
 
 namespace norvalix {
 
+void addCheatSheetRoadSteps();
 void addFirstScreenRoadSteps();
 void addMainScreenRoadSteps();
 void addInputRoadSteps();
@@ -18,6 +19,7 @@ void registerAppRoadSteps() {
     addSignInRoadSteps();
     addSettingsRoadSteps();
     addMainScreenRoadSteps();
+    addCheatSheetRoadSteps();
 }
 
 }  // namespace norvalix

@@ -32,6 +32,8 @@ public:
     std::vector<DetailedLog> logs;
     // Called after each recorded event (tests that order events against other calls hook it).
     std::function<void(const DetailedLog&)> onLog;
+    // What `staticLocalURL` answers for a page name (nothing set: the empty text).
+    std::function<std::string(const std::string& page)> localURL;
 
     void sendDetailedLog(norvalix::LogActivityType with, const std::string& info1, const Text& info2,
                          const Text& initialQuery, long long responseTimeMs, bool offline, bool cached) override {
@@ -79,7 +81,7 @@ public:
     void signupWith(const std::string& /*email*/, const std::string& /*firstName*/, const std::string& /*lastName*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
     void logInWith(const std::string& /*email*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
     void getPlotInfo(const std::string& /*graphingObject*/, bool /*shouldLog*/, StepsBlock /*completionBlock*/) override {}
-    std::string staticLocalURL(const std::string& /*forPage*/) override { return {}; }
+    std::string staticLocalURL(const std::string& forPage) override { return localURL ? localURL(forPage) : std::string(); }
     std::string urlEncode(const std::string& /*text*/) override { return {}; }
 };
 

@@ -10,6 +10,13 @@
 #ifndef NORVALIX_OCR_HOST
 #define NORVALIX_OCR_HOST "ocr.norvalix.com"
 #endif
+// The store; the build may set them.
+#ifndef NORVALIX_STORE_HOST
+#define NORVALIX_STORE_HOST "apps.norvalix.example"
+#endif
+#ifndef NORVALIX_APP_STORE_ID
+#define NORVALIX_APP_STORE_ID "1000000000"
+#endif
 
 namespace norvalix {
 
@@ -19,6 +26,8 @@ BuildSettingsValues compiledInValues() {
     BuildSettingsValues values;
     values.apiHost = NORVALIX_API_HOST;
     values.ocrHost = NORVALIX_OCR_HOST;
+    values.storeHost = NORVALIX_STORE_HOST;
+    values.appStoreIdentifier = NORVALIX_APP_STORE_ID;
     return values;
 }
 
@@ -39,6 +48,15 @@ bool isPlainHost(const std::string& host) {
     return true;
 }
 
+// A store identifier is a number: digits only.
+bool isStoreIdentifier(const std::string& identifier) {
+    if (identifier.empty()) return false;
+    for (char c : identifier) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 BuildSettingsValues BuildSettings::current() {
@@ -52,7 +70,9 @@ nlohmann::json BuildSettings::compiledIn() {
             {"snapshotMode", defaults.snapshotMode},
             {"httpsProtocol", defaults.httpsProtocol},
             {"apiHost", defaults.apiHost},
-            {"ocrHost", defaults.ocrHost}};
+            {"ocrHost", defaults.ocrHost},
+            {"storeHost", defaults.storeHost},
+            {"appStoreIdentifier", defaults.appStoreIdentifier}};
 }
 
 std::optional<std::string> BuildSettings::use(const nlohmann::json& settings) {
@@ -63,10 +83,14 @@ std::optional<std::string> BuildSettings::use(const nlohmann::json& settings) {
             if (!value.is_boolean()) return "\"" + key + "\" is not true or false";
             bool flag = value.get<bool>();
             (key == "debugMode" ? next.debugMode : key == "snapshotMode" ? next.snapshotMode : next.httpsProtocol) = flag;
-        } else if (key == "apiHost" || key == "ocrHost") {
+        } else if (key == "apiHost" || key == "ocrHost" || key == "storeHost") {
             if (!value.is_string() || !isPlainHost(value.get<std::string>()))
                 return "\"" + key + "\" is not a host name with an optional port";
-            (key == "apiHost" ? next.apiHost : next.ocrHost) = value.get<std::string>();
+            (key == "apiHost" ? next.apiHost : key == "ocrHost" ? next.ocrHost : next.storeHost) = value.get<std::string>();
+        } else if (key == "appStoreIdentifier") {
+            if (!value.is_string() || !isStoreIdentifier(value.get<std::string>()))
+                return "\"" + key + "\" is not a store identifier (digits)";
+            next.appStoreIdentifier = value.get<std::string>();
         } else {
             return "unknown setting \"" + key + "\"";
         }

@@ -1,29 +1,16 @@
 #include "Classes/Main/MainScreenTabs.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/CheatSheets/CheatSheetViewController.hpp"
 #include "Classes/Input/HomeScreen.hpp"
 #include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
+#include "Classes/Main/SettingsViewWrapper.hpp"
 #include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
 #include "Classes/UI/Notebook/HostMode.hpp"
 #include "Classes/UI/Notebook/NotebookViewController.hpp"
 
-#include "platform/graphics/Color.hpp"
-#include "platform/ui/View.hpp"
 
 namespace norvalix {
-
-namespace {
-
-// Stands in for a tab screen that is not delivered yet.
-class PlaceholderTabViewController final : public platform::ViewController, public MainScreenViewController {
-public:
-    void viewDidLoad() override { view()->setBackgroundColor(platform::Color::white(1.0)); }
-    void becameActive() override {}
-    void enteredForeground() override {}
-    void setSplitViewDelegate(MainSplitViewControllerDetailDelegate*) override {}
-};
-
-}  // namespace
 
 std::shared_ptr<platform::ViewController> makeMainScreenTab(std::size_t index, AppDelegate& application,
                                                             IViewNoteHandler& noteHandler) {
@@ -33,7 +20,8 @@ std::shared_ptr<platform::ViewController> makeMainScreenTab(std::size_t index, A
         return std::make_shared<NotebookViewController>(application, HostMode::norvalix, &noteHandler,
                                                         std::vector<std::string>{NotebookEntryRepository::Solutions},
                                                         std::nullopt);
-    default: return std::make_shared<PlaceholderTabViewController>();
+    case 2: return std::make_shared<CheatSheetViewController>(application);
+    default: return std::make_shared<SettingsViewWrapper>();
     }
 }
 

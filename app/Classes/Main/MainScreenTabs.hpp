@@ -1,8 +1,6 @@
 #pragma once
 // The main screen's tab table (position, accessibility label key, icon) and the makers of the
 // screens that the shell shows: each tab's screen, and the notebook's preview of a shared list.
-// A tab screen that other work has not delivered yet is a plain placeholder screen that takes
-// the main-screen calls and does nothing with them.
 //
 // Thread: main queue only.
 #include "Classes/Interfaces/IViewNoteHandler.hpp"

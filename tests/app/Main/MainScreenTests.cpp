@@ -3,7 +3,13 @@
 // its request to be shown with a filter.
 #include "ShellFixture.hpp"
 
+#include "Classes/CheatSheets/CheatSheetViewController.hpp"
+#include "Classes/Input/HomeScreen.hpp"
 #include "Classes/Main/MainScreenTabs.hpp"
+#include "Classes/Main/SettingsViewWrapper.hpp"
+#include "Classes/Model/Filter.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
@@ -37,6 +43,15 @@ TEST_F(MainScreenTest, FourTabsInOrderWithLabelsNoTitlesAndIconsMovedDown) {
     launchShell(Device::phone, phonePortrait);
     const auto& tabs = mainScreen().viewControllers();
     ASSERT_EQ(tabs.size(), 4u);
+    EXPECT_NE(dynamic_cast<norvalix::HomeScreen*>(tabs[0].get()), nullptr);
+    auto* notebook = dynamic_cast<norvalix::NotebookViewController*>(tabs[1].get());
+    ASSERT_NE(notebook, nullptr);
+    EXPECT_EQ(notebook->hostMode(), norvalix::HostMode::norvalix);
+    EXPECT_EQ(notebook->viewNoteHandler(), &mainScreen());
+    EXPECT_FALSE(notebook->listID().has_value());
+    EXPECT_TRUE(notebook->filter()->typeFilter().dict.at("Solutions"));
+    EXPECT_NE(dynamic_cast<norvalix::CheatSheetViewController*>(tabs[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<norvalix::SettingsViewWrapper*>(tabs[3].get()), nullptr);
     const char* keys[] = {"HOME_TITLE", "HISTORY_OPEN_TITLE", "CHEAT_SHEETS_TITLE", "COMMON_ACCOUNT"};
     const char* icons[] = {"home", "notebook_icon", "cheatsheet", "hamburger"};
     for (std::size_t index = 0; index < tabs.size(); ++index) {
@@ -140,6 +155,43 @@ TEST_F(MainScreenTest, ASavedProblemOpensAsANotebookSolutionOnlyOnceTheSplitScre
     EXPECT_EQ(solution->alwaysShowSteps(), 0);
 }
 
+TEST_F(MainScreenTest, TheSplitScreenAndTheLargeLayoutReachTheTabsThatTakeThem) {
+    launchShell(Device::pad, padPortrait);
+    auto& home = dynamic_cast<norvalix::HomeScreen&>(*mainScreen().viewControllers()[MainScreen::homeTab]);
+    auto& wrapper = dynamic_cast<norvalix::SettingsViewWrapper&>(*mainScreen().viewControllers()[MainScreen::accountTab]);
+    EXPECT_EQ(home.mainSplitViewDelegate(), &split());
+    EXPECT_EQ(wrapper.settings().splitViewDelegate(), &split());
+    EXPECT_TRUE(home.isBig());
+    turn(padLandscape);
+    EXPECT_FALSE(home.isBig());
+}
+
+TEST_F(MainScreenTest, TheNotebookPutsItsButtonOnTheMainScreensBar) {
+    launchShell(Device::phone, phonePortrait);
+    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::notebookTab));
+    pump();
+    auto& notebook = dynamic_cast<norvalix::NotebookViewController&>(*mainScreen().viewControllers()[MainScreen::notebookTab]);
+    EXPECT_EQ(notebook.parentNavItem(), &mainScreen().navigationItem());
+}
+
+TEST_F(MainScreenTest, TheAccountTabHoldsTheSettingsMenuWithTheWrappersSpinnerAndShadow) {
+    launchShell(Device::phone, phonePortrait);
+    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::accountTab));
+    pump();
+    auto& wrapper = dynamic_cast<norvalix::SettingsViewWrapper&>(*mainScreen().viewControllers()[MainScreen::accountTab]);
+    ASSERT_EQ(wrapper.childViewControllers().size(), 1u);
+    EXPECT_EQ(wrapper.childViewControllers()[0].get(), &wrapper.settings());
+    EXPECT_TRUE(wrapper.settings().view()->isDescendantOf(wrapper.view()));
+    ASSERT_NE(wrapper.settings().inAppLoader(), nullptr);
+    EXPECT_TRUE(wrapper.settings().inAppLoader()->isDescendantOf(wrapper.view()));
+    platform::ActivityIndicatorView* loader = wrapper.settings().inAppLoader();
+    // A second appearance keeps the spinner it has.
+    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::homeTab));
+    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::accountTab));
+    pump();
+    EXPECT_EQ(wrapper.settings().inAppLoader(), loader);
+}
+
 TEST_F(MainScreenTest, TheNotebooksRequestPopsToTheMainScreenAndSelectsTheNotebook) {
     launchShell(Device::phone, phonePortrait);
     split().showSolutionWith("x", 0, true, false);
@@ -151,12 +203,18 @@ TEST_F(MainScreenTest, TheNotebooksRequestPopsToTheMainScreenAndSelectsTheNotebo
     pump();
     EXPECT_EQ(primary().viewControllers().size(), 1u);
     EXPECT_EQ(mainScreen().selectedIndex(), MainScreen::notebookTab);
+    auto& notebook = dynamic_cast<norvalix::NotebookViewController&>(*mainScreen().viewControllers()[MainScreen::notebookTab]);
+    EXPECT_EQ(notebook.filter()->tagFilter().dict, (std::map<std::string, bool>{{"algebra", true}}));
 
-    // Without a name only the first two steps happen.
-    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::homeTab));
-    platform::NotificationCenter::defaultCenter().post(norvalix::notifyOpenNotebookAndFilter());
-    pump();
-    EXPECT_EQ(mainScreen().selectedIndex(), MainScreen::notebookTab);
+    // An empty name, or none: the notebook is selected and its filter stays.
+    for (const nlohmann::json& userInfo : {nlohmann::json{{"name", ""}}, nlohmann::json::object()}) {
+        SCOPED_TRACE(userInfo.dump());
+        ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::homeTab));
+        platform::NotificationCenter::defaultCenter().post(norvalix::notifyOpenNotebookAndFilter(), {}, userInfo);
+        pump();
+        EXPECT_EQ(mainScreen().selectedIndex(), MainScreen::notebookTab);
+        EXPECT_EQ(notebook.filter()->tagFilter().dict.at("algebra"), true);
+    }
 }
 
 TEST_F(MainScreenTest, TheCameraButtonDoesNothingAwayFromTheInputTab) {

@@ -8,6 +8,7 @@
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/UI/LoginView.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
 #include "Classes/Utils/Localization.hpp"
 
 #include "platform/ui/AlertController.hpp"
@@ -295,6 +296,53 @@ TEST_F(MainSplitScreenTest, ADismissalWithNothingParkedShowsNothing) {
     pump();
     EXPECT_EQ(detailSolution(), nullptr);
     EXPECT_EQ(interstitials().size(), 1u);
+}
+
+TEST_F(MainSplitScreenTest, ASharedListOpensItsPreviewPushedInOneColumnAndAsTheDetailInTwo) {
+    standIn.reply("POST", "/api/notebook/getList", testsupport::ScriptedReply::json({{"name", "Week 3"}, {"notes", nlohmann::json::array()}}));
+    for (platform::Size size : {phonePortrait, padLandscape}) {
+        SCOPED_TRACE(size.width);
+        launchShell(size.width < 700 ? Device::phone : Device::pad, size);
+        split().openNotebookWithID("list-42");
+        pump();
+        platform::ViewController* shown = split().isCollapsed() ? primary().topViewController()
+                                                                : split().viewControllers().back().get();
+        auto* preview = dynamic_cast<norvalix::NotebookViewController*>(shown);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->listID(), "list-42");
+        EXPECT_EQ(preview->hostMode(), norvalix::HostMode::previewList);
+        EXPECT_EQ(preview->viewNoteHandler(), nullptr);
+        EXPECT_EQ(primary().viewControllers().size(), split().isCollapsed() ? 2u : 1u);
+        discardDelegate();
+    }
+}
+
+TEST_F(MainSplitScreenTest, TheStartPagePresentsTheContainerWhichTakesTheTopLevelSlotWhileShown) {
+    EXPECT_FALSE(norvalix::mainStoryboardStartsWithMainContainer());
+    launchShell(Device::phone, phonePortrait, "16.4", false);
+    auto& start = dynamic_cast<platform::NavigationController&>(*window().rootViewController());
+    auto* first = dynamic_cast<norvalix::FirstScreenViewController*>(start.topViewController());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(delegate->topLevelViewController(), first);
+
+    platform::Button* line = nullptr;
+    for (const auto& button : first->entryButtons()) {
+        if (button->titleForState(platform::ControlState::normal) == "Main screen") line = button.get();
+    }
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(platform::uitest::tap(*line));
+    pump();
+    auto* shown = dynamic_cast<norvalix::MainContainerViewController*>(start.presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->modalPresentationStyle(), platform::ModalPresentationStyle::fullScreen);
+    ASSERT_NE(shown->viewController(), nullptr);
+    EXPECT_EQ(delegate->topLevelViewController(), shown->viewController());
+    EXPECT_NE(shown->viewController()->mainScreen(), nullptr);
+
+    start.dismissViewControllerAnimated(false);
+    pump();
+    EXPECT_EQ(start.presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->topLevelViewController(), first);
 }
 
 TEST_F(MainSplitScreenTest, TheSplitScreenGivesTheTopLevelSlotBackWhenItGoes) {

@@ -7,6 +7,7 @@
 #include "Road/Road.hpp"
 #include "Road/RoadDriver.hpp"
 
+#include "Classes/CheatSheets/CheatSheetViewController.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
 
@@ -47,11 +48,21 @@ protected:
     void playPages() {
         if (!delegate) return;
         norvalix::RoadContext road(*delegate);
+        playCheatSheetPage(road);
         auto* screen = road.topViewControllerAs<norvalix::SolutionScreen>();
         if (screen == nullptr || screen->webview() == nullptr) return;
         auto* page = platform::web::ScriptedPageEngine::of(*screen->webview());
         if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
         if (playedPages.insert(page).second) page->navigate("bridge://render/stepsReady");
+    }
+
+    // A cheat sheet's page reports "ready" once loaded, while the screen still hides it.
+    void playCheatSheetPage(norvalix::RoadContext& road) {
+        auto* sheets = road.topViewControllerAs<norvalix::CheatSheetViewController>();
+        if (sheets == nullptr || sheets->webView() == nullptr || !sheets->webView()->isHidden()) return;
+        auto* page = platform::web::ScriptedPageEngine::of(*sheets->webView());
+        if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
+        page->navigate("bridge://cheatsheet/ready");
     }
 
     std::set<const platform::web::ScriptedPageEngine*> playedPages;
@@ -92,6 +103,10 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
     std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
                                bundleFolder() / "Render_iphone_en.html");
+    for (const char* topic : {"Algebra", "Derivatives", "Integrals", "Limits", "Trigonometry"}) {
+        const std::string page = std::string("CheatSheet-") + topic + "_iphone_en.html";
+        std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / page, bundleFolder() / page);
+    }
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);
