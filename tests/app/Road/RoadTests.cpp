@@ -101,11 +101,10 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
     standIn.reply("GET", "/pub_api/steps",
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
-    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
-                               bundleFolder() / "Render_iphone_en.html");
-    for (const char* topic : {"Algebra", "Derivatives", "Integrals", "Limits", "Trigonometry"}) {
-        const std::string page = std::string("CheatSheet-") + topic + "_iphone_en.html";
-        std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / page, bundleFolder() / page);
+    // Every page that a step may open (the main screen's tabs open several at once).
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources")) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with("_iphone_en.html")) std::filesystem::copy_file(entry.path(), bundleFolder() / name);
     }
     auto& app = launch();
     norvalix::registerRoadSteps();
