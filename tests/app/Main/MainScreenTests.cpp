@@ -217,6 +217,31 @@ TEST_F(MainScreenTest, TheNotebooksRequestPopsToTheMainScreenAndSelectsTheNotebo
     }
 }
 
+TEST_F(MainScreenTest, ActivationReachesTheSelectedTabOnlyWhileTheMainScreenIsOnTop) {
+    launchShell(Device::phone, phonePortrait);
+    ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::notebookTab));
+    pump();
+    // The notebook tells of each activation with a usage event "Open".
+    auto opens = [&] {
+        std::size_t count = 0;
+        for (const auto& request : standIn.requests("/detailedLog")) count += request.formValue("info1") == "Open";
+        return count;
+    };
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return opens() == 1; }));  // the tab's selection
+    platform::Application::shared().simulateDidBecomeActive();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return opens() == 2; }));
+
+    // A pushed solution covers the main screen: nothing is forwarded.
+    split().showSolutionWith("x", 0, true, false);
+    pump();
+    platform::Application::shared().simulateDidBecomeActive();
+    EXPECT_FALSE(platform::uitest::pumpUntil([&] { return opens() > 2; }, std::chrono::milliseconds(300)));
+    primary().popToRootViewControllerAnimated(false);
+    pump();
+    platform::Application::shared().simulateDidBecomeActive();
+    EXPECT_TRUE(platform::uitest::pumpUntil([&] { return opens() == 3; }));
+}
+
 TEST_F(MainScreenTest, TheCameraButtonDoesNothingAwayFromTheInputTab) {
     launchShell(Device::phone, phonePortrait);
     ASSERT_TRUE(platform::uitest::tapTab(mainScreen(), MainScreen::notebookTab));
