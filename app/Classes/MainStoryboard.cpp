@@ -1,6 +1,9 @@
 #include "Classes/MainStoryboard.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Main/BlankSolutionViewController.hpp"
+#include "Classes/Main/MainContainerViewController.hpp"
+#include "Classes/Main/MainSplitScreenViewController.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
@@ -13,12 +16,17 @@
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/ui/Storyboard.hpp"
+#include "platform/foundation/Console.hpp"
 
 #include <algorithm>
 
 namespace norvalix {
 
 namespace {
+
+// The switch: true makes the main container the initial scene of "Main" (the app as it ships),
+// false keeps the start page there.
+constexpr bool mainContainerIsInitialScene = false;
 
 constexpr const char* appName = "Norvalix";
 constexpr const char* appColor = "#DE2745";
@@ -127,14 +135,45 @@ void FirstScreenViewController::showLoginPrompt(const std::string& message, cons
     (top ? top : this)->presentViewController(alert, true);
 }
 
-void registerMainStoryboardIfNeeded() {
-    if (platform::Storyboard::isRegistered("Main")) return;
+namespace {
+
+AppDelegate& storyboardApplication() {
+    AppDelegate* app = AppDelegate::sharedDelegate();
+    if (!app) platform::fatalError("The storyboard \"Main\" needs the application object");
+    return *app;
+}
+
+}  // namespace
+
+bool mainStoryboardStartsWithMainContainer() { return mainContainerIsInitialScene; }
+
+void registerMainStoryboard(bool mainContainerFirst) {
     platform::StoryboardDefinition main;
-    main.initialScene = "navigation";
+    main.initialScene = mainContainerFirst ? "container" : "navigation";
     main.scene("navigation", [](platform::Storyboard&) -> std::shared_ptr<platform::ViewController> {
         return std::make_shared<platform::NavigationController>(std::make_shared<FirstScreenViewController>());
     });
+    // The container embeds the split screen itself (in its prepare-for-segue), as the segue asks.
+    main.scene("container", [](platform::Storyboard&) -> std::shared_ptr<platform::ViewController> {
+            return std::make_shared<MainContainerViewController>(storyboardApplication());
+        })
+        .segue(MainContainerViewController::splitSegueIdentifier, "split", platform::SegueKind::embed);
+    main.scene("split", [](platform::Storyboard& board) -> std::shared_ptr<platform::ViewController> {
+        auto split = std::make_shared<MainSplitScreenViewController>(storyboardApplication());
+        split->setViewControllers({std::make_shared<platform::NavigationController>(),
+                                   board.instantiateViewController(MainSplitScreenViewController::blankSolutionIdentifier)});
+        return split;
+    });
+    main.scene(MainSplitScreenViewController::blankSolutionIdentifier,
+               [](platform::Storyboard&) -> std::shared_ptr<platform::ViewController> {
+                   return std::make_shared<BlankSolutionViewController>();
+               });
     platform::Storyboard::registerStoryboard("Main", std::move(main));
+}
+
+void registerMainStoryboardIfNeeded() {
+    if (platform::Storyboard::isRegistered("Main")) return;
+    registerMainStoryboard(mainContainerIsInitialScene);
 }
 
 // The road's start: the first screen, shown in the window.

@@ -1,8 +1,14 @@
 #pragma once
 // The storyboard "Main": its initial scene is a navigation controller whose first screen is the
 // start page: the app's name over a column of buttons, one a line of the start page's table
-// (StartPage.hpp), in the library's main navigation-bar look with the name as its title. The
-// main container replaces the scene when it exists.
+// (StartPage.hpp), in the library's main navigation-bar look with the name as its title. One
+// switch in MainStoryboard.cpp (`mainContainerIsInitialScene`) makes the main container the
+// initial scene instead, as the app ships.
+//
+// Scenes: "navigation" (the start page), "container" (the main container, which embeds "split"
+// through the segue "toSplitVC"), "split" (the split screen, with an empty navigation controller
+// as its primary column and "BlankSolution" as its detail) and "BlankSolution" (the detail's
+// placeholder). The container and the split screen are made for the application object.
 //
 // Until then the first screen stands in for the split screen: it is the application object's
 // top-level controller while it lives, shows a solution by pushing the solution screen onto its
@@ -55,7 +61,13 @@ private:
     std::vector<std::shared_ptr<platform::Button>> buttons_;
 };
 
-// Registers "Main" unless a storyboard of that name is registered already.
+// Registers "Main" unless a storyboard of that name is registered already; its initial scene is
+// the one that the switch chooses.
 void registerMainStoryboardIfNeeded();
+// Registers "Main" (replacing one registered before) with the main container or the start page
+// as its initial scene.
+void registerMainStoryboard(bool mainContainerFirst);
+// Whether the switch makes the main container the initial scene.
+bool mainStoryboardStartsWithMainContainer();
 
 }  // namespace norvalix

@@ -2,6 +2,8 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Main/MainContainerViewController.hpp"
+#include "Classes/Input/HomeScreen.hpp"
 #include "Classes/CheatSheets/CheatSheetViewController.hpp"
 #include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
@@ -19,6 +21,23 @@ namespace norvalix {
 const std::vector<StartPageEntry>& startPageEntries() {
     static const std::vector<StartPageEntry> entries = {
         // One line a feature: {"Title", [](AppDelegate& app, platform::NavigationController& navigation) { ... }},
+        // The app's main screen in its container, over the whole window (the road's way back to
+        // the start page dismisses it).
+        {"Main screen",
+         [](AppDelegate&, platform::NavigationController& navigation) {
+             auto board = platform::Storyboard::named("Main");
+             auto container = board ? board->instantiateViewController("container") : nullptr;
+             if (!container) return;
+             container->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+             navigation.presentViewController(std::move(container), false);
+         }},
+        // The input screen, with the first screen standing in for the split screen.
+        {"Input",
+         [](AppDelegate& app, platform::NavigationController& navigation) {
+             auto home = std::make_shared<HomeScreen>(app);
+             home->setSplitViewDelegate(app.topLevelViewController());
+             navigation.pushViewController(home, true);
+         }},
         {"Sign in",
          [](AppDelegate& app, platform::NavigationController& navigation) {
              navigation.pushViewController(std::make_shared<LoginView>(app, "StartPage"), true);

@@ -4,24 +4,25 @@
 
 namespace norvalix {
 
-<<<<<<< HEAD
 void addCameraRoadSteps();
-=======
 void addCheatSheetRoadSteps();
->>>>>>> sheets
 void addFirstScreenRoadSteps();
 void addLinkRoadSteps();
+void addMainScreenRoadSteps();
+void addInputRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
+    addInputRoadSteps();
     addSolutionRoadSteps();
     addLinkRoadSteps();
     addCameraRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
+    addMainScreenRoadSteps();
     addCheatSheetRoadSteps();
 }
 

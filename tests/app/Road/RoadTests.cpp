@@ -101,16 +101,13 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
     standIn.reply("GET", "/pub_api/steps",
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
-    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
-                               bundleFolder() / "Render_iphone_en.html");
-    // The camera's steps: its preview page and the recognition of the photographed problem.
-    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Preview_iphone_en.html",
-                               bundleFolder() / "Preview_iphone_en.html");
+    // Every page that a step may open (the main screen's tabs open several at once), and the
+    // recognition of the camera's photographed problem.
     standIn.reply("POST", "/api/getLatex", testsupport::ScriptedReply::json({{"success", true}, {"latex", "x^2-5x+6=0"}}));
     standIn.reply("POST", "/logCamera", testsupport::ScriptedReply::text("ok"));
-    for (const char* topic : {"Algebra", "Derivatives", "Integrals", "Limits", "Trigonometry"}) {
-        const std::string page = std::string("CheatSheet-") + topic + "_iphone_en.html";
-        std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / page, bundleFolder() / page);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources")) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with("_iphone_en.html")) std::filesystem::copy_file(entry.path(), bundleFolder() / name);
     }
     auto& app = launch();
     norvalix::registerRoadSteps();

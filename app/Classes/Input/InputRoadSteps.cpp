@@ -1,0 +1,128 @@
+// The input screen on the road: a person opens it from the start page, opens the keypad and
+// types a problem (x^2-4=0) key by key, presses Go and reads the steps; then opens it again,
+// picks the topic "Calculus" and the subject "Limits" in its list (the subject's prefix goes into
+// the input, the caret inside the limit), and solves one of its examples with the row's Go.
+#include "Classes/AppDelegate.hpp"
+#include "Classes/Input/ExamplesCell.hpp"
+#include "Classes/Input/HomeScreen.hpp"
+#include "Classes/Input/SelectSubjectScreen.hpp"
+#include "Classes/Input/SubjectTexts.hpp"
+#include "Classes/Keypad/KeypadView.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
+#include "Road/Road.hpp"
+
+#include "platform/ui/Button.hpp"
+
+#include <string>
+#include <vector>
+
+namespace norvalix {
+
+namespace {
+
+// The keys of "x^2-4=0": x, x², −, 4, =, 0.
+const std::vector<int> kTypedKeys = {69, 21, 12, 5, 15, 1};
+constexpr const char* kTypedProblem = "x^{2}-4=0";
+// The subject chosen in the list, and the prefix it puts into the input.
+constexpr const char* kTopic = "Calculus";
+constexpr const char* kSubject = "Limits";
+constexpr const char* kPrefix = "\\lim_{x\\to }";
+
+HomeScreen* homeScreen(RoadContext& road) { return road.topViewControllerAs<HomeScreen>(); }
+
+bool pageReady(RoadContext& road) {
+    auto* home = homeScreen(road);
+    return home != nullptr && home->webViewReady() && home->webview() && !home->webview()->isLoading();
+}
+
+std::string expression(RoadContext& road) {
+    auto* home = homeScreen(road);
+    return home && home->webview() ? home->webview()->stringByEvaluatingJavaScriptFromString("getExpression()") : "";
+}
+
+// The keypad's button of this tag (on the keypad on show).
+platform::Button* keypadButton(HomeScreen& home, int tag) {
+    auto* keypads = home.keypadViewController();
+    if (!keypads || !keypads->smallKeypadView()) return nullptr;
+    return dynamic_cast<platform::Button*>(keypads->smallKeypadView()->viewWithTag(tag));
+}
+
+bool keypadSettled(HomeScreen& home, bool open) {
+    auto* keypads = home.keypadViewController();
+    return keypads && keypads->isKeypadOpen() == open && keypads->keypadBottomConstraint() &&
+           (open ? keypads->keypadBottomConstraint()->constant() == 0 : keypads->keypadBottomConstraint()->constant() < 0);
+}
+
+bool solutionShown(RoadContext& road) {
+    auto* screen = road.topViewControllerAs<SolutionScreen>();
+    return screen != nullptr && screen->isShareShown();
+}
+
+}  // namespace
+
+void addInputRoadSteps() {
+    registerRoadStep({"11-input-screen", 11,
+                      [](RoadContext& road) {
+                          road.backToStartPage();
+                          road.tapButton("Input");
+                      },
+                      [](RoadContext& road) { return pageReady(road); }});
+    registerRoadStep({"12-input-typed-on-the-keypad", 12,
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          if (!home || !home->keypadViewController()) return;
+                          home->keypadViewController()->openKeypad();
+                          for (int tag : kTypedKeys) {
+                              if (auto* key = keypadButton(*home, tag)) road.tap(*key);
+                          }
+                      },
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          return home && keypadSettled(*home, true) && expression(road) == kTypedProblem;
+                      }});
+    registerRoadStep({"13-input-solved", 13,
+                      [](RoadContext& road) { road.tapButton("GO_BUTTON"); },
+                      [](RoadContext& road) { return solutionShown(road); }});
+    registerRoadStep({"14-input-screen-again", 14,
+                      [](RoadContext& road) {
+                          road.backToStartPage();
+                          road.tapButton("Input");
+                      },
+                      [](RoadContext& road) { return pageReady(road); }});
+    registerRoadStep({"15-input-subject-list", 15,
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          if (!home) return;
+                          // The topic's tab, then the control that lists its subjects.
+                          for (const auto& tab : home->firstLevelTabsArray()) {
+                              if (subjectIdentifier(home->subjectsData()[static_cast<std::size_t>(tab->tabId())]) == kTopic)
+                                  tab->tappedTab();
+                          }
+                          if (home->openSubSubjectsButton()) road.tap(*home->openSubSubjectsButton());
+                      },
+                      [](RoadContext& road) { return road.topViewControllerIs<SelectSubjectScreen>(); }});
+    registerRoadStep({"16-input-subject-chosen", 16,
+                      [](RoadContext& road) {
+                          auto* list = road.topViewControllerAs<SelectSubjectScreen>();
+                          if (!list || !list->tableView()) return;
+                          const auto& subjects = list->currentSubject()["subjects"];
+                          for (std::size_t row = 0; row < subjects.size(); ++row) {
+                              if (subjectIdentifier(subjects[row]) == kSubject) list->tableView()->userSelectRow({0, row});
+                          }
+                      },
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          return home && subjectIdentifier(home->currentSubSubject()) == kSubject &&
+                                 expression(road) == kPrefix;
+                      }});
+    registerRoadStep({"17-input-example-solved", 17,
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          if (!home || !home->examplesTableView()) return;
+                          auto* cell = dynamic_cast<ExamplesCell*>(home->examplesTableView()->cellForRowAt({0, 0}));
+                          if (cell && cell->goButton()) road.tap(*cell->goButton());
+                      },
+                      [](RoadContext& road) { return solutionShown(road); }});
+}
+
+}  // namespace norvalix
