@@ -1,6 +1,6 @@
 #pragma once
-// A split screen for tests: records the sign-in prompts that screens ask it for and does nothing
-// else. Header-only.
+// A split screen for tests: records the solutions and the sign-in prompts that screens ask it for
+// and does nothing else. Header-only.
 //
 //   testsupport::RecordingSplitScreen split;
 //   screen->setSplitViewDelegate(&split);
@@ -17,7 +17,16 @@ public:
     struct Prompt {
         std::string message, reason, loginText, cancelText;
     };
-    void showSolutionWith(const std::string&, int, bool, bool) override {}
+    struct Solution {
+        std::string problem;
+        int origin = 0;
+        bool forceWeb = false;
+        bool alwaysShowSteps = false;
+        bool operator==(const Solution&) const = default;
+    };
+    void showSolutionWith(const std::string& problem, int origin, bool forceWeb, bool alwaysShowSteps) override {
+        solutions.push_back({problem, origin, forceWeb, alwaysShowSteps});
+    }
     void showLoginPrompt(const std::string& message, const std::string& reason, const std::string& loginText,
                          const std::string& cancelText) override {
         prompts.push_back({message, reason, loginText, cancelText});
@@ -25,6 +34,7 @@ public:
     void showFailedUserAction() override {}
     void openNotebookWithID(const std::string&) override {}
     bool wasDisplayingInterstitial() const override { return false; }
+    std::vector<Solution> solutions;
     std::vector<Prompt> prompts;
 };
 

@@ -22,7 +22,6 @@
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Storyboard.hpp"
 #include "platform/ui/TabBarController.hpp"
 
 #include <chrono>
@@ -213,6 +212,7 @@ HomeScreen::~HomeScreen() {
         examplesTableView_->setDelegate(nullptr);
     }
     for (auto& tab : firstLevelTabsArray_) tab->setDelegate(nullptr);
+    if (suggestionController_) suggestionController_->setDelegate(nullptr);
     if (keypadViewController_) {
         keypadViewController_->setDelegate(nullptr);
         keypadViewController_->setKeypadDelegate(nullptr);
@@ -469,18 +469,46 @@ void HomeScreen::suggestionClickedWithQuery(const std::string& query) {
     keypadPressed(query, 0, false);
 }
 
-// The suggestion list's side; the list itself comes from the storyboard "Suggest".
-void HomeScreen::setupSuggestions() {}
-void HomeScreen::suggestInList(const std::string&) {}
-void HomeScreen::clearSuggestionList() {}
-void HomeScreen::enableSuggestionList(bool, double) {}
-void HomeScreen::setSuggestionListBig(bool) {}
+// The suggestion list, from the storyboard "Suggest", fills the suggestion area.
+void HomeScreen::setupSuggestions() {
+    suggestionController_ = SuggestListViewController::fromStoryboard(&application_);
+    if (!suggestionController_) return;
+    suggestionController_->setDelegate(this);
+    addChildViewController(suggestionController_);
+    if (suggestionContainer_) {
+        auto listView = suggestionController_->viewShared();
+        listView->setFrame(suggestionContainer_->bounds());
+        listView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                      platform::AutoresizingMask::flexibleHeight);
+        suggestionContainer_->addSubview(listView);
+    }
+    suggestionController_->didMoveToParentViewController(this);
+}
 
-// The camera screen, from the storyboard "CameraOCR".
+void HomeScreen::suggestInList(const std::string& query) {
+    if (suggestionController_) suggestionController_->suggest(query);
+}
+
+void HomeScreen::clearSuggestionList() {
+    if (suggestionController_) suggestionController_->clear();
+}
+
+void HomeScreen::enableSuggestionList(bool on, double height) {
+    if (suggestionController_) suggestionController_->enable(on, suggestionHeightConstraint_, height);
+}
+
+void HomeScreen::setSuggestionListBig(bool big) {
+    if (suggestionController_) suggestionController_->setIsBig(big);
+}
+
+// The camera screen, the initial scene of the storyboard "CameraOCR".
 void HomeScreen::openCameraScreen() {
-    if (!platform::Storyboard::isRegistered(cameraStoryboardName)) return;
-    auto camera = platform::Storyboard::named(cameraStoryboardName)->instantiateInitialViewController();
-    if (auto* navigation = navigationController(); camera && navigation) navigation->pushViewController(camera, true);
+    auto camera = CameraOCRViewController::instantiateFromStoryboard();
+    auto* navigation = navigationController();
+    if (!camera || !navigation) return;
+    camera->setSplitScreenDelegate(mainSplitViewDelegate_);
+    camera->setDelegate(this);
+    navigation->pushViewController(camera, true);
 }
 
 // ---- Life cycle -----------------------------------------------------------------------------
