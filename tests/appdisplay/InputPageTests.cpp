@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -156,29 +157,45 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     EXPECT_EQ(home->webViewHeightConstraint()->constant(), home->webViewHeight());
     EXPECT_EQ(js(InputPageBridge::getExpression()), "");
 
-    // Every key of the keypad (the letters also in capitals), as the keypad sends it.
+    // Every key of the keypad (the letters also in capitals), as the keypad sends it, then a "?"
+    // at the caret; the expression and whether KaTeX typeset it. A few evaluations for them all
+    // (each well within the engine's time for one evaluation).
+    struct Typed {
+        int tag;
+        norvalix::KeypadEntry entry;
+    };
+    std::vector<Typed> typedKeys;
     std::set<std::pair<int, bool>> seen;
-    int keys = 0;
     for (const auto& key : norvalix::keypadKeys()) {
         for (bool caps : {false, true}) {
             if (caps && !(key.tag >= 46 && key.tag <= 71)) continue;
             if (!seen.insert({key.tag, caps}).second) continue;
             const auto entry = norvalix::keypadEntry(key.tag, caps);
-            if (entry.latex.empty()) continue;
-            // The expression, and whether KaTeX typeset it.
-            const std::string answer = js(
-                InputPageBridge::clearTextfield() + ";" +
-                InputPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true) + ";" +
-                InputPageBridge::addToInput("?", 0, true) +
-                ";JSON.stringify([getExpression(), document.querySelectorAll('#field .katex').length])");
-            const auto result = nlohmann::json::parse(answer, nullptr, false);
-            ASSERT_TRUE(result.is_array() && result.size() == 2) << answer;
-            EXPECT_EQ(result[0], expectedWithCaret(entry, key.tag)) << "key " << key.tag << " " << entry.latex;
-            EXPECT_EQ(result[1], 1) << "not typeset: key " << key.tag << " " << entry.latex;
-            ++keys;
+            if (!entry.latex.empty()) typedKeys.push_back({key.tag, entry});
         }
     }
-    EXPECT_GT(keys, 250);
+    EXPECT_GT(typedKeys.size(), 250u);
+    constexpr std::size_t kBatch = 30;
+    for (std::size_t first = 0; first < typedKeys.size(); first += kBatch) {
+        const std::size_t last = std::min(first + kBatch, typedKeys.size());
+        std::string script = "(() => { const out = [];";
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& entry = typedKeys[i].entry;
+            script += InputPageBridge::clearTextfield() + ";" +
+                      InputPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true) +
+                      ";" + InputPageBridge::addToInput("?", 0, true) +
+                      ";out.push([getExpression(), document.querySelectorAll('#field .katex').length]);";
+        }
+        script += "return JSON.stringify(out); })()";
+        const std::string answer = js(script);
+        const auto results = nlohmann::json::parse(answer, nullptr, false);
+        ASSERT_TRUE(results.is_array() && results.size() == last - first) << answer;
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& [tag, entry] = typedKeys[i];
+            EXPECT_EQ(results[i - first][0], expectedWithCaret(entry, tag)) << "key " << tag << " " << entry.latex;
+            EXPECT_EQ(results[i - first][1], 1) << "not typeset: key " << tag << " " << entry.latex;
+        }
+    }
 
     // Percent escapes are decoded, a "%" that starts none stays; a suggestion's JavaScript text
     // (its blanks as "\:") goes in as it is.
