@@ -24,7 +24,7 @@ namespace {
 // The keys of "2x+3" (2, x, +, 3), which the service completes, then of "=7".
 const std::vector<int> kTypedKeys = {3, 69, 11, 4};
 constexpr const char* kTypedStart = "2x+3";
-const std::vector<int> kFinishingKeys = {15, 9};
+const std::vector<int> kFinishingKeys = {15, 8};
 constexpr const char* kTypedProblem = "2x+3=7";
 // The subject chosen in the list, and the prefix it puts into the input.
 constexpr const char* kTopic = "Calculus";
