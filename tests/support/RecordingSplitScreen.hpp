@@ -22,6 +22,7 @@ public:
         int origin = 0;
         bool forceWeb = false;
         bool alwaysShowSteps = false;
+        bool operator==(const Solution&) const = default;
     };
     void showSolutionWith(const std::string& problem, int origin, bool forceWeb, bool alwaysShowSteps) override {
         solutions.push_back({problem, origin, forceWeb, alwaysShowSteps});

@@ -43,7 +43,7 @@ void buildCell(platform::NibContext& nib, const char* reuseIdentifier, double he
     go->setFont(platform::Font::boldSystemFont(15));
     go->setCornerRadius(6);
     go->setIsAccessibilityElement(true);
-    go->setAccessibilityLabel("GO_BUTTON");
+    go->setAccessibilityLabel("EXAMPLES_GO");
     cell->contentView()->addSubview(go);
 
     cell->setOutlets(image, go, label);
@@ -54,12 +54,12 @@ void buildCell(platform::NibContext& nib, const char* reuseIdentifier, double he
 void registerExamplesCellNibsIfNeeded() {
     if (!platform::Nib::isRegistered(ExamplesCell::nibName)) {
         platform::Nib::registerNib(ExamplesCell::nibName, [](platform::NibContext& nib) {
-            buildCell(nib, ExamplesCell::reuseIdentifier, 64);
+            buildCell(nib, ExamplesCell::cellIdentifier, 64);
         });
     }
     if (!platform::Nib::isRegistered(ExamplesCell::matrixNibName)) {
         platform::Nib::registerNib(ExamplesCell::matrixNibName, [](platform::NibContext& nib) {
-            buildCell(nib, ExamplesCell::matrixReuseIdentifier, 120);
+            buildCell(nib, ExamplesCell::matrixCellIdentifier, 120);
         });
     }
 }

@@ -19,8 +19,8 @@ class ExamplesCell : public platform::TableViewCell {
 public:
     static constexpr const char* nibName = "ExamplesCell";
     static constexpr const char* matrixNibName = "ExamplesCellMatrix";
-    static constexpr const char* reuseIdentifier = "DetailCell";
-    static constexpr const char* matrixReuseIdentifier = "DetailCellMatrix";
+    static constexpr const char* cellIdentifier = "DetailCell";
+    static constexpr const char* matrixCellIdentifier = "DetailCellMatrix";
 
     ExamplesCell();
     ~ExamplesCell() override;

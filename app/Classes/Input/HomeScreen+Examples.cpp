@@ -236,7 +236,7 @@ std::shared_ptr<platform::TableViewCell> HomeScreen::cellForRowAt(platform::Tabl
                                                                   platform::IndexPath indexPath) {
     const std::size_t row = indexPath.row;
     const bool matrix = row < listedExamples_.size() && listedExamples_[row].isMatrix;
-    const char* identifier = matrix ? ExamplesCell::matrixReuseIdentifier : ExamplesCell::reuseIdentifier;
+    const char* identifier = matrix ? ExamplesCell::matrixCellIdentifier : ExamplesCell::cellIdentifier;
     auto cell = std::dynamic_pointer_cast<ExamplesCell>(tableView.dequeueReusableCell(identifier));
     if (!cell) cell = ExamplesCell::fromNib(matrix ? ExamplesCell::matrixNibName : ExamplesCell::nibName);
     const std::string text = getLocalizedExampleTextForTableRow(row);

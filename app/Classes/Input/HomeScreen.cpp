@@ -18,16 +18,18 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Storyboard.hpp"
 #include "platform/ui/TabBarController.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace norvalix {
 
@@ -61,6 +63,19 @@ std::shared_ptr<const platform::Image> chevronImage() {
 long integerValue(const std::optional<std::string>& text) {
     if (!text) return 0;
     return std::strtol(text->c_str(), nullptr, 10);
+}
+
+// The text of the local page at a file URL; nothing for another URL or a file that cannot be read.
+std::optional<std::string> localPageText(const std::string& url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.rfind(scheme, 0) != 0) return std::nullopt;
+    const auto path = platform::percentDecode(std::string_view(url).substr(scheme.size()));
+    if (!path) return std::nullopt;
+    std::ifstream file(*path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::string formatDouble(double value) {
@@ -213,6 +228,7 @@ HomeScreen::~HomeScreen() {
         examplesTableView_->setDelegate(nullptr);
     }
     for (auto& tab : firstLevelTabsArray_) tab->setDelegate(nullptr);
+    if (suggestionController_) suggestionController_->setDelegate(nullptr);
     if (keypadViewController_) {
         keypadViewController_->setDelegate(nullptr);
         keypadViewController_->setKeypadDelegate(nullptr);
@@ -278,7 +294,13 @@ void HomeScreen::setupInput() {
     webview_->scrollView().setBounces(false);
     removeGestures(*webview_);
     webview_->setDelegate(this);
-    webview_->loadRequest(platform::WebRequest(url));
+    // The older web view lets a file page it loads by URL read that file alone; the page's text
+    // at its own URL may read its folder too (KaTeX beside it).
+    if (auto text = localPageText(url)) {
+        webview_->loadHTMLString(*text, url);
+    } else {
+        webview_->loadRequest(platform::WebRequest(url));
+    }
 }
 
 void HomeScreen::loadCachedInput() {
@@ -469,18 +491,46 @@ void HomeScreen::suggestionClickedWithQuery(const std::string& query) {
     keypadPressed(query, 0, false);
 }
 
-// The suggestion list's side; the list itself comes from the storyboard "Suggest".
-void HomeScreen::setupSuggestions() {}
-void HomeScreen::suggestInList(const std::string&) {}
-void HomeScreen::clearSuggestionList() {}
-void HomeScreen::enableSuggestionList(bool, double) {}
-void HomeScreen::setSuggestionListBig(bool) {}
+// The suggestion list, from the storyboard "Suggest", fills the suggestion area.
+void HomeScreen::setupSuggestions() {
+    suggestionController_ = SuggestListViewController::fromStoryboard(&application_);
+    if (!suggestionController_) return;
+    suggestionController_->setDelegate(this);
+    addChildViewController(suggestionController_);
+    if (suggestionContainer_) {
+        auto listView = suggestionController_->viewShared();
+        listView->setFrame(suggestionContainer_->bounds());
+        listView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                      platform::AutoresizingMask::flexibleHeight);
+        suggestionContainer_->addSubview(listView);
+    }
+    suggestionController_->didMoveToParentViewController(this);
+}
 
-// The camera screen, from the storyboard "CameraOCR".
+void HomeScreen::suggestInList(const std::string& query) {
+    if (suggestionController_) suggestionController_->suggest(query);
+}
+
+void HomeScreen::clearSuggestionList() {
+    if (suggestionController_) suggestionController_->clear();
+}
+
+void HomeScreen::enableSuggestionList(bool on, double height) {
+    if (suggestionController_) suggestionController_->enable(on, suggestionHeightConstraint_, height);
+}
+
+void HomeScreen::setSuggestionListBig(bool big) {
+    if (suggestionController_) suggestionController_->setIsBig(big);
+}
+
+// The camera screen, the initial scene of the storyboard "CameraOCR".
 void HomeScreen::openCameraScreen() {
-    if (!platform::Storyboard::isRegistered(cameraStoryboardName)) return;
-    auto camera = platform::Storyboard::named(cameraStoryboardName)->instantiateInitialViewController();
-    if (auto* navigation = navigationController(); camera && navigation) navigation->pushViewController(camera, true);
+    auto camera = CameraOCRViewController::instantiateFromStoryboard();
+    auto* navigation = navigationController();
+    if (!camera || !navigation) return;
+    camera->setSplitScreenDelegate(mainSplitViewDelegate_);
+    camera->setDelegate(this);
+    navigation->pushViewController(camera, true);
 }
 
 // ---- Life cycle -----------------------------------------------------------------------------

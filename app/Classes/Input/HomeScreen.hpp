@@ -15,6 +15,7 @@
 //   auto home = std::make_shared<HomeScreen>(appDelegate);
 //   home->setSplitViewDelegate(&splitScreen);
 //   navigation->pushViewController(home, true);
+#include "Classes/Camera/CameraOCRViewController.hpp"
 #include "Classes/Examples/ExampleListing.hpp"
 #include "Classes/Input/InputPageBridge.hpp"
 #include "Classes/Input/SelectSubjectScreen.hpp"
@@ -23,6 +24,7 @@
 #include "Classes/Keypad/CompleteKeypadViewController.hpp"
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
+#include "Classes/Suggest/SuggestListViewController.hpp"
 
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
@@ -46,12 +48,13 @@ namespace norvalix {
 class AppDelegate;
 class ExamplesLibrary;
 class IApplication;
-class SuggestListViewController;
 
 class HomeScreen : public platform::ViewController,
                    public platform::LegacyWebViewDelegate,
                    public KeypadViewDelegate,
                    public CompleteKeypadViewControllerDelegate,
+                   public SuggestionDelegate,
+                   public CameraOCRViewControllerDelegate,
                    public TabViewDelegate,
                    public SelectSubjectScreenDelegate,
                    public platform::TableViewDataSource,
@@ -89,7 +92,7 @@ public:
     void openOCRScreen();
     // Replaces the input with `expression`; the keypad opens at the next appearance when asked.
     // (CameraOCRViewControllerDelegate's requirement.)
-    void setCurrentExpression(const std::string& expression, bool showKeypadOnLoad);
+    void setCurrentExpression(const std::string& expression, bool showKeypadOnLoad) override;
     void goToSolutionScreenWithExpression(const std::string& expression, int origin, bool forceWeb,
                                           bool alwaysShowSteps);
     // Reads "getExpression()": the alert "PLEASE_ENTER_PROBLEM" when empty, else its solution.
@@ -97,7 +100,7 @@ public:
     // Empties the input and the suggestion list.
     void clear();
     // The suggestion list's choice (SuggestionDelegate's requirement): replaces the input.
-    void suggestionClickedWithQuery(const std::string& query);
+    void suggestionClickedWithQuery(const std::string& query) override;
 
     // --- KeypadViewDelegate
     void keypadPressed(const std::string& text, std::int32_t moveback, bool fromPad) override;

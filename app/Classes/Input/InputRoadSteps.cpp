@@ -1,7 +1,8 @@
-// The input screen on the road: a person opens it from the start page, opens the keypad and
-// types a problem (x^2-4=0) key by key, presses Go and reads the steps; then opens it again,
-// picks the topic "Calculus" and the subject "Limits" in its list (the subject's prefix goes into
-// the input, the caret inside the limit), and solves one of its examples with the row's Go.
+// The input screen on the road: a person opens it from the start page, opens the keypad, types
+// "2x+3" key by key and sees the service's suggestions, finishes the problem (2x+3=7), presses
+// Go and reads the steps; then opens it again, picks the topic "Calculus" and the subject
+// "Limits" in its list (the subject's prefix goes into the input, the caret inside the limit),
+// and solves one of its examples with the row's Go.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Input/ExamplesCell.hpp"
 #include "Classes/Input/HomeScreen.hpp"
@@ -20,9 +21,11 @@ namespace norvalix {
 
 namespace {
 
-// The keys of "x^2-4=0": x, x², −, 4, =, 0.
-const std::vector<int> kTypedKeys = {69, 21, 12, 5, 15, 1};
-constexpr const char* kTypedProblem = "x^{2}-4=0";
+// The keys of "2x+3" (2, x, +, 3), which the service completes, then of "=7".
+const std::vector<int> kTypedKeys = {3, 69, 11, 4};
+constexpr const char* kTypedStart = "2x+3";
+const std::vector<int> kFinishingKeys = {15, 8};
+constexpr const char* kTypedProblem = "2x+3=7";
 // The subject chosen in the list, and the prefix it puts into the input.
 constexpr const char* kTopic = "Calculus";
 constexpr const char* kSubject = "Limits";
@@ -53,6 +56,15 @@ bool keypadSettled(HomeScreen& home, bool open) {
            (open ? keypads->keypadBottomConstraint()->constant() == 0 : keypads->keypadBottomConstraint()->constant() < 0);
 }
 
+// The suggestion list is on show with at least one suggestion in it.
+bool suggestionsShown(HomeScreen& home) {
+    auto* list = home.suggestionController();
+    if (!list || !home.suggestionContainer() || home.suggestionContainer()->isHidden()) return false;
+    for (const auto& suggestion : list->currentSuggestions())
+        if (!suggestion.display.empty()) return true;
+    return false;
+}
+
 bool solutionShown(RoadContext& road) {
     auto* screen = road.topViewControllerAs<SolutionScreen>();
     return screen != nullptr && screen->isShareShown();
@@ -67,7 +79,7 @@ void addInputRoadSteps() {
                           road.tapButton("Input");
                       },
                       [](RoadContext& road) { return pageReady(road); }});
-    registerRoadStep({"12-input-typed-on-the-keypad", 12,
+    registerRoadStep({"12-input-typed-with-suggestions", 12,
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
                           if (!home || !home->keypadViewController()) return;
@@ -78,10 +90,18 @@ void addInputRoadSteps() {
                       },
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
-                          return home && keypadSettled(*home, true) && expression(road) == kTypedProblem;
+                          return home && keypadSettled(*home, true) && expression(road) == kTypedStart &&
+                                 suggestionsShown(*home);
                       }});
     registerRoadStep({"13-input-solved", 13,
-                      [](RoadContext& road) { road.tapButton("GO_BUTTON"); },
+                      [](RoadContext& road) {
+                          auto* home = homeScreen(road);
+                          if (!home) return;
+                          for (int tag : kFinishingKeys) {
+                              if (auto* key = keypadButton(*home, tag)) road.tap(*key);
+                          }
+                          if (expression(road) == kTypedProblem) road.tapButton("GO_BUTTON");
+                      },
                       [](RoadContext& road) { return solutionShown(road); }});
     registerRoadStep({"14-input-screen-again", 14,
                       [](RoadContext& road) {

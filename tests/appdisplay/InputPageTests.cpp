@@ -1,0 +1,262 @@
+// The input screen with the real page "Input" in WebKit, under the test display: every keypad
+// key typed through the screen gives its LaTeX with the caret where its move-back puts it; the
+// page decodes tolerantly, edits by its caret stops, typesets, and its taps and reports reach the
+// screen; Go reads the page's expression. One page load serves every check.
+#include "Classes/Input/HomeScreen.hpp"
+#include "Classes/Keypad/KeypadKeys.hpp"
+#include "Classes/Keypad/KeypadView.hpp"
+#include "Classes/Model/SolutionOrigin.hpp"
+#include "Classes/Networking/Networking.hpp"
+
+#include "platform/desktop/DesktopWindow.hpp"
+#include "platform/desktop/WebKitPageEngine.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Screen.hpp"
+#include "platform/ui/Window.hpp"
+#include "platform/web/PageEngine.hpp"
+
+#include "platform/desktop/DesktopTestSupport.hpp"
+#include "support/FakeApplication.hpp"
+#include "support/FakeConstants.hpp"
+#include "support/RecordingSplitScreen.hpp"
+#include "support/ServiceStandIn.hpp"
+#include "support/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+using norvalix::InputPageBridge;
+using testsupport::ScriptedReply;
+
+// Where the caret lands after a key whose move-back is not 0, shown by a "?" typed next; every
+// other key leaves it at the end. Keys whose text ends in "\left(\right)" (with primes after it)
+// land inside those brackets and matrices in their first cell: both are worked out below.
+const std::map<int, std::string> kCaretAfterKey = {
+    {23, "^{?}"},
+    {26, "\\left|?\\right|"},
+    {190, "\\left\\{?\\right\\}"},
+    {24, "\\sqrt{?}"},
+    {178, "\\sqrt[?]{}"},
+    {14, "\\frac{?}{}"},
+    {28, "\\log_{?}\\left(\\right)"},
+    {29, "e^{?}"},
+    {37, "\\int\\:?dx"},
+    {43, "\\lim_{x\\to\\infty?}\\left(\\right)"},
+    {175, "\\lim_{x\\to ?}\\left(\\right)"},
+    {158, "\\lim_{x \\to 0}\\frac{?}{}"},
+    {176, "\\sum_{n=1}^{\\infty}\\frac{?}{}"},
+    {45, "\\int_{?}^{}\\:dx"},
+    {159, "\\int\\:\\frac{?}{}dx"},
+    {182, "\\int\\int\\:?dxdy"},
+    {183, "\\int\\int\\int\\:?dxdydz"},
+    {184, "\\int_{?}^{}\\int_{}^{}\\:dxdy"},
+    {185, "\\int_{?}^{}\\int_{}^{}\\int_{}^{}\\:dxdydz"},
+    {460, "line\\:\\left(?,\\right)\\:\\left(,\\right)"},
+    {465, "distance\\:\\left(?,\\right)\\:\\left(,\\right)"},
+    {466, "midpoint\\:\\left(,?\\right)\\:\\left(,\\right)\\:"},
+};
+
+// The expression after the key and a "?" typed at the caret.
+std::string expectedWithCaret(const norvalix::KeypadEntry& entry, int tag) {
+    std::string latex = entry.latex == "\\nthroot" ? "\\sqrt[]{}" : entry.latex;
+    if (entry.moveBack == 0) return latex + "?";
+    if (auto found = kCaretAfterKey.find(tag); found != kCaretAfterKey.end()) return found->second;
+    const std::string begin = "\\begin{pmatrix}";
+    if (latex.rfind(begin, 0) == 0) {
+        std::size_t at = begin.size();
+        while (at < latex.size() && latex[at] == ' ') ++at;
+        return latex.substr(0, at) + "?" + latex.substr(at);
+    }
+    const std::string close = "\\right)";
+    const auto last = latex.rfind(close);
+    if (last != std::string::npos) {
+        const std::string after = latex.substr(last + close.size());
+        if (after.find_first_not_of('\'') == std::string::npos &&
+            static_cast<std::size_t>(entry.moveBack) == 1 + after.size())
+            return latex.substr(0, last) + "?" + latex.substr(last);
+    }
+    return "no expectation for this key";
+}
+
+class InputPageTest : public desktoptests::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        platform::Window::resetForTesting();
+        platform::Application::resetForTesting();
+        platform::desktop::installWebKitPageEngines();
+        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
+        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
+        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
+        standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
+        standIn.reply("POST", "/logCamera", ScriptedReply::text("ok"));
+
+        desktop.emplace("Norvalix input page test");
+        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+        home = std::make_shared<norvalix::HomeScreen>(app, nullptr);
+        home->setSplitViewDelegate(&split);
+        navigation = std::make_shared<platform::NavigationController>(home);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        desktop->present();
+    }
+
+    void TearDown() override {
+        if (navigation) navigation->setViewControllers({});
+        home.reset();
+        navigation.reset();
+        desktop.reset();
+        window.reset();
+        platform::Window::resetForTesting();
+        platform::Application::resetForTesting();
+        platform::web::setPageEngineFactory({});
+        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
+        DesktopTest::TearDown();
+    }
+
+    std::string js(const std::string& script) { return home->webview()->stringByEvaluatingJavaScriptFromString(script); }
+    // Empties the input, then runs the calls; the expression afterwards.
+    std::string typed(const std::vector<std::string>& calls) {
+        std::string script = InputPageBridge::clearTextfield() + ";";
+        for (const auto& call : calls) script += call + ";";
+        return js(script + InputPageBridge::getExpression());
+    }
+    bool logged(const std::string& info1) {
+        for (const auto& request : standIn.requests("/detailedLog"))
+            if (request.formValue("info1") == info1) return true;
+        return false;
+    }
+
+    testsupport::ServiceStandIn standIn;
+    testsupport::FakeApplication app;
+    testsupport::RecordingSplitScreen split;
+    std::optional<platform::desktop::DesktopWindow> desktop;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<norvalix::HomeScreen> home;
+};
+
+TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
+    ASSERT_TRUE(desktoptests::waitFor([&] { return home->webViewReady(); }, std::chrono::seconds(20)))
+        << "the page never reported ready";
+    EXPECT_GT(home->webViewHeight(), 20) << "the page reported no height before ready";
+    EXPECT_EQ(home->webViewHeightConstraint()->constant(), home->webViewHeight());
+    EXPECT_EQ(js(InputPageBridge::getExpression()), "");
+
+    // Every key of the keypad (the letters also in capitals), as the keypad sends it, then a "?"
+    // at the caret; the expression and whether KaTeX typeset it. A few evaluations for them all
+    // (each well within the engine's time for one evaluation).
+    struct Typed {
+        int tag;
+        norvalix::KeypadEntry entry;
+    };
+    std::vector<Typed> typedKeys;
+    std::set<std::pair<int, bool>> seen;
+    for (const auto& key : norvalix::keypadKeys()) {
+        for (bool caps : {false, true}) {
+            if (caps && !(key.tag >= 46 && key.tag <= 71)) continue;
+            if (!seen.insert({key.tag, caps}).second) continue;
+            const auto entry = norvalix::keypadEntry(key.tag, caps);
+            if (!entry.latex.empty()) typedKeys.push_back({key.tag, entry});
+        }
+    }
+    EXPECT_GT(typedKeys.size(), 250u);
+    constexpr std::size_t kBatch = 30;
+    for (std::size_t first = 0; first < typedKeys.size(); first += kBatch) {
+        const std::size_t last = std::min(first + kBatch, typedKeys.size());
+        std::string script = "(() => { const out = [];";
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& entry = typedKeys[i].entry;
+            script += InputPageBridge::clearTextfield() + ";" +
+                      InputPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true) +
+                      ";" + InputPageBridge::addToInput("?", 0, true) +
+                      ";out.push([getExpression(), document.querySelectorAll('#field .katex').length]);";
+        }
+        script += "return JSON.stringify(out); })()";
+        const std::string answer = js(script);
+        const auto results = nlohmann::json::parse(answer, nullptr, false);
+        ASSERT_TRUE(results.is_array() && results.size() == last - first) << answer;
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& [tag, entry] = typedKeys[i];
+            EXPECT_EQ(results[i - first][0], expectedWithCaret(entry, tag)) << "key " << tag << " " << entry.latex;
+            EXPECT_EQ(results[i - first][1], 1) << "not typeset: key " << tag << " " << entry.latex;
+        }
+    }
+
+    // Percent escapes are decoded, a "%" that starts none stays; a suggestion's JavaScript text
+    // (its blanks as "\:") goes in as it is.
+    EXPECT_EQ(typed({InputPageBridge::addToInput("50%25%20of%20%E2%88%9E", 0, true)}), "50% of ∞");
+    EXPECT_EQ(typed({InputPageBridge::addToInput("50%", 0, false), InputPageBridge::addToInput("%ZZ%E2", 0, false)}),
+              "50%%ZZ%E2");
+    EXPECT_EQ(typed({InputPageBridge::addToInput("\\\\int\\\\:x\\\\:dx\\'", 0, false)}), "\\int\\:x\\:dx'");
+    EXPECT_EQ(typed({InputPageBridge::replaceInput("\\frac{1}{2}")}), "\\frac{1}{2}");
+    EXPECT_EQ(typed({InputPageBridge::addPrefix("\\lim_{x\\to }", 1), InputPageBridge::addToInput("0", 0, true)}),
+              "\\lim_{x\\to 0}");
+
+    // Editing by caret stops: backspace, moves, prime; an empty fraction goes whole.
+    const std::string square = InputPageBridge::addToInput("x%5E%7B2%7D", 0, true);
+    EXPECT_EQ(typed({square, InputPageBridge::revert()}), "x^{2}");  // into the exponent
+    EXPECT_EQ(typed({square, InputPageBridge::revert(), InputPageBridge::revert()}), "x^{}");
+    EXPECT_EQ(typed({square, InputPageBridge::revert(), InputPageBridge::revert(), InputPageBridge::revert()}), "x");
+    EXPECT_EQ(typed({InputPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 2, true), InputPageBridge::revert()}), "");
+    EXPECT_EQ(typed({InputPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 2, true), InputPageBridge::addToInput("1", 0, true),
+                     InputPageBridge::moveRight(), InputPageBridge::addToInput("2", 0, true), InputPageBridge::moveRight(),
+                     InputPageBridge::addPrimeToInput()}),
+              "\\frac{1}{2}'");
+    EXPECT_EQ(typed({InputPageBridge::addToInput("ab", 0, true), InputPageBridge::moveLeft(), InputPageBridge::moveLeft(),
+                     InputPageBridge::moveLeft(), InputPageBridge::revert(), InputPageBridge::addToInput("c", 0, true)}),
+              "cab");
+
+    // Typeset by KaTeX, with the caret while focused.
+    typed({InputPageBridge::replaceInput("\\frac{x^2}{3}")});
+    js(InputPageBridge::setFocus());
+    EXPECT_EQ(js("String(document.querySelectorAll('#field .katex').length)"), "1");
+    EXPECT_EQ(js("String(document.querySelectorAll('#field .plain-formula').length)"), "0");
+    js(InputPageBridge::makeInputBoxLarge(true));
+    js(InputPageBridge::setBig(true));
+    EXPECT_EQ(js("String(document.getElementById('box').classList.contains('large'))"), "true");
+
+    // A letter after a command's name is kept apart from it.
+    EXPECT_EQ(typed({InputPageBridge::addToInput("%5Cpi", 0, true), InputPageBridge::addToInput("x", 0, true)}), "\\pi x");
+
+    // The box's tap opens the keypad; the page's clear button clears and reports it.
+    js("document.getElementById('field').click(); 0");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return home->keypadViewController()->isKeypadOpen(); }));
+    js("document.getElementById('clear').click(); 0");
+    EXPECT_EQ(js(InputPageBridge::getExpression()), "");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return logged("Clear"); }, std::chrono::seconds(10)));
+
+    // Go: an empty input asks for a problem; a typed one is solved as the page holds it.
+    home->keypadPressedGo();
+    ASSERT_TRUE(desktoptests::waitFor([&] { return home->presentedViewController() != nullptr; }));
+    EXPECT_NE(dynamic_cast<platform::AlertController*>(home->presentedViewController()), nullptr);
+    EXPECT_TRUE(split.solutions.empty());
+    bool dismissed = false;
+    home->dismissViewControllerAnimated(false, [&] { dismissed = true; });
+    ASSERT_TRUE(desktoptests::waitFor([&] { return dismissed; }));
+    home->keypadPressed(norvalix::KeypadView::encodeString("\\sqrt{}"), 1, true);
+    home->keypadPressed("2", 0, true);
+    home->keypadPressedGo();
+    ASSERT_EQ(split.solutions.size(), 1u);
+    EXPECT_EQ(split.solutions[0].problem, "\\sqrt{2}");
+    EXPECT_EQ(split.solutions[0].origin, static_cast<int>(norvalix::SolutionOrigin::input));
+    EXPECT_TRUE(split.solutions[0].forceWeb);
+    EXPECT_FALSE(split.solutions[0].alwaysShowSteps);
+    EXPECT_EQ(js(InputPageBridge::getExpression()), "\\sqrt{2}");
+}
+
+}  // namespace
