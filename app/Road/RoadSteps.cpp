@@ -8,10 +8,12 @@ void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
+void addSharingRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
     addSolutionRoadSteps();
+    addSharingRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
 }
