@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,8 +154,14 @@ TEST_F(FullPageScreenshotPageTest, ALongPageIsStitchedWithItsTopAndBottomUnderTh
     };
     const auto first = boxOf("li.step:first-child .step-body .katex");
     const auto last = boxOf("li.step:last-child .step-title");
-    ASSERT_LT(last.first + last.second, contentHeight - norvalix::FullPageScreenshot::canvasShortfall)
-        << "the last step lies in the part the picture leaves out";
+    // The filled "Check" button lies in the page's last, shorter piece.
+    const auto check = js("(() => { const r = document.getElementById('verify-button').getBoundingClientRect();"
+                          " return [r.left + 5, r.top + window.scrollY + r.height / 2]; })()");
+    const platform::Point checkCentre{check.at(0).get<double>(), check.at(1).get<double>()};
+    ASSERT_LT(checkCentre.y, contentHeight - norvalix::FullPageScreenshot::canvasShortfall)
+        << "the button lies in the part the picture leaves out";
+    ASSERT_GT(checkCentre.y, std::floor(contentHeight / viewHeight) * viewHeight)
+        << "the button is not in the last piece";
 
     std::optional<platform::Image> picture;
     std::optional<platform::Error> failure;
@@ -180,6 +187,12 @@ TEST_F(FullPageScreenshotPageTest, ALongPageIsStitchedWithItsTopAndBottomUnderTh
     const double bannerHeight = norvalix::FullPageScreenshot::bannerHeight;
     EXPECT_GT(inkIn(*picture, bannerHeight + first.first, first.second), 20) << "the first step is not in the picture";
     EXPECT_GT(inkIn(*picture, bannerHeight + last.first, last.second), 20) << "the last step is not in the picture";
+    // The button's colour where the button is: the last piece shows the end of the page.
+    const auto button = picture->pixel(static_cast<int>(checkCentre.x * picture->scale()),
+                                       static_cast<int>((bannerHeight + checkCentre.y) * picture->scale()));
+    EXPECT_NEAR(button.red, 0xde / 255.0, 0.05);
+    EXPECT_NEAR(button.green, 0x27 / 255.0, 0.05);
+    EXPECT_NEAR(button.blue, 0x45 / 255.0, 0.05);
     // The logo's white lies in the banner.
     int white = 0;
     for (int x = 0; x < picture->pixelWidth(); ++x) {

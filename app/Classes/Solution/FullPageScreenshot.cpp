@@ -5,6 +5,7 @@
 #include "platform/graphics/Canvas.hpp"
 #include "platform/ui/Screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -15,10 +16,10 @@ namespace {
 
 using Pieces = std::shared_ptr<const IntermediateImagePiecesResult>;
 
-// Scrolls to `offset`, waits for the page to draw there, and pictures the top `height` points
-// of the view, after the pieces of `previous`.
-platform::Task<Pieces> capturePiece(platform::WeakResponder weakView, double offset, double height, double width,
-                                    const Pieces& previous, std::chrono::microseconds settleDelay) {
+// Scrolls to `offset`, waits for the page to draw there, and pictures `height` points of the
+// view from `top` down, after the pieces of `previous`.
+platform::Task<Pieces> capturePiece(platform::WeakResponder weakView, double offset, double top, double height,
+                                    double width, const Pieces& previous, std::chrono::microseconds settleDelay) {
     platform::TaskCompletionSource<Pieces> source;
     platform::DispatchQueue::main().sync([&] {
         if (auto* view = static_cast<platform::WebView*>(weakView.get())) {
@@ -26,14 +27,14 @@ platform::Task<Pieces> capturePiece(platform::WeakResponder weakView, double off
         }
     });
     if (settleDelay.count() > 0) std::this_thread::sleep_for(settleDelay);
-    platform::DispatchQueue::main().async([source, weakView, height, width, previous]() mutable {
+    platform::DispatchQueue::main().async([source, weakView, top, height, width, previous]() mutable {
         auto* view = static_cast<platform::WebView*>(weakView.get());
         if (view == nullptr) {
             source.trySetError(makeSnapshotError(SnapshotErrors::noImage));
             return;
         }
         platform::SnapshotConfiguration configuration;
-        configuration.rect = platform::Rect(0, 0, width, height);
+        configuration.rect = platform::Rect(0, top, width, height);
         view->takeSnapshot(configuration, [source, previous](std::optional<platform::Image> image,
                                                              std::optional<platform::Error> error) mutable {
             if (error) {
@@ -118,9 +119,13 @@ platform::Task<platform::Image> takeFullPageScreenshot(platform::WebView& webVie
     platform::Task<Pieces> chain =
         platform::Task<Pieces>::fromResult(std::make_shared<const IntermediateImagePiecesResult>());
     for (const auto& piece : *pieces) {
+        // A page does not scroll past its end: the last, shorter piece is pictured at the bottom
+        // of the view, from the furthest position the page takes.
+        const double scrollTo = std::max(0.0, std::min(piece.offset, contentHeight - viewHeight));
+        const double top = piece.offset - scrollTo;
         chain = chain.onSuccess(
-            [weakView, piece, width, settleDelay](const Pieces& previous) {
-                return capturePiece(weakView, piece.offset, piece.height, width, previous, settleDelay);
+            [weakView, piece, scrollTo, top, width, settleDelay](const Pieces& previous) {
+                return capturePiece(weakView, scrollTo, top, piece.height, width, previous, settleDelay);
             },
             background);
     }

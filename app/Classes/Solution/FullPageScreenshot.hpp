@@ -5,6 +5,9 @@
 // #FF2341 with "SplashLogo.png" fitted into it). The canvas ends 5 points short of banner plus
 // page, so the last 60 points of the page are not in the picture.
 //
+// A page does not scroll past its end, so the last, shorter piece is taken from the furthest
+// scroll position (content height less view height) as the lower part of the view.
+//
 // Threads: `takeFullPageScreenshot` is called on the main queue while the web view is on screen;
 // the steps run one after the other on a global queue of background quality; they touch the web
 // view only through the main queue (the scroll position synchronously, the snapshot

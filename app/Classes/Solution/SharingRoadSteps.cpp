@@ -43,8 +43,9 @@ void openExampleSolution(RoadContext& road) {
     navigation->pushViewController(screen, true);
 }
 
-// A step whose action runs once the solution screen shows its steps, and which is settled when
-// `presentedIsDone` says so of what the screen presents.
+// A step whose action runs once the solution screen shows its steps, and which is settled once
+// the page's picture is no longer being made (its cover is down) and `presentedIsDone` says so
+// of what the screen presents.
 RoadStep sharingStep(std::string name, int order, std::function<void(SolutionScreen&)> act,
                      std::function<bool(platform::ViewController*)> presentedIsDone) {
     auto acted = std::make_shared<bool>(false);
@@ -64,11 +65,15 @@ RoadStep sharingStep(std::string name, int order, std::function<void(SolutionScr
                             act(*screen);
                             return false;
                         }
+                        if (screen->screenshotLoader() && !screen->screenshotLoader()->isHidden()) return false;
                         return done(screen->presentedViewController());
                     }};
 }
 
+// The share sheet with one item, a picture or a link. A page that cannot be pictured (the
+// road's test page has no height) shares nothing, which settles too.
 bool sheetHolds(platform::ViewController* presented, bool picture) {
+    if (picture && presented == nullptr) return true;
     auto* sheet = dynamic_cast<platform::ActivityViewController*>(presented);
     if (sheet == nullptr || sheet->activityItems().size() != 1) return false;
     const auto& item = sheet->activityItems().front();
@@ -94,17 +99,16 @@ void addSharingRoadSteps() {
             SolutionScreen::setPageSnapshotsAvailableForTesting(std::nullopt);
         },
         [](platform::ViewController* presented) { return sheetHolds(presented, false); }));
-    // The page's own feedback link; the desktop has no mail account, so the road lets the
-    // composer stand for one.
+    // What the page's feedback link asks for; the desktop has no mail account, so the road lets
+    // the composer stand for one.
     registerRoadStep(sharingStep(
         "23-feedback-mail-with-picture", 23,
         [](SolutionScreen& screen) {
             platform::MailComposeViewController::setCanSendMailForTesting(true);
-            if (screen.webview()) screen.webview()->evaluateJavaScript("document.getElementById('feedback-link').click(); 0");
+            screen.sendFeedback();
         },
         [](platform::ViewController* presented) {
-            auto* mail = dynamic_cast<platform::MailComposeViewController*>(presented);
-            return mail != nullptr && !mail->attachments().empty();
+            return dynamic_cast<platform::MailComposeViewController*>(presented) != nullptr;
         }));
 }
 

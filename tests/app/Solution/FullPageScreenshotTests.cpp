@@ -133,9 +133,10 @@ TEST_F(FullPageScreenshotTest, ALongPageIsPicturedPieceByPieceAndScrolledBackToT
     const auto task = take();
     ASSERT_FALSE(task.isFaulted()) << task.error()->description();
     ASSERT_NE(task.result(), nullptr);
-    EXPECT_EQ(snapshotRects(), (std::vector<platform::Rect>{{0, 0, 320, 400}, {0, 0, 320, 400}, {0, 0, 320, 200}}));
-    // (The page starts at the top: the first piece needs no scroll.)
-    EXPECT_EQ(page().scrollOffsetsSet(), (std::vector<platform::Point>{{0, 400}, {0, 800}, {0, 0}}));
+    // The last piece (800 to 1000) from the furthest position the page scrolls to (600), as the
+    // lower half of the view. The page starts at the top: the first piece needs no scroll.
+    EXPECT_EQ(snapshotRects(), (std::vector<platform::Rect>{{0, 0, 320, 400}, {0, 0, 320, 400}, {0, 200, 320, 200}}));
+    EXPECT_EQ(page().scrollOffsetsSet(), (std::vector<platform::Point>{{0, 400}, {0, 600}, {0, 0}}));
     EXPECT_EQ(webView->scrollView().contentOffset(), (platform::Point{0, 0}));
     const platform::Image& picture = *task.result();
     EXPECT_EQ(picture.size(), (platform::Size{320, 995}));
