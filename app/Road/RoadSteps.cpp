@@ -13,6 +13,7 @@ void addInputRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
+void addSharingRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
@@ -20,6 +21,7 @@ void registerAppRoadSteps() {
     addSolutionRoadSteps();
     addLinkRoadSteps();
     addCameraRoadSteps();
+    addSharingRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
     addMainScreenRoadSteps();

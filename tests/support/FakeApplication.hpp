@@ -23,6 +23,7 @@
 #include "platform/foundation/Files.hpp"
 #include "platform/foundation/SecureStore.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/FakeDisplayConfiguration.hpp"
 #include "support/FakeReachability.hpp"
 #include "support/FakeUserAccountModel.hpp"
 #include "support/RecordingCrashReporter.hpp"
@@ -151,7 +152,8 @@ public:
         return reachability_;
     }
     norvalix::InterfaceDisplayConfigurationType& displayConfiguration() override {
-        return required(displayConfiguration_, "displayConfiguration");
+        // Ads off and the rest at their defaults, unless the test installed its own.
+        return displayConfiguration_ != nullptr ? *displayConfiguration_ : defaultDisplayConfiguration_;
     }
     norvalix::NotebookSynchronizationJobType& notebookSynchronizationJob() override {
         return required(synchronizationJob_, "notebookSynchronizationJob");
@@ -175,6 +177,7 @@ private:
     TempDirectory folder_;
     RecordingCrashReporter crashReporter_;
     FakeReachability reachability_;
+    FakeDisplayConfiguration defaultDisplayConfiguration_;
     std::unique_ptr<norvalix::SettingsPersistence> persistence_;
     std::unique_ptr<FakeUserAccountModel> accountModel_;
     std::unique_ptr<norvalix::NetworkingType> ownedNetworking_;

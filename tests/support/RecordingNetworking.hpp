@@ -30,6 +30,14 @@ public:
     };
 
     std::vector<DetailedLog> logs;
+    // The suggestion queries asked for, in order, each with its completion (a test answers it).
+    struct SuggestionQuery {
+        std::string query;
+        SuggestionsBlock completion;
+    };
+    std::vector<SuggestionQuery> suggestionQueries;
+    // Where local pages are: empty gives every page an empty URL.
+    std::string localPageFolder;
     // Called after each recorded event (tests that order events against other calls hook it).
     std::function<void(const DetailedLog&)> onLog;
     // What `staticLocalURL` answers for a page name (nothing set: the empty text).
@@ -69,7 +77,9 @@ public:
     platform::Task<void> updateNote(const Tags& /*tags*/, const Tags& /*tagsRemoved*/, const Tags& /*tagsAdded*/, const std::string& /*forProblem*/) override { return platform::Task<void>::completed(); }
     platform::Task<void> clearNotebook() override { return platform::Task<void>::completed(); }
     void sendOCRRequest(const std::vector<std::uint8_t>& /*imageData*/, const std::string& /*cameraSessionID*/, long long /*incrementalCount*/, OCRBlock /*completionBlock*/) override {}
-    void querySuggestions(const std::string& /*withQuery*/, SuggestionsBlock /*completionHandler*/) override {}
+    void querySuggestions(const std::string& withQuery, SuggestionsBlock completionHandler) override {
+        suggestionQueries.push_back({withQuery, std::move(completionHandler)});
+    }
     void verify(const std::string& /*problem*/, const std::string& /*solution*/, norvalix::SolutionOrigin /*solutionOrigin*/, VerifyBlock /*completionBlock*/) override {}
     std::optional<norvalix::StepsMetadataParse> parseJsonSteps(const std::string& /*json*/) override { return std::nullopt; }
     platform::Task<std::string> requestImage(const std::string& /*url*/, long long /*pixelWidth*/) override { return platform::Task<std::string>::fromResult(std::string()); }
@@ -81,7 +91,10 @@ public:
     void signupWith(const std::string& /*email*/, const std::string& /*firstName*/, const std::string& /*lastName*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
     void logInWith(const std::string& /*email*/, const std::string& /*password*/, SignInBlock /*completionBlock*/) override {}
     void getPlotInfo(const std::string& /*graphingObject*/, bool /*shouldLog*/, StepsBlock /*completionBlock*/) override {}
-    std::string staticLocalURL(const std::string& forPage) override { return localURL ? localURL(forPage) : std::string(); }
+    std::string staticLocalURL(const std::string& forPage) override {
+        if (localURL) return localURL(forPage);
+        return localPageFolder.empty() ? std::string() : "file://" + localPageFolder + "/" + forPage + ".html";
+    }
     std::string urlEncode(const std::string& /*text*/) override { return {}; }
 };
 

@@ -15,6 +15,7 @@
 #include "Classes/Utils/WebViewExtensions.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/Regex.hpp"
@@ -23,6 +24,7 @@
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Nib.hpp"
+#include "platform/ui/Screen.hpp"
 #include "platform/web/PageEngine.hpp"
 #include "platform/web/WebRequest.hpp"
 
@@ -85,6 +87,13 @@ void registerSolutionScreenNibIfNeeded() {
         keypadTarget->setAutoresizingMask(Mask::flexibleWidth | Mask::flexibleTopMargin);
         root->addSubview(keypadTarget);
 
+        // The banner ad along the bottom edge, hidden and of no height until an ad is shown.
+        auto banner = nib.make<platform::View>();
+        banner->setFrame(platform::Rect(0, root->bounds().size.height, root->bounds().size.width, 0));
+        banner->setAutoresizingMask(Mask::flexibleWidth | Mask::flexibleTopMargin);
+        banner->setHidden(true);
+        root->addSubview(banner);
+
         auto inAppLoader = makeCover(nib, *root, 0.6);
         inAppLoader->setHidden(true);
         root->addSubview(inAppLoader);
@@ -108,6 +117,7 @@ void registerSolutionScreenNibIfNeeded() {
         nib.outlet("inAppLoader", inAppLoader);
         nib.outlet("screenshotLoader", screenshotLoader);
         nib.outlet("keypadTargetView", keypadTarget);
+        nib.outlet("bannerView", banner);
         if (auto* screen = dynamic_cast<SolutionScreen*>(nib.owner())) {
             screen->setKeypadBottomConstraint(platform::LayoutConstraint::make(
                 keypadTarget.get(), platform::LayoutAttribute::bottom, platform::LayoutRelation::equal, 0));
@@ -123,10 +133,12 @@ SolutionScreen::SolutionScreen(IApplication& application) : platform::ViewContro
     defineOutlet("inAppLoader", inAppLoader_);
     defineOutlet("screenshotLoader", screenshotLoader_);
     defineOutlet("keypadTargetView", keypadTargetView_);
-    defineAction("share", [](platform::Responder*) {});
+    defineOutlet("bannerView", bannerView_, platform::OutletUse::optional);
+    defineAction("share", [this](platform::Responder*) { share(); });
 }
 
 SolutionScreen::~SolutionScreen() {
+    if (bannerAd_) bannerAd_->setDelegate(nullptr);
     if (webview_) {
         webview_->setNavigationDelegate(nullptr);
         webview_->scrollView().setDelegate(nullptr);
@@ -339,8 +351,13 @@ void SolutionScreen::showLoader(bool show) {
 void SolutionScreen::showShare(bool show) {
     shareShown_ = show;
     if (show) {
-        navigationItem().setRightBarButtonItem(
-            std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::action, this, "share"));
+        auto image = platform::Image::named(shareImageName, platform::Bundle::main(), platform::Screen::main().scale());
+        auto item = image ? std::make_shared<platform::BarButtonItem>(std::make_shared<const platform::Image>(*image),
+                                                                      platform::BarButtonItemStyle::plain, this, "share")
+                          : std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::action, this, "share");
+        item->setAccessibilityLabel(LocalizationMacro::Localize("BTN_SHARE_DESC"));
+        item->setTintColor(platform::Color::white(1));
+        navigationItem().setRightBarButtonItem(std::move(item));
     } else {
         navigationItem().setRightBarButtonItem(nullptr);
     }
@@ -515,6 +532,8 @@ void SolutionScreen::viewDidLoad() {
     setupNavigationControllerHeader(*this);
     setHeader(*this, LocalizationMacro::Localize("SOLUTION_TITLE"));
     if (loadProgressSpinner_) loadProgressSpinner_->setHidesWhenStopped(true);
+    adBannerHeight_ = platform::LayoutConstraint::make(bannerView_.get(), platform::LayoutAttribute::height,
+                                                       platform::LayoutRelation::equal, 0);
     // The keypad for typing an answer: verify mode, not the primary screen.
     keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
         keypadBottomConstraint_, false, application_, false, false, false, nullptr, 0.0, 20.0, true);

@@ -29,10 +29,12 @@
 #include "Classes/Utils/WKWebView_IBWrapper.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/sdk/MobileAds.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/ScrollView.hpp"
+#include "platform/ui/ShareAndMail.hpp"
 #include "platform/ui/SimpleControls.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/web/WebView.hpp"
@@ -50,7 +52,9 @@ class SolutionScreen : public platform::ViewController,
                        public platform::WebViewNavigationDelegate,
                        public platform::ScrollViewDelegate,
                        public KeypadViewDelegate,
-                       public CompleteKeypadViewControllerDelegate {
+                       public CompleteKeypadViewControllerDelegate,
+                       public platform::BannerAdDelegate,
+                       public platform::MailComposeViewControllerDelegate {
 public:
     static constexpr const char* nibName = "SolutionScreen";
     static constexpr const char* pageName = "Render";
@@ -158,12 +162,41 @@ public:
     void didFail(platform::WebView& webView, const platform::Error& error) override;
     void didFailProvisionalNavigation(platform::WebView& webView, const platform::Error& error) override;
 
-    // Sharing's and the banner's part of the screen: nothing yet (the banner ad and the
-    // feedback mail fill them in).
-    virtual void setupAds() {}
-    virtual void hideAdView() {}
-    virtual void displayAdView() {}
-    virtual void sendFeedback() {}
+    // --- Sharing, the feedback mail and the banner ad
+    // The banner's height while it is shown.
+    static constexpr double adBannerShownHeight = 50.0;
+    static constexpr const char* shareImageName = "share_white.png";
+    static constexpr const char* feedbackSubjectKey = "FEEDBACK_SUBJECT";
+    // Shares a picture of the whole page (a link to the web solver on systems without page
+    // snapshots) through the share sheet.
+    void share();
+    // The web solver's page of the problem: site + "/solver/step-by-step/" + the encoded
+    // expression + "?or=ios".
+    std::string getLinkToSolution();
+    // The feedback mail, with a picture of the whole page where the system can make one.
+    virtual void sendFeedback();
+    // Prepares and loads the banner while ads are on; hides it otherwise.
+    virtual void setupAds();
+    virtual void hideAdView();
+    // Shows the banner, only while ads are on.
+    virtual void displayAdView();
+    platform::View* bannerView() const { return bannerView_.get(); }
+    platform::BannerAd* bannerAd() const { return bannerAd_.get(); }
+    const std::shared_ptr<platform::LayoutConstraint>& adBannerHeight() const { return adBannerHeight_; }
+    // Whether the system's web views take page snapshots, which the page's picture needs; without
+    // them sharing sends the link and the feedback mail goes without a picture. Every web view
+    // of this platform takes them; tests may say otherwise (nothing: back to the platform's).
+    static bool pageSnapshotsAvailable();
+    static void setPageSnapshotsAvailableForTesting(std::optional<bool> available);
+    // How long a page picture waits after each scroll (tests make it 0).
+    void setScreenshotSettleDelay(std::chrono::microseconds delay) { screenshotSettleDelay_ = delay; }
+
+    // --- platform::BannerAdDelegate
+    void adViewDidReceiveAd(platform::BannerAd&) override {}
+    void adViewDidFailToReceiveAd(platform::BannerAd& banner, const platform::Error& error) override;
+    // --- platform::MailComposeViewControllerDelegate
+    void mailComposeControllerDidFinish(platform::MailComposeViewController& controller,
+                                        platform::MailComposeResult result, std::optional<platform::Error> error) override;
 
 private:
     // The route's work; true when it was one of the page's routes (the navigation is cancelled).
@@ -174,6 +207,10 @@ private:
     void sendUsage(LogActivityType type, const std::string& info1, const std::optional<std::string>& info2,
                    const std::optional<std::string>& initialQuery, long long milliseconds = 0);
     void setHidden(platform::View* view, bool hidden);
+    void setBannerHeight(double height);
+    // The share sheet with `items`, pointed at the share button on a pad.
+    void presentShareSheet(std::vector<platform::ActivityItem> items);
+    void composeFeedback(const std::optional<platform::Image>& attachment);
     int viewWidth();
     std::string stepOptionText();
     // Runs `work` with the screen when it still exists.
@@ -205,6 +242,10 @@ private:
     std::shared_ptr<platform::View> keypadTargetView_;
     std::shared_ptr<platform::LayoutConstraint> keypadBottomConstraint_;
     std::shared_ptr<CompleteKeypadViewController> keypadViewController_;
+    std::shared_ptr<platform::View> bannerView_;
+    std::shared_ptr<platform::BannerAd> bannerAd_;
+    std::shared_ptr<platform::LayoutConstraint> adBannerHeight_;
+    std::chrono::microseconds screenshotSettleDelay_{200000};
 
     std::vector<platform::ScopedObserver> observers_;
 };

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <sstream>
 
@@ -53,7 +55,13 @@ protected:
         if (screen == nullptr || screen->webview() == nullptr) return;
         auto* page = platform::web::ScriptedPageEngine::of(*screen->webview());
         if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
-        if (playedPages.insert(page).second) page->navigate("bridge://render/stepsReady");
+        // Once a page: an engine's address may come again for a later screen's page, so the page's
+        // own offered navigations tell whether it has reported.
+        const auto& offered = page->navigations();
+        if (std::none_of(offered.begin(), offered.end(),
+                         [](const auto& n) { return n.request.url == "bridge://render/stepsReady"; })) {
+            page->navigate("bridge://render/stepsReady");
+        }
     }
 
     // A cheat sheet's page reports "ready" once loaded, while the screen still hides it.
@@ -64,8 +72,6 @@ protected:
         if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
         page->navigate("bridge://cheatsheet/ready");
     }
-
-    std::set<const platform::web::ScriptedPageEngine*> playedPages;
     std::vector<std::string> saved;
     bool pictureWorks = true;
     std::ostringstream errors;
