@@ -20,23 +20,40 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace norvalix {
 
 namespace {
 
-// The English text of the first example that has one.
-std::optional<std::string> firstExample(AppDelegate& delegate) {
+// The English text of the examples that have one, in the file's order (the first `count`).
+std::vector<std::string> examples(AppDelegate& delegate, std::size_t count) {
+    std::vector<std::string> found;
     const ExamplesLibrary* library = delegate.examplesLibrary();
-    if (library == nullptr) return std::nullopt;
+    if (library == nullptr) return found;
     for (const auto& topic : library->topics()) {
         for (const auto& subject : topic.subjects) {
             for (const auto& example : subject.examples) {
-                if (example.en && !example.en->empty()) return example.en;
+                if (found.size() == count) return found;
+                if (example.en && !example.en->empty()) found.push_back(*example.en);
             }
         }
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> firstExample(AppDelegate& delegate) {
+    auto found = examples(delegate, 1);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+// One more problem that the account saved earlier (from another device), so the notebook shows
+// more than the one saved on the road.
+std::optional<std::string> secondExample(AppDelegate& delegate) {
+    auto found = examples(delegate, 2);
+    if (found.size() < 2) return std::nullopt;
+    return found.back();
 }
 
 bool& signUpAnswered() {
@@ -82,11 +99,14 @@ NotebookViewController* notebookOnShow(RoadContext& road) {
     return notebook;
 }
 
-// A person's tap on the page: a click on the first element the selector finds.
-void tapInPage(NotebookViewController& notebook, const std::string& selector) {
+// A person's tap on the page: on the row of `problem`, or on that row's star.
+void tapRowInPage(NotebookViewController& notebook, const std::string& problem, bool onTheStar) {
     if (!notebook.webView) return;
-    notebook.webView->evaluateJavaScript("(function(){var e=document.querySelector('" + selector +
-                                         "');if(e){e.click();return true;}return false;})()");
+    notebook.webView->evaluateJavaScript(
+        "(function(p){var r=Array.from(document.querySelectorAll('#list .row')).find(function(e){"
+        "return e.querySelector('.problem').textContent===p;});if(!r)return false;" +
+        std::string(onTheStar ? "r.querySelector('.star').click();" : "r.click();") + "return true;})(" +
+        nlohmann::json(problem).dump() + ")");
 }
 
 }  // namespace
@@ -131,9 +151,16 @@ void addNotebookRoadSteps() {
     // starts brings it into the store.
     registerRoadStep({"52-notebook-problem-saved", 52,
                       [](RoadContext& road) {
+                          AppDelegate& app = road.delegate();
+                          if (const auto earlier = secondExample(app)) {
+                              app.networking().saveNote(*earlier, "Unlimited", "", "Solutions", [](bool) {});
+                          }
                           if (auto* screen = road.topViewControllerAs<SolutionScreen>()) screen->addNote();
                       },
-                      [](RoadContext& road) { return storedHas(road.delegate(), "remoteID"); }});
+                      [](RoadContext& road) {
+                          return storedHas(road.delegate(), "remoteID") &&
+                                 road.delegate().dataController().notebookEntryRepository().noteCount() >= 2;
+                      }});
     registerRoadStep({"53-notebook-with-the-saved-problem", 53,
                       [](RoadContext& road) {
                           road.backToStartPage();
@@ -145,7 +172,9 @@ void addNotebookRoadSteps() {
                       }});
     registerRoadStep({"54-notebook-starred", 54,
                       [](RoadContext& road) {
-                          if (auto* notebook = notebookOnShow(road)) tapInPage(*notebook, ".row .star");
+                          auto* notebook = notebookOnShow(road);
+                          const auto example = firstExample(road.delegate());
+                          if (notebook != nullptr && example) tapRowInPage(*notebook, *example, true);
                       },
                       [](RoadContext& road) {
                           const auto note = storedNote(road.delegate());
@@ -157,12 +186,13 @@ void addNotebookRoadSteps() {
     registerRoadStep({"55-notebook-note-opened-offline", 55,
                       [](RoadContext& road) {
                           auto* notebook = notebookOnShow(road);
-                          if (notebook == nullptr) return;
+                          const auto example = firstExample(road.delegate());
+                          if (notebook == nullptr || !example) return;
                           BuildSettingsValues offline = BuildSettings::current();
                           onlineSettings() = settingsJSON(offline);
                           offline.apiHost = "127.0.0.1:1";
                           BuildSettings::use(settingsJSON(offline));
-                          tapInPage(*notebook, ".row");
+                          tapRowInPage(*notebook, *example, false);
                       },
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<SolutionScreen>();

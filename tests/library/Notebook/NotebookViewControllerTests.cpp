@@ -47,6 +47,8 @@ TEST_F(NotebookScreenTest, BeforeTheReadyRouteOnlyTheListsPlaceShows) {
     EXPECT_FALSE(screen->toolboxContainer->isHidden());
     EXPECT_TRUE(screen->loginFirstNotebookView->isHidden());
     EXPECT_THAT(calls(), IsEmpty()) << "nothing is evaluated before the page is ready";
+    EXPECT_TRUE(screen->listTitleLabel->isHidden());
+    EXPECT_TRUE(screen->listPanelBottomHeight->isActive()) << "the list panel stays closed";
 
     ready();
     EXPECT_THAT(drawnProblems(), ElementsAre("x+1=2"));
