@@ -1,0 +1,95 @@
+#pragma once
+// The bridge between the notebook screen and its local page "Notebook", declared in one place:
+// the JavaScript functions that native code calls, each with the encoding of its arguments, the
+// routes that the page navigates to with their parameter, and the entry objects the page draws.
+// The page's script opens with the same declaration (app/Pages/Notebook.html.in, Notebook.md).
+//
+// Encoding of the calls:
+// - The entries go in as a JSON array (compact, UTF-8, with U+2028 and U+2029 escaped so that
+//   the text is also a valid script literal). Text that is no valid UTF-8 cannot be serialised:
+//   the call is not made.
+// - A problem text goes in as a double-quoted JavaScript string literal: backslash, both quotes,
+//   every control character (line breaks included), U+2028 and U+2029 are escaped, so no text
+//   can end the literal or the statement.
+//
+// Routes: the page navigates to "bridge://notebook/<route>?<parameter>=<value>", the value
+// percent-encoded (so it holds no "/"). A URL matches a route when its text contains the route's
+// word; the routes are tested in the order of the table and the first match decides. The page's
+// own file and its resources (file: URLs) are never routes, so that no folder name of an install
+// ("…/selection/…", "…/ready…") can keep the page from loading.
+//
+// Pure functions; any thread.
+//
+//   auto call = NotebookPageBridge::displayNotebookEntries(*json, false, isEdit, false, false);
+//   if (auto route = NotebookPageBridge::matchRoute(url)) { ... route->route ... route->parameter() ... }
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvalix {
+
+class NotebookEntry;
+
+enum class NotebookRoute {
+    ready,
+    favorite,
+    unfavorite,
+    noteClicked,
+    editNotes,
+    select,
+    deselect,
+    editTags,
+};
+
+struct NotebookRouteDeclaration {
+    NotebookRoute route;
+    std::string_view word;
+    std::string_view parameter;  // the query item the screen reads; empty for none
+};
+
+struct NotebookRouteMatch {
+    NotebookRoute route;
+    std::string url;
+    // The percent-decoded value of the first query item named by the route's parameter, or
+    // nothing (also for a route without one).
+    std::optional<std::string> parameter() const;
+};
+
+class NotebookPageBridge {
+public:
+    // --- Native -> page
+    // "displayNotebookEntries(<entries>, <limitedStyle>, <editMode>, <graphingHost>, <preview>);"
+    static std::string displayNotebookEntries(const std::string& entriesJSON, bool limitedStyle, bool editMode,
+                                              bool graphingHost, bool preview);
+    // "setStarred(<problem literal>, true );" (the blank before the parenthesis is the call's).
+    static std::string setStarred(const std::string& problem, bool starred);
+    static std::string editMode(bool on) { return on ? "editMode(true);" : "editMode(false);"; }
+    // No semicolon, as the page has always been called.
+    static std::string selectAll(bool on) { return on ? "selectAll(true)" : "selectAll(false)"; }
+
+    // --- Page -> native
+    static std::span<const NotebookRouteDeclaration> routes();
+    static std::optional<NotebookRouteMatch> matchRoute(const std::string& url);
+
+    // --- The entries
+    // One stored note as the page draws it.
+    static nlohmann::json entryObject(const NotebookEntry& note, bool selected);
+    // The service's list notes as preview entries, in its order: an element that is not an
+    // object, or lacks a text "problem" or "savedFrom", is dropped. Each gets a fresh id from
+    // `makeID`.
+    static nlohmann::json previewEntries(const std::vector<nlohmann::json>& notes,
+                                         const std::function<std::string()>& makeID);
+    // The array as the text of a call's argument; nothing when it cannot be serialised.
+    static std::optional<std::string> serializeEntries(const nlohmann::json& entries);
+
+    // --- Argument encodings
+    // A double-quoted JavaScript string literal of the text.
+    static std::string stringLiteral(std::string_view text);
+};
+
+}  // namespace norvalix

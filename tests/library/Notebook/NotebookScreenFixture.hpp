@@ -1,0 +1,205 @@
+#pragma once
+// The notebook screen under test: on the scripted page engine, with the real service client
+// against the loopback stand-in, the real notebook store in a private folder, the real display
+// configuration and a signed-in fake account. The page files that the screen asks for are
+// written into a private main bundle (the scripted engine runs no page; it only has to exist).
+//
+// Thread: the test's (main) thread.
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Interfaces/NotebookSynchronizationJobType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Networking/Networking.hpp"
+#include "Classes/UI/Notebook/NotebookPageBridge.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
+#include "Classes/Utils/InterfaceDisplayConfiguration.hpp"
+#include "Classes/Utils/Localization.hpp"
+
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Console.hpp"
+#include "platform/ui/NavigationController.hpp"
+#include "platform/ui/testing/UITesting.hpp"
+#include "platform/web/ScriptedPageEngine.hpp"
+
+#include "support/FakeApplication.hpp"
+#include "support/FakeConstants.hpp"
+#include "support/ServiceStandIn.hpp"
+#include "support/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace notebooktests {
+
+using platform::web::ScriptedPageEngine;
+using testsupport::ScriptedReply;
+
+// Counts the runs it is asked for; runs nothing.
+class CountingJob final : public norvalix::NotebookSynchronizationJobType {
+public:
+    void runSynchronizationJob() override { ++runs; }
+    void stopJob() override {}
+    void waitForCompletion() override {}
+    std::atomic<int> runs{0};
+};
+
+class RecordingNoteHandler final : public norvalix::IViewNoteHandler {
+public:
+    void viewGraphNote(const std::string& graphName, const std::string&) override { graphs.push_back(graphName); }
+    void viewSolutionNote(const std::string& problem) override { solutions.push_back(problem); }
+    std::vector<std::string> graphs;
+    std::vector<std::string> solutions;
+};
+
+struct NoteSpec {
+    std::string remoteID;
+    std::string problem;
+    std::optional<std::string> savedFrom = std::string("Solutions");
+    double lastChange = 1000;
+    std::optional<std::string> notes = std::nullopt;
+    std::optional<bool> isFavorite = std::nullopt;
+    std::vector<std::string> tags = {};
+    std::optional<std::string> graph = std::nullopt;
+    std::optional<std::string> url = std::nullopt;
+};
+
+class NotebookScreenTest : public ::testing::Test {
+protected:
+    NotebookScreenTest() {
+        for (const char* idiom : {"iphone", "ipad"}) {
+            std::ofstream(pages.path() / (std::string("Notebook_") + idiom + "_en.html")) << "<!DOCTYPE html><p>notebook</p>";
+        }
+        // The bundle's one localisation, as the app's has "Base" for English.
+        std::filesystem::create_directories(pages.path() / "Base.lproj");
+        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
+        platform::Bundle::setMainBundlePathForTesting(pages.path());
+        app.setDisplayConfiguration(&display);
+        app.setNotebookSynchronizationJob(&job);
+        app.fakeUserAccountModel().setLoggedIn(true);
+        standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
+    }
+    ~NotebookScreenTest() override {
+        if (navigation) navigation->setViewControllers({});
+        screen.reset();
+        navigation.reset();
+        ui.pump();
+        app.resetNetworking();
+        platform::Bundle::setMainBundlePathForTesting(std::nullopt);
+        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
+    }
+
+    std::shared_ptr<norvalix::NotebookViewController> make(
+        norvalix::HostMode mode = norvalix::HostMode::norvalix,
+        std::vector<std::string> defaultTypes = {"Solutions"}, std::optional<std::string> listID = std::nullopt) {
+        return std::make_shared<norvalix::NotebookViewController>(app, mode, mode == norvalix::HostMode::previewList ? nullptr : &handler,
+                                                                  defaultTypes, std::move(listID));
+    }
+
+    // Pushes the screen on a navigation controller over a plain first screen; its edit button goes
+    // on its own navigation item.
+    void show(std::shared_ptr<norvalix::NotebookViewController> made) {
+        screen = std::move(made);
+        screen->setNavigationItem(screen->navigationItem());
+        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        ui.show(navigation);
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return pageLoaded(); })) << "the page never loaded";
+    }
+    void showNotebook(std::vector<std::string> defaultTypes = {"Solutions"}) {
+        show(make(norvalix::HostMode::norvalix, std::move(defaultTypes)));
+    }
+
+    ScriptedPageEngine& page() { return *ScriptedPageEngine::of(*screen->webView); }
+    bool pageLoaded() { return screen->webView && !page().loads().empty() && page().isQuiet() && !page().isLoading(); }
+    const std::vector<std::string>& calls() { return page().calls(); }
+    std::vector<std::string> callsStartingWith(const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const auto& call : calls()) {
+            if (call.rfind(prefix, 0) == 0) found.push_back(call);
+        }
+        return found;
+    }
+    // The page navigates to `url`; waits until the screen decided it.
+    std::optional<platform::web::NavigationDecision> navigate(const std::string& url) {
+        const std::size_t before = page().navigations().size();
+        page().navigate(url);
+        platform::uitest::pumpUntil(
+            [&] { return page().navigations().size() > before && page().navigations().back().decision.has_value(); });
+        return page().navigations().size() > before ? page().navigations().back().decision : std::nullopt;
+    }
+    // The page reports that it is ready; the screen draws what it has.
+    void ready() {
+        ASSERT_EQ(navigate("bridge://notebook/ready"), platform::web::NavigationDecision::cancel);
+        ui.pump();
+    }
+
+    // The entries of the last list drawn, and the four flags that followed them.
+    struct Drawn {
+        nlohmann::json entries;
+        std::string flags;  // ", false, false, false, false);"
+    };
+    std::optional<Drawn> lastDrawn() {
+        const auto drawn = callsStartingWith("displayNotebookEntries(");
+        if (drawn.empty()) return std::nullopt;
+        const std::string& call = drawn.back();
+        const auto close = call.rfind(']');
+        if (close == std::string::npos) return std::nullopt;
+        const std::string prefix = "displayNotebookEntries(";
+        return Drawn{nlohmann::json::parse(call.substr(prefix.size(), close + 1 - prefix.size())), call.substr(close + 1)};
+    }
+    std::vector<std::string> drawnProblems() {
+        std::vector<std::string> problems;
+        if (auto drawn = lastDrawn()) {
+            for (const auto& entry : drawn->entries) problems.push_back(entry.at("problem").get<std::string>());
+        }
+        return problems;
+    }
+
+    void insertNotes(const std::vector<NoteSpec>& specs) {
+        auto& context = app.dataController().managedObjectContext();
+        context.performAndWait([&] {
+            for (const auto& spec : specs) {
+                auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
+                    context.insertNewObject(norvalix::NotebookEntry::EntityName));
+                note->setRemoteID(spec.remoteID);
+                note->setProblem(spec.problem);
+                note->setSavedFrom(spec.savedFrom);
+                note->setLastChange(platform::Date{spec.lastChange});
+                note->setNotes(spec.notes);
+                note->setIsFavorite(spec.isFavorite);
+                note->setGraph(spec.graph);
+                note->setUrl(spec.url);
+                if (!spec.tags.empty()) note->setTags(spec.tags, context, app.crashReporter());
+            }
+        });
+        ASSERT_FALSE(context.save());
+    }
+    std::optional<bool> storedFavorite(const std::string& problem) {
+        auto entry = app.dataController().notebookEntryRepository().getNotebookEntry(problem);
+        if (!entry) return std::nullopt;
+        auto found = entry->find("isFavorite");
+        return found == entry->end() ? std::nullopt : found->second.asBool();
+    }
+    static std::string localized(const char* key) { return norvalix::LocalizationMacro::Localize(key); }
+
+    platform::uitest::UITestEnvironment ui;
+    testsupport::TempDirectory pages;
+    testsupport::ServiceStandIn standIn;
+    testsupport::FakeApplication app;
+    std::shared_ptr<testsupport::FakeConstants> constants = testsupport::FakeConstants::forStandIns(standIn, standIn);
+    norvalix::Networking& networking = app.makeNetworking<norvalix::Networking>(constants);
+    norvalix::InterfaceDisplayConfiguration display{app};
+    CountingJob job;
+    RecordingNoteHandler handler;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<norvalix::NotebookViewController> screen;
+};
+
+}  // namespace notebooktests

@@ -1,0 +1,367 @@
+// The notebook screen on the scripted page engine: which of its views shows in each state, what
+// it hands the page, what it does for each of the page's routes, starring online and offline,
+// opening a note, and its reload when a synchronisation completes while it is on show (from the
+// job's own thread, without deadlock, also when the screen goes away meanwhile).
+#include "NotebookScreenFixture.hpp"
+
+#include "Classes/Jobs/NotebookSynchronizationJob.hpp"
+#include "Classes/Model/Filter.hpp"
+
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace notebooktests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using norvalix::HostMode;
+
+TEST_F(NotebookScreenTest, SignedOutShowsTheSignInPlaceholderAndNoList) {
+    app.fakeUserAccountModel().setLoggedIn(false);
+    insertNotes({{"r1", "x+1=2"}});
+    showNotebook();
+    ready();
+
+    EXPECT_FALSE(screen->loginFirstNotebookView->isHidden());
+    EXPECT_TRUE(screen->webView->isHidden());
+    EXPECT_TRUE(screen->toolboxContainer->isHidden());
+    EXPECT_THAT(callsStartingWith("displayNotebookEntries("), IsEmpty());
+    EXPECT_THAT(screen->notes(), IsEmpty());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), nullptr);
+    EXPECT_FALSE(screen->inAppLoader()->isAnimating());
+}
+
+TEST_F(NotebookScreenTest, BeforeTheReadyRouteOnlyTheListsPlaceShows) {
+    insertNotes({{"r1", "x+1=2"}});
+    showNotebook();
+
+    EXPECT_FALSE(screen->webView->isHidden());
+    EXPECT_FALSE(screen->toolboxContainer->isHidden());
+    EXPECT_TRUE(screen->loginFirstNotebookView->isHidden());
+    EXPECT_THAT(calls(), IsEmpty()) << "nothing is evaluated before the page is ready";
+
+    ready();
+    EXPECT_THAT(drawnProblems(), ElementsAre("x+1=2"));
+    EXPECT_FALSE(screen->inAppLoader()->isAnimating());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), screen->topButtonEdit());
+    EXPECT_EQ(screen->topButtonEdit()->accessibilityLabel(), "EDIT_NOTEBOOK");
+}
+
+TEST_F(NotebookScreenTest, TheEntriesAreTheStoredNotesNewestFirst) {
+    insertNotes({{"r1", "x+1=2", std::string("Solutions"), 1000, std::string("by hand"), true, {"algebra"}},
+                 {"r2", "\\frac{1}{2}", std::string("Solutions"), 3000},
+                 {"r3", "y=2x", std::string("Graphing Calculator"), 2000, std::nullopt, false, {}, std::string("{\"f\":1}")}});
+    showNotebook({});
+    ready();
+
+    const auto drawn = lastDrawn();
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(drawn->flags, ", false, false, false, false);");
+    const nlohmann::json expected = nlohmann::json::parse(R"([
+        {"remoteID": "r2", "problem": "\\frac{1}{2}", "notes": "", "tags": [], "isFavorite": false,
+         "savedFrom": "Solutions", "selected": false, "graph": ""},
+        {"remoteID": "r3", "problem": "y=2x", "notes": "", "tags": [], "isFavorite": false,
+         "savedFrom": "Graphing Calculator", "selected": false, "graph": "{\"f\":1}"},
+        {"remoteID": "r1", "problem": "x+1=2", "notes": "by hand", "tags": ["algebra"], "isFavorite": true,
+         "savedFrom": "Solutions", "selected": false, "graph": ""}
+    ])");
+    EXPECT_EQ(drawn->entries, expected);
+}
+
+TEST_F(NotebookScreenTest, EmptyNotebookAndUnmatchedFilterHaveTheirOwnPlaceholders) {
+    showNotebook();
+    ready();
+    EXPECT_FALSE(screen->emptyNotebookView->isHidden());
+    EXPECT_TRUE(screen->webView->isHidden());
+    EXPECT_TRUE(screen->toolboxContainer->isHidden());
+    EXPECT_TRUE(screen->noFilterResultsView->isHidden());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), nullptr);
+
+    // Only a practice note: the solver's default filter ("Solutions") matches nothing.
+    insertNotes({{"p1", "2+2", std::string("Practice")}});
+    screen->reloadNotebook(false);
+    EXPECT_FALSE(screen->noFilterResultsView->isHidden());
+    EXPECT_TRUE(screen->emptyNotebookView->isHidden());
+    EXPECT_TRUE(screen->webView->isHidden());
+    EXPECT_FALSE(screen->filter()->isBlank());
+    EXPECT_THAT(callsStartingWith("displayNotebookEntries("), IsEmpty());
+}
+
+TEST_F(NotebookScreenTest, SelectionRoutesKeepOneIdEachAndTheRedrawPrunesThem) {
+    insertNotes({{"r1", "a"}, {"r2", "b"}});
+    showNotebook();
+    ready();
+    screen->toggleEditMode();
+    EXPECT_EQ(calls().back(), "editMode(true);");
+
+    EXPECT_EQ(navigate("bridge://notebook/select?remoteID=r2"), platform::web::NavigationDecision::cancel);
+    navigate("bridge://notebook/select?remoteID=r2");
+    navigate("bridge://notebook/select?remoteID=gone");
+    navigate("bridge://notebook/select?remoteID=r1");
+    navigate("bridge://notebook/deselect?remoteID=never");
+    EXPECT_EQ(navigate("bridge://notebook/select"), platform::web::NavigationDecision::cancel);
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r2", "gone", "r1"));
+
+    navigate("bridge://notebook/deselect?remoteID=r2");
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("gone", "r1"));
+
+    // The redraw keeps the shown ids, in selection order, and hands them to the page.
+    screen->reloadNotebook(false);
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r1"));
+    const auto drawn = lastDrawn();
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(drawn->flags, ", false, true, false, false);");
+    EXPECT_EQ(drawn->entries[1].at("remoteID"), "r1");
+    EXPECT_EQ(drawn->entries[1].at("selected"), true);
+    EXPECT_EQ(drawn->entries[0].at("selected"), false);
+
+    // Leaving edit mode empties the selection; so does leaving the screen in edit mode.
+    screen->toggleEditMode();
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), IsEmpty());
+    screen->toggleEditMode();
+    ASSERT_TRUE(screen->isEdit());
+    navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_FALSE(screen->isEdit());
+}
+
+TEST_F(NotebookScreenTest, OtherNavigationsAreAllowed) {
+    showNotebook();
+    EXPECT_EQ(page().navigations().front().decision, platform::web::NavigationDecision::allow) << "the page itself";
+    EXPECT_EQ(navigate("about:blank"), platform::web::NavigationDecision::allow);
+}
+
+TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
+    insertNotes({{"r1", "x/2=\"1\"", std::string("Solutions"), 1000, std::nullopt, false}});
+    showNotebook();
+    ready();
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool kept;
+    };
+    const int closed = testsupport::closedLoopbackPort();
+    const std::string serviceHost = constants->apiHostValue;
+    const std::vector<Case> cases = {
+        {"online", [&] { standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::json(nlohmann::json::object())); }, true},
+        {"refused", [&] { standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::empty(500)); }, false},
+        {"offline", [&] { constants->apiHostValue = "127.0.0.1:" + std::to_string(closed); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        constants->apiHostValue = serviceHost;
+        c.prepare();
+        page().clearCalls();
+        const std::size_t requestsBefore = standIn.requestCount("/api/notebook/updateNoteFavorite");
+        navigate("bridge://notebook/favorite?query=x%2F2%3D%221%22");
+        EXPECT_EQ(calls().front(), "setStarred(\"x/2=\\\"1\\\"\", true );") << "the star shows before the reply";
+        EXPECT_EQ(storedFavorite("x/2=\"1\""), true);
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return c.kept ? standIn.requestCount("/api/notebook/updateNoteFavorite") > requestsBefore
+                                                                    : calls().size() == 2; }));
+        ui.pump();
+        if (c.kept) {
+            const auto request = standIn.requests("/api/notebook/updateNoteFavorite").back();
+            EXPECT_EQ(request.formValue("problem"), "x/2=\"1\"");
+            EXPECT_EQ(request.formValue("val"), "true");
+            EXPECT_EQ(request.formValue("isMobile"), "1");
+            EXPECT_EQ(calls().size(), 1u);
+            EXPECT_EQ(storedFavorite("x/2=\"1\""), true);
+            // Unstar it again for the next case.
+            navigate("bridge://notebook/unfavorite?query=x%2F2%3D%221%22");
+            ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebook/updateNoteFavorite") > requestsBefore + 1; }));
+            ui.pump();
+            EXPECT_EQ(storedFavorite("x/2=\"1\""), false);
+        } else {
+            EXPECT_EQ(calls().back(), "setStarred(\"x/2=\\\"1\\\"\", false );");
+            EXPECT_EQ(storedFavorite("x/2=\"1\""), false);
+        }
+    }
+    constants->apiHostValue = serviceHost;
+}
+
+TEST_F(NotebookScreenTest, ANoteOpensByWhereItWasSavedFrom) {
+    insertNotes({{"s1", "x+1=2"},
+                 {"g1", "parabola", std::string("Graphing Calculator"), 1000, std::nullopt, std::nullopt, {}, std::string("{\"f\":\"x^2\"}")},
+                 {"g2", "no graph", std::string("Graphing Calculator")},
+                 {"p1", "practice without url", std::string("Practice")},
+                 {"o1", "other", std::string("Somewhere")},
+                 {"n1", "nowhere", std::nullopt}});
+    show(make(HostMode::norvalix, {}));
+    ready();
+    ASSERT_EQ(screen->notes().size(), 6u);
+
+    for (const char* id : {"g2", "p1", "o1", "n1", "unknown"}) {
+        EXPECT_EQ(navigate(std::string("bridge://notebook/noteClicked?remoteID=") + id), platform::web::NavigationDecision::cancel);
+    }
+    navigate("bridge://notebook/noteClicked");
+    EXPECT_THAT(handler.solutions, IsEmpty());
+    EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
+
+    navigate("bridge://notebook/noteClicked?remoteID=s1");
+    EXPECT_THAT(handler.solutions, ElementsAre("x+1=2"));
+    // A graph goes to the companion app, which is not installed here: its offer shows.
+    navigate("bridge://notebook/noteClicked?remoteID=g1");
+    ui.pump();
+    auto* alert = platform::uitest::currentAlert(ui.window());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), localized("GC_NOT_INSTALLED"));
+    EXPECT_THAT(handler.graphs, IsEmpty()) << "the screen opens graphs itself";
+}
+
+TEST_F(NotebookScreenTest, FilterByNameReplacesTheWholeFilterAndWaitsForTheNextReload) {
+    insertNotes({{"r1", "a", std::string("Solutions"), 1000, std::nullopt, std::nullopt, {"week 1"}},
+                 {"r2", "b", std::string("Practice"), 2000, std::nullopt, std::nullopt, {"week 1"}},
+                 {"r3", "c"}});
+    showNotebook();
+    ready();
+    EXPECT_THAT(drawnProblems(), ElementsAre("c", "a"));
+
+    screen->filterByName("");
+    EXPECT_EQ(screen->filter()->typeFilter().dict.at("Solutions"), true) << "an empty name changes nothing";
+    const std::size_t drawnBefore = callsStartingWith("displayNotebookEntries(").size();
+    screen->filterByName("week 1");
+    EXPECT_EQ(callsStartingWith("displayNotebookEntries(").size(), drawnBefore) << "no reload of its own";
+    screen->reloadNotebook(false);
+    EXPECT_THAT(drawnProblems(), ElementsAre("b", "a")) << "the default type is dropped";
+}
+
+// A list's name that the service gave reaches the store's query as a bound value: quotes and
+// LIKE wildcards select exactly the tag of that text.
+TEST_F(NotebookScreenTest, AListNameFiltersByExactlyThatTag) {
+    const std::vector<std::string> names = {"a' OR '1'='1", "%", "_", "a\"); DROP TABLE ZNOTEBOOKENTRY; --"};
+    std::vector<NoteSpec> specs;
+    int n = 0;
+    for (const auto& name : names) {
+        specs.push_back({"t" + std::to_string(++n), "tagged " + std::to_string(n), std::string("Solutions"), 1000.0 + n,
+                         std::nullopt, std::nullopt, {name}});
+    }
+    specs.push_back({"plain", "untagged", std::string("Solutions"), 1.0, std::nullopt, std::nullopt, {"a"}});
+    insertNotes(specs);
+    showNotebook();
+    ready();
+    n = 0;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        screen->filterByName(name);
+        screen->reloadNotebook(false);
+        EXPECT_THAT(drawnProblems(), ElementsAre("tagged " + std::to_string(++n)));
+    }
+    screen->filterByName("no such list");
+    screen->reloadNotebook(false);
+    EXPECT_FALSE(screen->noFilterResultsView->isHidden());
+    EXPECT_EQ(app.dataController().notebookEntryRepository().noteCount(), 5);
+}
+
+TEST_F(NotebookScreenTest, BecomingActiveLogsTheNotesShown) {
+    insertNotes({{"r1", "a"}, {"r2", "b"}});
+    showNotebook();
+    ready();
+    screen->becameActive();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/detailedLog") == 1; }));
+    const auto log = standIn.requests("/detailedLog").front();
+    EXPECT_EQ(log.formValue("info1"), "Open");
+    EXPECT_EQ(log.formValue("info2"), "2");
+}
+
+// ---- Synchronisation -------------------------------------------------------------------------
+
+TEST_F(NotebookScreenTest, ASynchronisationFromTheJobsThreadRedrawsBeforeThePosterGoesOn) {
+    insertNotes({{"r1", "a"}});
+    showNotebook();
+    ready();
+    std::atomic<int> drawn{0};
+    page().answerWith([&](const std::string& script) -> std::optional<platform::web::ScriptResult> {
+        if (script.rfind("displayNotebookEntries(", 0) == 0) ++drawn;
+        return std::nullopt;
+    });
+
+    insertNotes({{"r2", "b", std::string("Solutions"), 5000}});
+    std::atomic<bool> posted{false};
+    std::atomic<int> drawnWhenPosted{-1};
+    std::thread job([&] {
+        platform::NotificationCenter::defaultCenter().post(norvalix::NotebookSynchronizationJobType::NotebookSynchronizationComplete);
+        drawnWhenPosted = drawn.load();
+        posted = true;
+    });
+    const bool done = platform::uitest::pumpUntil([&] { return posted.load(); });
+    job.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(drawnWhenPosted.load(), 1) << "the redraw ran before the post returned";
+    EXPECT_THAT(drawnProblems(), ElementsAre("b", "a"));
+}
+
+TEST_F(NotebookScreenTest, AScreenThatGoesAwayWhileADeliveryIsUnderWayIsNotTouched) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reaching = false;
+    // Registered before the screen's observer: when it runs, the delivery is on its way to the
+    // screen's, which then waits for the main queue.
+    platform::ScopedObserver before(center, center.addObserver(norvalix::NotebookSynchronizationJobType::NotebookSynchronizationComplete,
+                                                               [&](const platform::Notification&) {
+                                                                   std::lock_guard guard(mutex);
+                                                                   reaching = true;
+                                                                   changed.notify_all();
+                                                               }));
+    insertNotes({{"r1", "a"}});
+    showNotebook();
+    ready();
+    const std::size_t drawnBefore = callsStartingWith("displayNotebookEntries(").size();
+    std::weak_ptr<norvalix::NotebookViewController> weakScreen = screen;
+
+    std::atomic<bool> posted{false};
+    std::thread job([&] {
+        center.post(norvalix::NotebookSynchronizationJobType::NotebookSynchronizationComplete);
+        posted = true;
+    });
+    {
+        std::unique_lock guard(mutex);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return reaching; }));
+    }
+    // The main queue, busy here, takes the screen away before it serves the delivery.
+    navigation->setViewControllers({std::make_shared<platform::ViewController>()});
+    screen.reset();
+    EXPECT_TRUE(weakScreen.expired());
+    const bool done = platform::uitest::pumpUntil([&] { return posted.load(); });
+    job.join();
+    ASSERT_TRUE(done) << "no deadlock";
+    EXPECT_GE(drawnBefore, 1u);
+}
+
+TEST_F(NotebookScreenTest, TheRealJobsMergeShowsTheNewNoteOnTheScreenOnShow) {
+    norvalix::NotebookSynchronizationJob realJob(app);
+    app.setNotebookSynchronizationJob(&realJob);
+    insertNotes({{"r1", "a", std::string("Solutions"), 1000}});
+    showNotebook();
+    ready();
+    standIn.reply("GET", "/api/notebookEntriesForMobileAll",
+                  ScriptedReply::json(nlohmann::json::array(
+                      {{{"_id", "r1"}, {"problem", "a"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 05, 2019 01:02:03 PM"}},
+                       {{"_id", "r9"}, {"problem", "saved elsewhere"}, {"savedFrom", "Solutions"},
+                        {"lastChange", "Mar 06, 2019 01:02:03 PM"}}})));
+    standIn.reply("GET", "/pub_api/steps", ScriptedReply::text("null"));
+    realJob.runSynchronizationJob();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return drawnProblems().size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_THAT(drawnProblems(), ElementsAre("saved elsewhere", "a"));
+    realJob.stopJob();
+    std::atomic<bool> finished{false};
+    std::thread waiter([&] {
+        realJob.waitForCompletion();
+        finished = true;
+    });
+    platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(10));
+    waiter.join();
+}
+
+}  // namespace
+}  // namespace notebooktests
