@@ -8,12 +8,14 @@ void addFirstScreenRoadSteps();
 void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
+void addNotebookRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
     addSolutionRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
+    addNotebookRoadSteps();
 }
 
 }  // namespace norvalix
