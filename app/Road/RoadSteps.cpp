@@ -9,6 +9,7 @@ void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
 void addNotebookRoadSteps();
+void addNotebookToolbarRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
@@ -16,6 +17,7 @@ void registerAppRoadSteps() {
     addSignInRoadSteps();
     addSettingsRoadSteps();
     addNotebookRoadSteps();
+    addNotebookToolbarRoadSteps();
 }
 
 }  // namespace norvalix
