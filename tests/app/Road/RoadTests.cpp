@@ -90,8 +90,9 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
     standIn.reply("GET", "/pub_api/steps",
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
-    std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Render_iphone_en.html",
-                               bundleFolder() / "Render_iphone_en.html");
+    for (const char* page : {"Render_iphone_en.html", "Notebook_iphone_en.html"}) {
+        std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / page, bundleFolder() / page);
+    }
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);
