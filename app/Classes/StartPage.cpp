@@ -6,6 +6,9 @@
 #include "Classes/Input/HomeScreen.hpp"
 #include "Classes/CheatSheets/CheatSheetViewController.hpp"
 #include "Classes/SettingsMenu/MainSettingsViewController.hpp"
+#include "Classes/Model/CoreData/NotebookEntryRepository.hpp"
+#include "Classes/Notebook/StartPageNoteHandler.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
@@ -71,6 +74,16 @@ const std::vector<StartPageEntry>& startPageEntries() {
              auto storyboard = platform::Storyboard::named(MainSettingsViewController::storyboardName);
              if (auto menu = storyboard ? storyboard->instantiateInitialViewController() : nullptr)
                  navigation.pushViewController(std::move(menu), true);
+         }},
+        // The solver's notebook; its saved problems open as solutions on the start page, and its
+        // edit button sits on its own navigation bar.
+        {"Notebook", [](AppDelegate& app, platform::NavigationController& navigation) {
+             auto& handler = StartPageNoteHandler::shared();
+             handler.setNavigationController(&navigation);
+             auto notebook = std::make_shared<NotebookViewController>(
+                 app, HostMode::norvalix, &handler, std::vector<std::string>{NotebookEntryRepository::Solutions}, std::nullopt);
+             notebook->setNavigationItem(notebook->navigationItem());
+             navigation.pushViewController(notebook, true);
          }},
     };
     return entries;

@@ -14,6 +14,8 @@ void addSettingsRoadSteps();
 void addSignInRoadSteps();
 void addSolutionRoadSteps();
 void addSharingRoadSteps();
+void addNotebookRoadSteps();
+void addNotebookToolbarRoadSteps();
 
 void registerAppRoadSteps() {
     addFirstScreenRoadSteps();
@@ -26,6 +28,8 @@ void registerAppRoadSteps() {
     addSettingsRoadSteps();
     addMainScreenRoadSteps();
     addCheatSheetRoadSteps();
+    addNotebookRoadSteps();
+    addNotebookToolbarRoadSteps();
 }
 
 }  // namespace norvalix

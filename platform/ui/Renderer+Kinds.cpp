@@ -379,10 +379,19 @@ void drawTextField(const TextField& field, Canvas& canvas) {
 // The text in content coordinates (it scrolls with the bounds), inside the container inset and
 // the platform's five points of line padding.
 void drawTextView(const TextView& view, Canvas& canvas) {
-    if (view.text().empty()) return;
     EdgeInsets inset = view.textContainerInset();
     double width = view.bounds().width() - inset.left - inset.right - 10;
     if (!(width > 0)) return;
+    if (view.text().empty()) {
+        // The placeholder stays put at the top of the view; it does not scroll.
+        if (!view.placeholder() || view.placeholder()->empty()) return;
+        TextLayoutOptions options;
+        options.width = width;
+        options.alignment = view.textAlignment();
+        Point origin{view.bounds().minX() + inset.left + 5, view.bounds().minY() + inset.top};
+        canvas.drawText(TextLayout(*view.placeholder(), view.font(), options), origin, view.placeholderColor());
+        return;
+    }
     canvas.drawText(view.textLayout(width), Point{inset.left + 5, inset.top}, view.textColor());
 }
 

@@ -114,6 +114,29 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     return std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, reuseIdentifier);
 }
 
+void TableView::registerHeaderFooter(std::string reuseIdentifier, HeaderFooterFactory factory) {
+    headerFooterFactories_[std::move(reuseIdentifier)] = std::move(factory);
+}
+
+void TableView::registerHeaderFooterNib(std::string nibName, std::string reuseIdentifier) {
+    headerFooterFactories_[std::move(reuseIdentifier)] =
+        [nibName](const std::string&) -> std::shared_ptr<TableViewHeaderFooterView> {
+        auto objects = Nib::instantiate(nibName, nullptr);
+        if (!objects) return nullptr;
+        for (auto& object : *objects) {
+            if (auto view = std::dynamic_pointer_cast<TableViewHeaderFooterView>(object)) return view;
+        }
+        reportUIFault("nib \"" + nibName + "\" has no header-footer view");
+        return nullptr;
+    };
+}
+
+std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterView(const std::string& reuseIdentifier) {
+    auto factory = headerFooterFactories_.find(reuseIdentifier);
+    if (factory == headerFooterFactories_.end()) return nullptr;
+    return factory->second(reuseIdentifier);
+}
+
 std::size_t TableView::reuseQueueSize(const std::string& reuseIdentifier) const {
     auto found = reuseQueues_.find(reuseIdentifier);
     return found == reuseQueues_.end() ? 0 : found->second.size();

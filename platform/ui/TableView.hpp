@@ -132,6 +132,16 @@ public:
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath);
     std::size_t reuseQueueSize(const std::string& reuseIdentifier) const;
 
+    // --- Section header and footer views
+    using HeaderFooterFactory = std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string& reuseIdentifier)>;
+    void registerHeaderFooter(std::string reuseIdentifier, HeaderFooterFactory factory);
+    // Header and footer views of `reuseIdentifier` come from the nib `nibName` (its first
+    // top-level header-footer view).
+    void registerHeaderFooterNib(std::string nibName, std::string reuseIdentifier);
+    // A new view from the registration (the table keeps the views of the sections on show, so a
+    // delegate asks again only for a section that comes into view); null when none is registered.
+    std::shared_ptr<TableViewHeaderFooterView> dequeueReusableHeaderFooterView(const std::string& reuseIdentifier);
+
     // --- Data
     void reloadData();
     void reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
@@ -212,6 +222,7 @@ private:
     bool editing_ = false;
 
     std::map<std::string, CellFactory> factories_;
+    std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reuseQueues_;
     std::vector<std::size_t> rowCounts_;
     std::vector<SectionLayout> sections_;

@@ -1,6 +1,7 @@
 #pragma once
 // A scrolling, multi-line text view. Editable text views take the first-responder slot;
-// typing goes through the delegate's should-change and then did-change.
+// typing goes through the delegate's should-change and then did-change. An empty view may show
+// a placeholder text in its place.
 //
 // Thread: main queue only. The delegate is not owned.
 #include "platform/graphics/Color.hpp"
@@ -41,6 +42,12 @@ public:
     // The system font of 12 points until set, as on the platform.
     const Font& font() const { return font_; }
     void setFont(Font font) { font_ = std::move(font); changed(); }
+    // The text shown, in the placeholder colour, while the view holds no text; none until set.
+    const std::optional<std::string>& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::optional<std::string> placeholder) { placeholder_ = std::move(placeholder); changed(); }
+    // A light grey until set.
+    Color placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(Color color) { placeholderColor_ = color; changed(); }
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; changed(); }
     bool isEditable() const { return editable_; }
@@ -78,6 +85,8 @@ private:
     std::string text_;
     mutable std::optional<TextLayout> layout_;  // the last textLayout(), checked against its inputs
     Color textColor_ = Color::black();
+    std::optional<std::string> placeholder_;
+    Color placeholderColor_ = Color::white(0.7);
     Font font_ = Font::systemFont(12);
     TextAlignment alignment_ = TextAlignment::natural;
     bool editable_ = true;

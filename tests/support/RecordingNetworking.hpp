@@ -1,14 +1,18 @@
 #pragma once
 // A service client that sends nothing: it records the usage events it is asked to send, in order,
-// and answers every other request with nothing. For tests of screens and helpers whose only use of
-// the service is their usage events. Header-only.
+// and the notebook's note, tag and removal requests, each with its completion for the test to
+// answer when it chooses (so a test also sees what happens before a reply); every other request
+// is answered with nothing. For tests of screens and helpers whose use of the service is their
+// usage events and those notebook requests. Header-only.
 //
 // Thread: main queue only (the events are recorded as they come).
 //
 //   testsupport::RecordingNetworking networking;
 //   app.setNetworking(&networking);
 //   ... ASSERT_EQ(networking.logs.back().info1, "InteractiveGraph");
+//   ... ASSERT_EQ(networking.notesUpdates.at(0).problem, "x^2"); networking.notesUpdates[0].answer(true);
 #include "Classes/Interfaces/NetworkingType.hpp"
+#include "platform/foundation/Error.hpp"
 
 #include <functional>
 #include <optional>
@@ -29,6 +33,34 @@ public:
         bool cached = false;
     };
 
+    // A request whose completion takes a success flag.
+    struct FlagRequest {
+        SuccessBlock completion;
+        bool answered = false;
+        // Runs the completion once; later answers are ignored.
+        void answer(bool success) {
+            if (answered) return;
+            answered = true;
+            if (completion) completion(success);
+        }
+    };
+    struct NotesUpdate : FlagRequest {
+        std::string notes;
+        std::string problem;
+    };
+    struct TagsUpdate {
+        Tags tags;
+        Tags tagsRemoved;
+        Tags tagsAdded;
+        std::string problem;
+        platform::TaskCompletionSource<void> source;
+        void succeed() { source.trySetResult(); }
+        void fail() { source.trySetError(platform::Error("NorvalixNetworking", 500)); }
+    };
+    struct Removal : FlagRequest {
+        std::vector<std::string> queries;
+    };
+
     std::vector<DetailedLog> logs;
     // The suggestion queries asked for, in order, each with its completion (a test answers it).
     struct SuggestionQuery {
@@ -38,6 +70,10 @@ public:
     std::vector<SuggestionQuery> suggestionQueries;
     // Where local pages are: empty gives every page an empty URL.
     std::string localPageFolder;
+    // The notebook requests in the order they were made.
+    std::vector<NotesUpdate> notesUpdates;
+    std::vector<TagsUpdate> tagsUpdates;
+    std::vector<Removal> removals;
     // Called after each recorded event (tests that order events against other calls hook it).
     std::function<void(const DetailedLog&)> onLog;
     // What `staticLocalURL` answers for a page name (nothing set: the empty text).
@@ -55,7 +91,7 @@ public:
         sendDetailedLog(with, info1, info2, initialQuery, responseTimeMs, offline, cached);
     }
 
-    std::string UserUpdatedNoteNotification() const override { return {}; }
+    std::string UserUpdatedNoteNotification() const override { return "UserUpdatedNote"; }
     void getUserData(UserDataBlock /*completionBlock*/) override {}
     platform::Task<void> deleteAccount() override { return platform::Task<void>::completed(); }
     platform::Task<void> updateEmail(const std::string& /*email*/, const std::string& /*password1*/, const Text& /*password2*/) override { return platform::Task<void>::completed(); }
@@ -70,11 +106,25 @@ public:
     void loadPreviewNotes(const std::string& /*withListID*/, PreviewBlock /*completionBlock*/) override {}
     void saveNote(const std::string& /*query*/, const std::string& /*license*/, const std::string& /*topic*/, const std::string& /*savedFrom*/, SuccessBlock /*completionBlock*/) override {}
     void saveGraph(const Text& /*graphId*/, const std::string& /*graphJson*/, GraphBlock /*completionBlock*/) override {}
-    void removeNotes(const std::vector<std::string>& /*queries*/, SuccessBlock /*completionBlock*/) override {}
+    void removeNotes(const std::vector<std::string>& queries, SuccessBlock completionBlock) override {
+        Removal removal;
+        removal.completion = std::move(completionBlock);
+        removal.queries = queries;
+        removals.push_back(std::move(removal));
+    }
     void removeNote(const std::string& /*query*/, SuccessBlock /*completionBlock*/) override {}
     void updateNote(bool /*favorite*/, const std::string& /*forProblem*/, SuccessBlock /*completionBlock*/) override {}
-    void updateNote(const std::string& /*notes*/, const std::string& /*forProblem*/, SuccessBlock /*completionBlock*/) override {}
-    platform::Task<void> updateNote(const Tags& /*tags*/, const Tags& /*tagsRemoved*/, const Tags& /*tagsAdded*/, const std::string& /*forProblem*/) override { return platform::Task<void>::completed(); }
+    void updateNote(const std::string& notes, const std::string& forProblem, SuccessBlock completionBlock) override {
+        NotesUpdate update;
+        update.completion = std::move(completionBlock);
+        update.notes = notes;
+        update.problem = forProblem;
+        notesUpdates.push_back(std::move(update));
+    }
+    platform::Task<void> updateNote(const Tags& tags, const Tags& tagsRemoved, const Tags& tagsAdded, const std::string& forProblem) override {
+        tagsUpdates.push_back({tags, tagsRemoved, tagsAdded, forProblem, {}});
+        return tagsUpdates.back().source.task();
+    }
     platform::Task<void> clearNotebook() override { return platform::Task<void>::completed(); }
     void sendOCRRequest(const std::vector<std::uint8_t>& /*imageData*/, const std::string& /*cameraSessionID*/, long long /*incrementalCount*/, OCRBlock /*completionBlock*/) override {}
     void querySuggestions(const std::string& withQuery, SuggestionsBlock completionHandler) override {

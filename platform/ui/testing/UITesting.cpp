@@ -184,7 +184,11 @@ void collect(View& v, std::vector<std::string>& out) {
             addText(out, *field->placeholder());
         }
     } else if (auto* textView = dynamic_cast<TextView*>(&v)) {
-        addText(out, textView->text());
+        if (!textView->text().empty()) {
+            addText(out, textView->text());
+        } else if (textView->placeholder()) {
+            addText(out, *textView->placeholder());
+        }
     } else if (auto* bar = dynamic_cast<NavigationBar*>(&v)) {
         if (NavigationItem* top = bar->topItem()) {
             if (auto back = bar->backButtonTitle()) addText(out, *back);

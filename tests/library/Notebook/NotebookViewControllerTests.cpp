@@ -6,6 +6,8 @@
 
 #include "Classes/Jobs/NotebookSynchronizationJob.hpp"
 #include "Classes/Model/Filter.hpp"
+#include "Classes/UI/Notebook/EditNoteNotesViewController.hpp"
+#include "Classes/UI/Notebook/EditNoteTagsViewController.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -47,6 +49,8 @@ TEST_F(NotebookScreenTest, BeforeTheReadyRouteOnlyTheListsPlaceShows) {
     EXPECT_FALSE(screen->toolboxContainer->isHidden());
     EXPECT_TRUE(screen->loginFirstNotebookView->isHidden());
     EXPECT_THAT(calls(), IsEmpty()) << "nothing is evaluated before the page is ready";
+    EXPECT_TRUE(screen->listTitleLabel->isHidden());
+    EXPECT_TRUE(screen->listPanelBottomHeight->isActive()) << "the list panel stays closed";
 
     ready();
     EXPECT_THAT(drawnProblems(), ElementsAre("x+1=2"));
@@ -216,6 +220,37 @@ TEST_F(NotebookScreenTest, ANoteOpensByWhereItWasSavedFrom) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), localized("GC_NOT_INSTALLED"));
     EXPECT_THAT(handler.graphs, IsEmpty()) << "the screen opens graphs itself";
+}
+
+TEST_F(NotebookScreenTest, TheEditorsOpenForTheirNoteAndEditModeSurvivesThem) {
+    insertNotes({{"r1", "a"}, {"r2", "b", std::string("Solutions"), 2000}});
+    showNotebook();
+    ready();
+    screen->toggleEditMode();
+
+    navigate("bridge://notebook/editNotes?remoteID=unknown");
+    navigate("bridge://notebook/editTags");
+    EXPECT_EQ(navigation->topViewController(), screen.get()) << "no editor without its note";
+
+    navigate("bridge://notebook/editNotes?remoteID=r1");
+    ui.pump();
+    auto* notesEditor = dynamic_cast<norvalix::EditNoteNotesViewController*>(navigation->topViewController());
+    ASSERT_NE(notesEditor, nullptr);
+    EXPECT_EQ(notesEditor->note->remoteID(), "r1");
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_TRUE(screen->isEdit()) << "edit mode survives a note editor";
+    EXPECT_FALSE(screen->goingIntoEditor());
+
+    navigate("bridge://notebook/editTags?remoteID=r2");
+    ui.pump();
+    auto* tagsEditor = dynamic_cast<norvalix::EditNoteTagsViewController*>(navigation->topViewController());
+    ASSERT_NE(tagsEditor, nullptr);
+    ASSERT_EQ(tagsEditor->notes.size(), 1u);
+    EXPECT_EQ(tagsEditor->notes.front()->remoteID(), "r2");
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_TRUE(screen->isEdit());
 }
 
 TEST_F(NotebookScreenTest, FilterByNameReplacesTheWholeFilterAndWaitsForTheNextReload) {

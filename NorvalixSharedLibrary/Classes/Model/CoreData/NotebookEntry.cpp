@@ -28,6 +28,8 @@ std::vector<std::shared_ptr<NotebookEntryTag>> NotebookEntry::tags() const {
 
 void NotebookEntry::addTagsObject(const std::shared_ptr<NotebookEntryTag>& tag) { addRelated("tags", tag); }
 
+void NotebookEntry::removeTagsObject(const std::shared_ptr<NotebookEntryTag>& tag) { removeRelated("tags", tag); }
+
 std::vector<std::string> NotebookEntry::tagStrings() const {
     std::vector<std::string> texts;
     for (const auto& tag : tags()) {

@@ -57,6 +57,8 @@ public:
     // The note's tags, an unordered set (the store's order).
     std::vector<std::shared_ptr<NotebookEntryTag>> tags() const;
     void addTagsObject(const std::shared_ptr<NotebookEntryTag>& tag);
+    // Takes the tag off this note; the tag itself stays in the store.
+    void removeTagsObject(const std::shared_ptr<NotebookEntryTag>& tag);
 
     // The texts of the note's tags in the set's order; tags without a text are skipped.
     std::vector<std::string> tagStrings() const;

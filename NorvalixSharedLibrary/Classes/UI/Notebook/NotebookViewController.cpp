@@ -13,6 +13,8 @@
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/Support/IApplication.hpp"
 #include "Classes/UI/LoginView.hpp"
+#include "Classes/UI/Notebook/EditNoteNotesViewController.hpp"
+#include "Classes/UI/Notebook/EditNoteTagsViewController.hpp"
 #include "Classes/UI/Notebook/NotebookPageBridge.hpp"
 #include "Classes/Utils/DialogExtensions.hpp"
 #include "Classes/Utils/GraphLinker.hpp"
@@ -497,7 +499,9 @@ void NotebookViewController::editNotes(const std::string& url) {
     if (!remoteID) return;
     const auto note = noteWithRemoteID(*remoteID);
     if (!note) return;
-    // The notes editor joins the screen with its own change.
+    auto editor = std::make_shared<EditNoteNotesViewController>(application_, note);
+    goingIntoEditor_ = true;
+    showViewController(editor, nullptr);
 }
 
 void NotebookViewController::editTags(const std::string& url) {
@@ -505,7 +509,9 @@ void NotebookViewController::editTags(const std::string& url) {
     if (!remoteID) return;
     const auto note = noteWithRemoteID(*remoteID);
     if (!note) return;
-    // The tags editor joins the screen with its own change.
+    auto editor = std::make_shared<EditNoteTagsViewController>(application_, std::vector<std::shared_ptr<NotebookEntry>>{note});
+    goingIntoEditor_ = true;
+    showViewController(editor, nullptr);
 }
 
 // ---- The shared-list preview -----------------------------------------------------------------

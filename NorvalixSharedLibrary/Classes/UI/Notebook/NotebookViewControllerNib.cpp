@@ -158,6 +158,7 @@ void buildNotebook(platform::NibContext& nib) {
     root->addSubview(webView);
     for (const auto& view : root->placeholders) root->addSubview(view);
     root->addSubview(root->listPanel);
+    root->listPanelHeight->setActive(true);
 
     nib.outlet("view", root);
     nib.outlet("webView", webView);

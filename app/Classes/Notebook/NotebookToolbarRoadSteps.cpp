@@ -1,0 +1,229 @@
+// The notebook's editors and toolbar on the road, after the notebook's own steps (a saved, starred
+// problem in the store). Each step starts from the start page's "Notebook" line:
+//   - the filter editor with the favourites row ticked, then the notebook filtered to favourites;
+//   - every shown note selected and the tags editor opened with a new tag, then the tag applied
+//     and back in the store after the synchronisation;
+//   - a second problem saved (as the solution page's save does), selected and deleted: first the
+//     confirmation, then the notebook without it.
+#include "Classes/AppDelegate.hpp"
+#include "Classes/Interfaces/NetworkingType.hpp"
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Model/Filter.hpp"
+#include "Classes/UI/Notebook/EditNoteTagsViewController.hpp"
+#include "Classes/UI/Notebook/Filter/EditNotesFilterViewController.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
+#include "Classes/Utils/Localization.hpp"
+#include "Road/Road.hpp"
+#include "platform/ui/AlertController.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace norvalix {
+
+namespace {
+
+constexpr const char* roadTag = "road trip";
+constexpr const char* problemToDelete = "3x-5=16";
+
+std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
+
+NotebookViewController* notebookReady(RoadContext& road) {
+    auto* notebook = road.topViewControllerAs<NotebookViewController>();
+    if (notebook == nullptr || !notebook->loaded() || notebook->notes().empty()) return nullptr;
+    if (notebook->inAppLoader() != nullptr && notebook->inAppLoader()->isAnimating()) return nullptr;
+    return notebook;
+}
+
+std::shared_ptr<NotebookEntry> storedNote(AppDelegate& app, const std::string& problem) {
+    auto& repository = app.dataController().notebookEntryRepository();
+    auto blank = repository.blankFilter();
+    for (auto& note : repository.entries(*blank)) {
+        if (note->problem() == problem) return note;
+    }
+    return nullptr;
+}
+
+bool anyStoredNoteHasTag(AppDelegate& app, const std::string& tag) {
+    auto& repository = app.dataController().notebookEntryRepository();
+    auto blank = repository.blankFilter();
+    for (auto& note : repository.entries(*blank)) {
+        auto tags = note->tagStrings();
+        if (std::find(tags.begin(), tags.end(), tag) != tags.end()) return true;
+    }
+    return false;
+}
+
+void openNotebook(RoadContext& road) {
+    road.backToStartPage();
+    road.tapButton("Notebook");
+}
+
+// The filter editor over the notebook, with the favourites row ticked.
+EditNotesFilterViewController* filterEditorWithFavourites(RoadContext& road) {
+    openNotebook(road);
+    auto* notebook = road.topViewControllerAs<NotebookViewController>();
+    if (notebook == nullptr) return nullptr;
+    notebook->editFilterClicked();
+    auto* editor = road.topViewControllerAs<EditNotesFilterViewController>();
+    if (editor == nullptr || !editor->tableView) return nullptr;
+    editor->tableView->userSelectRow({1, 0});
+    return editor;
+}
+
+// A person's tap on the row of the problem in the page (in edit mode it ticks the row).
+void tapRowOf(NotebookViewController& notebook, const std::string& problem) {
+    if (!notebook.webView) return;
+    notebook.webView->evaluateJavaScript(
+        "(function(){var rows=document.querySelectorAll('.row');for(var i=0;i<rows.length;i++){var p=rows[i]."
+        "querySelector('.problem');if(p&&p.textContent===" +
+        nlohmann::json(problem).dump() + "){rows[i].click();return true;}}return false;})()");
+}
+
+// What a person does in the tags editor's steps, one stage a turn: edit mode and mark all on the
+// notebook, the tags button, the new tag typed and added; with `apply`, the apply button (and
+// the confirmation when several notes are edited).
+struct TaggingRun {
+    bool editorOpened = false;
+    bool applied = false;
+};
+
+bool tagging(RoadContext& road, TaggingRun& run, bool apply) {
+    if (auto* editor = road.topViewControllerAs<EditNoteTagsViewController>()) {
+        if (editor->tagsToAdd.empty() && editor->tagInput) {
+            editor->tagInput->userType(roadTag);
+            editor->addTagFromInputPressed();
+        }
+        if (!apply) return !editor->tagsToAdd.empty();
+        if (!run.applied) {
+            run.applied = true;
+            editor->applyPressed();
+        }
+        return false;
+    }
+    if (auto* alert = road.topViewControllerAs<platform::AlertController>()) {
+        if (apply) alert->userTapAction(localized("COMMON_YES"));
+        return false;
+    }
+    auto* notebook = notebookReady(road);
+    if (notebook == nullptr) return false;
+    if (!run.editorOpened) {
+        run.editorOpened = true;
+        if (!notebook->isEdit()) notebook->editClicked();
+        notebook->markAllClicked();
+        notebook->tagsClicked();
+        return false;
+    }
+    return apply && run.applied && anyStoredNoteHasTag(road.delegate(), roadTag);
+}
+
+TaggingRun& tagsEditorRun() {
+    static TaggingRun run;
+    return run;
+}
+TaggingRun& taggedRun() {
+    static TaggingRun run;
+    return run;
+}
+
+bool& secondProblemSaved() {
+    static bool saved = false;
+    return saved;
+}
+
+struct DeletionRun {
+    bool selecting = false;
+    bool asked = false;
+    bool confirmed = false;
+};
+
+bool deletion(RoadContext& road, DeletionRun& run, bool confirm) {
+    if (auto* alert = road.topViewControllerAs<platform::AlertController>()) {
+        if (!confirm) return true;
+        if (!run.confirmed) {
+            run.confirmed = true;
+            alert->userTapAction(localized("COMMON_YES"));
+        }
+        return false;
+    }
+    auto* notebook = notebookReady(road);
+    if (notebook == nullptr) return false;
+    if (run.confirmed) return storedNote(road.delegate(), problemToDelete) == nullptr;
+    if (!run.selecting) {
+        run.selecting = true;
+        if (!notebook->isEdit()) notebook->editClicked();
+        tapRowOf(*notebook, problemToDelete);
+        return false;
+    }
+    if (!run.asked && !notebook->selectedNoteRemoteIDs().empty()) {
+        run.asked = true;
+        notebook->deleteClicked();
+    }
+    return false;
+}
+
+DeletionRun& confirmationRun() {
+    static DeletionRun run;
+    return run;
+}
+DeletionRun& deletedRun() {
+    static DeletionRun run;
+    return run;
+}
+
+}  // namespace
+
+void addNotebookToolbarRoadSteps() {
+    registerRoadStep({"57-notebook-filter-editor", 57, [](RoadContext& road) { filterEditorWithFavourites(road); },
+                      [](RoadContext& road) {
+                          auto* editor = road.topViewControllerAs<EditNotesFilterViewController>();
+                          return editor != nullptr && editor->navigationItem().rightBarButtonItem() == editor->applyButton;
+                      }});
+    registerRoadStep({"58-notebook-filtered-to-favourites", 58,
+                      [](RoadContext& road) {
+                          if (auto* editor = filterEditorWithFavourites(road)) editor->userApplied();
+                      },
+                      [](RoadContext& road) {
+                          auto* notebook = notebookReady(road);
+                          return notebook != nullptr && notebook->filter()->filterFavorites();
+                      }});
+    registerRoadStep({"59-notebook-tags-editor", 59,
+                      [](RoadContext& road) {
+                          tagsEditorRun() = {};
+                          openNotebook(road);
+                      },
+                      [](RoadContext& road) { return tagging(road, tagsEditorRun(), false); }});
+    registerRoadStep({"60-notebook-tagged", 60,
+                      [](RoadContext& road) {
+                          taggedRun() = {};
+                          openNotebook(road);
+                      },
+                      [](RoadContext& road) { return tagging(road, taggedRun(), true); }});
+    registerRoadStep({"61-notebook-second-problem-saved", 61,
+                      [](RoadContext& road) {
+                          road.backToStartPage();
+                          secondProblemSaved() = false;
+                          road.delegate().networking().saveNote(problemToDelete, "Unlimited", "", "Solutions",
+                                                                [](bool) { secondProblemSaved() = true; });
+                      },
+                      [](RoadContext& road) {
+                          return secondProblemSaved() && storedNote(road.delegate(), problemToDelete) != nullptr;
+                      }});
+    registerRoadStep({"62-notebook-delete-confirmation", 62,
+                      [](RoadContext& road) {
+                          confirmationRun() = {};
+                          openNotebook(road);
+                      },
+                      [](RoadContext& road) { return deletion(road, confirmationRun(), false); }});
+    registerRoadStep({"63-notebook-note-deleted", 63,
+                      [](RoadContext& road) {
+                          deletedRun() = {};
+                          openNotebook(road);
+                      },
+                      [](RoadContext& road) { return deletion(road, deletedRun(), true); }});
+}
+
+}  // namespace norvalix

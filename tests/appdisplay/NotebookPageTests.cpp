@@ -1,0 +1,204 @@
+// The notebook screen with the real page "Notebook" in WebKit, under the test display. One page
+// load serves every check: notes whose texts would run script or make elements if they were taken
+// as HTML are drawn as text and run nothing; a tap on a star and on a row reach the screen; a
+// long notebook draws only the rows in view; and a shared list from another user, hostile texts
+// included, is drawn read-only and sends nothing when tapped.
+#include "Classes/Model/CoreData/DataController.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Networking/Networking.hpp"
+#include "Classes/UI/Notebook/NotebookPageBridge.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
+#include "Classes/Utils/InterfaceDisplayConfiguration.hpp"
+
+#include "platform/desktop/DesktopWindow.hpp"
+#include "platform/desktop/WebKitPageEngine.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/ui/Application.hpp"
+#include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Screen.hpp"
+#include "platform/ui/Window.hpp"
+#include "platform/web/PageEngine.hpp"
+
+#include "platform/desktop/DesktopTestSupport.hpp"
+#include "support/FakeApplication.hpp"
+#include "support/FakeConstants.hpp"
+#include "support/ServiceStandIn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ScriptedReply;
+
+const std::string kHostile =
+    "<img src=x onerror=\"window.__ran=1\"><script>window.__ran=2</script>\"');window.__ran=3;//\u2028</b>end";
+
+class Handler final : public norvalix::IViewNoteHandler {
+public:
+    void viewGraphNote(const std::string&, const std::string&) override {}
+    void viewSolutionNote(const std::string& problem) override { opened.push_back(problem); }
+    std::vector<std::string> opened;
+};
+
+class NotebookPageTest : public desktoptests::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        platform::Window::resetForTesting();
+        platform::Application::resetForTesting();
+        platform::desktop::installWebKitPageEngines();
+        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
+        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
+        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
+        app.setDisplayConfiguration(&display);
+        app.fakeUserAccountModel().setLoggedIn(true);
+        standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::json(nlohmann::json::object()));
+
+        desktop.emplace("Norvalix notebook page test");
+        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        desktop->present();
+    }
+
+    void TearDown() override {
+        if (navigation) navigation->setViewControllers({});
+        screen.reset();
+        navigation.reset();
+        desktop.reset();
+        window.reset();
+        platform::Window::resetForTesting();
+        platform::Application::resetForTesting();
+        platform::web::setPageEngineFactory({});
+        platform::Bundle::setMainBundlePathForTesting(std::nullopt);
+        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
+        app.resetNetworking();
+        DesktopTest::TearDown();
+    }
+
+    void insertNote(const std::string& remoteID, const std::string& problem, const std::string& notes,
+                    const std::vector<std::string>& tags) {
+        auto& context = app.dataController().managedObjectContext();
+        context.performAndWait([&] {
+            auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
+                context.insertNewObject(norvalix::NotebookEntry::EntityName));
+            note->setRemoteID(remoteID);
+            note->setProblem(problem);
+            note->setSavedFrom(std::string("Solutions"));
+            note->setLastChange(platform::Date{1000});
+            note->setNotes(notes);
+            note->setTags(tags, context, app.crashReporter());
+        });
+        ASSERT_FALSE(context.save());
+    }
+
+    nlohmann::json js(const std::string& script) {
+        std::optional<nlohmann::json> value;
+        bool done = false;
+        screen->webView->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
+                                                        std::optional<platform::Error> error) {
+            if (error) {
+                ADD_FAILURE() << script << ": " << error->description();
+            }
+            value = std::move(result);
+            done = true;
+        });
+        if (!desktoptests::waitFor([&] { return done; })) {
+            ADD_FAILURE() << "no answer to " << script;
+        }
+        return value.value_or(nullptr);
+    }
+
+    testsupport::ServiceStandIn standIn;
+    testsupport::FakeApplication app;
+    norvalix::InterfaceDisplayConfiguration display{app};
+    Handler handler;
+    std::optional<platform::desktop::DesktopWindow> desktop;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<norvalix::NotebookViewController> screen;
+};
+
+TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsReadOnly) {
+    insertNote("h1", kHostile, kHostile, {kHostile, "plain"});
+    insertNote("p1", "x+1=2", "", {});
+    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
+                                                                std::vector<std::string>{}, std::nullopt);
+    screen->setNavigationItem(screen->navigationItem());
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 2 &&
+                                                   !screen->inAppLoader()->isAnimating(); },
+                                      std::chrono::seconds(20)))
+        << "the page reported ready and drew the notes";
+
+    // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
+    EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 2);
+    EXPECT_EQ(js("window.__ran === undefined"), true);
+    EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
+    const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
+    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').textContent"), kHostile);
+    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.notes').textContent"), kHostile);
+    EXPECT_EQ(js("Array.from((" + std::string(hostileRow) + ").querySelectorAll('.tag')).map(t => t.textContent).sort()"),
+              nlohmann::json::array({kHostile, "plain"}));
+
+    // A tap on the hostile note's star reaches the screen with the problem whole.
+    js("(" + std::string(hostileRow) + ").querySelector('.star').click(); true");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return standIn.requestCount("/api/notebook/updateNoteFavorite") == 1; }));
+    EXPECT_EQ(standIn.requests("/api/notebook/updateNoteFavorite").at(0).formValue("problem"), kHostile);
+    ASSERT_TRUE(desktoptests::waitFor(
+        [&] { return js("(" + std::string(hostileRow) + ").querySelector('.star').classList.contains('on')") == true; }));
+    // A tap on the plain row opens it.
+    js("Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.problem').textContent === 'x+1=2').click(); true");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return !handler.opened.empty(); }));
+    EXPECT_EQ(handler.opened, std::vector<std::string>{"x+1=2"});
+
+    // A long notebook: the list is as tall as all its rows, the document holds only those in view.
+    nlohmann::json many = nlohmann::json::array();
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back({{"remoteID", "m" + std::to_string(i)}, {"problem", "x+" + std::to_string(i) + "=0"}, {"notes", ""},
+                        {"tags", nlohmann::json::array()}, {"isFavorite", false}, {"savedFrom", "Solutions"},
+                        {"selected", false}, {"graph", ""}});
+    }
+    const auto drawn = js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+                                                                              false, false, false, false));
+    ASSERT_TRUE(drawn.is_number());
+    EXPECT_GT(drawn.get<int>(), 0);
+    EXPECT_LT(drawn.get<int>(), 80);
+    EXPECT_EQ(js("document.querySelector('#list').getBoundingClientRect().height > 20000 * 40"), true);
+    js("window.scrollTo(0, document.querySelector('#list').getBoundingClientRect().height / 2); true");
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        return js("Array.from(document.querySelectorAll('#list .problem')).some(p => p.textContent === 'x+10000=0')") == true;
+    })) << "scrolling draws the rows that come into view";
+    EXPECT_LT(js("document.querySelectorAll('#list .row').length").get<int>(), 80);
+
+    // Another user's list: read-only, texts as text, a tap sends nothing.
+    const nlohmann::json shared = norvalix::NotebookPageBridge::previewEntries(
+        {{{"problem", kHostile}, {"savedFrom", "Solutions"}, {"notes", kHostile}, {"tags", {kHostile}}}},
+        [] { return std::string("preview-1"); });
+    js("window.scrollTo(0, 0); true");
+    const std::size_t requestsBefore = standIn.requests().size();
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(shared), false,
+                                                            false, false, true));
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 1);
+    EXPECT_EQ(js("document.querySelector('#list .problem').textContent"), kHostile);
+    EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
+    EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");
+    js("document.querySelector('#list .row').click(); document.querySelector('#list .star').click(); "
+       "document.querySelector('#list .notes-button').click(); true");
+    js("true");  // one more turn of the page
+    EXPECT_EQ(standIn.requests().size(), requestsBefore);
+    EXPECT_EQ(handler.opened.size(), 1u);
+    EXPECT_EQ(js("window.__ran === undefined"), true);
+    EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
+}
+
+}  // namespace
