@@ -243,8 +243,8 @@ platform::Task<void> EditNoteTagsViewController::saveTags() {
         std::optional<std::string> problem = note->problem();
         if (!problem) continue;
         std::set<std::string> newTags = minus(joined(setOf(note->tagStrings()), added), removed);
-        chain = chain.onSuccess([&networking, &context, &crashReporter, note, problem = *problem, newTags, added, removed] {
-            return networking.updateNote(newTags, removed, added, problem).onSuccess([&context, &crashReporter, note, newTags] {
+        chain = chain.onSuccess([&networking, &context, &crashReporter, note, problemText = *problem, newTags, added, removed] {
+            return networking.updateNote(newTags, removed, added, problemText).onSuccess([&context, &crashReporter, note, newTags] {
                 context.performAndWait([&] {
                     for (const auto& tag : note->tags()) note->removeTagsObject(tag);
                     note->setTags(std::vector<std::string>(newTags.begin(), newTags.end()), context, crashReporter);
