@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"askedAndRefused", AuthorizationStatus::notDetermined, false, false},
                       PermissionCase{"denied", AuthorizationStatus::denied, true, false},
                       PermissionCase{"restricted", AuthorizationStatus::restricted, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CameraScreenTest, AnInterstitialOnAPortraitScreenKeepsTheCameraOffForThatStart) {
     split.interstitial = true;
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrientationCase{"upsideDown", platform::InterfaceOrientation::portraitUpsideDown, OrientationCase::Bright::top},
                       OrientationCase{"landscapeRight", platform::InterfaceOrientation::landscapeRight, OrientationCase::Bright::right},
                       OrientationCase{"landscapeLeft", platform::InterfaceOrientation::landscapeLeft, OrientationCase::Bright::left}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CameraScreenTest, AFailedEncodingUploadsNothingAndKeepsTheCounter) {
     platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(41));

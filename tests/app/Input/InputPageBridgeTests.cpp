@@ -65,7 +65,9 @@ TEST(InputPageBridgeTest, RoutesAreTestedInOrderAndTheFirstMatchWins) {
     for (const auto& c : cases) {
         const auto match = InputPageBridge::matchRoute(c.url);
         ASSERT_EQ(match.has_value(), c.route.has_value()) << c.url;
-        if (match) EXPECT_EQ(match->route, *c.route) << c.url;
+        if (match) {
+            EXPECT_EQ(match->route, *c.route) << c.url;
+        }
     }
 }
 
