@@ -231,7 +231,7 @@ TEST_F(SolutionSharingTest, TheBannerShowsOnlyWhileAdsAreOnAndGivesWayToTheKeypa
     screen->refreshSolution();
     ASSERT_EQ(ads->banners().size(), 1u);
     auto& banner = *ads->banners()[0];
-    EXPECT_EQ(banner.adUnitID(), norvalix::AdsInformation::bannerAdUnit);
+    EXPECT_EQ(banner.adUnitID(), norvalix::AdsInformation::bannerAdUnit());
     EXPECT_EQ(banner.rootViewController(), screen.get());
     EXPECT_EQ(banner.delegate(), screen.get());
     ASSERT_EQ(banner.loads().size(), 1u);
