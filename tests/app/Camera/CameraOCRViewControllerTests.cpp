@@ -10,6 +10,7 @@
 
 #include "app/Camera/CameraTestImages.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/media/CameraAuthorization.hpp"
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 
 using namespace norvalix;
@@ -113,8 +116,17 @@ protected:
     }
     void TearDown() override {
         if (camera) camera->release();
+        // The screen's queues finish what they hold (a frame being prepared, a session starting)
+        // before the screen goes: nothing of a test may run on after it.
+        std::vector<std::shared_ptr<platform::DispatchQueue>> queues = {screen->backgroundQueue(), screen->setupQueue()};
         navigation->setViewControllers({});
         screen.reset();
+        for (const auto& queue : queues) {
+            if (!queue) continue;
+            auto drained = std::make_shared<std::atomic<bool>>(false);
+            queue->async([drained] { drained->store(true); });
+            EXPECT_TRUE(platform::runMainUntil([&] { return drained->load(); }, std::chrono::seconds(20)));
+        }
         ui.pump();
         CameraOCRViewController::setCameraViewMakerForTesting({});
         CameraAuthorization::resetForTesting();
