@@ -120,7 +120,9 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
                      {"NORVALIX_HOME=" + (folder.path() / "home").string(),
                       "LSAN_OPTIONS=suppressions=" NORVALIX_LSAN_SUPPRESSIONS_FILE});
     const std::string output = app.readUntil("01-first-screen.png\n", std::chrono::seconds(90));
-    EXPECT_EQ(app.waitForExit(std::chrono::seconds(90)), 0) << output;
+    // The whole road: every screen of the app, each settled against the stand-in.
+    const int status = app.waitForExit(std::chrono::seconds(600));
+    EXPECT_EQ(status, 0) << output;
     const auto picture = pictures / "01-first-screen.png";
     EXPECT_NE(output.find("Picture: " + picture.string()), std::string::npos) << output;
     auto image = platform::Image::fromPNG(readBytes(picture));

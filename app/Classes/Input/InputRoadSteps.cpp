@@ -125,9 +125,13 @@ void addInputRoadSteps() {
                       [](RoadContext& road) {
                           auto* list = road.topViewControllerAs<SelectSubjectScreen>();
                           if (!list || !list->tableView()) return;
-                          const auto& subjects = list->currentSubject()["subjects"];
+                          // A copy: choosing the row pops the list, and its subjects go with it.
+                          const nlohmann::json subjects = list->currentSubject()["subjects"];
                           for (std::size_t row = 0; row < subjects.size(); ++row) {
-                              if (subjectIdentifier(subjects[row]) == kSubject) list->tableView()->userSelectRow({0, row});
+                              if (subjectIdentifier(subjects[row]) == kSubject) {
+                                  list->tableView()->userSelectRow({0, row});
+                                  break;
+                              }
                           }
                       },
                       [](RoadContext& road) {

@@ -80,14 +80,14 @@ SolutionScreen* shownSolution(RoadContext& road) {
 }  // namespace
 
 void addMainScreenRoadSteps() {
-    const char* names[] = {"60-main-screen-input", "61-main-screen-notebook", "62-main-screen-cheat-sheets",
-                           "63-main-screen-settings"};
+    const char* names[] = {"80-main-screen-input", "81-main-screen-notebook", "82-main-screen-cheat-sheets",
+                           "83-main-screen-settings"};
     for (std::size_t index = 0; index < 4; ++index) {
-        registerRoadStep({names[index], 60 + static_cast<int>(index),
+        registerRoadStep({names[index], 80 + static_cast<int>(index),
                           [index](RoadContext& road) { openMainScreenAtTab(road, index); },
                           [index](RoadContext& road) { return tabSettled(road, index); }});
     }
-    registerRoadStep({"64-main-screen-solution", 64,
+    registerRoadStep({"84-main-screen-solution", 84,
                       [](RoadContext& road) {
                           openMainScreenAtTab(road, MainScreen::homeTab);
                           MainSplitScreenViewController* split = shownSplit(road);

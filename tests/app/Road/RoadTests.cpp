@@ -118,7 +118,15 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);
-    const auto result = norvalix::runRoad(norvalix::roadSteps(), context, dataFolder.path(), hooks(std::chrono::seconds(20)), errors);
+    // The steps whose pages are played here. The input and notebook pages and the main screen's
+    // tabs need the real engine: the whole road walks in the window (tests/appdisplay).
+    std::vector<norvalix::RoadStep> steps;
+    for (auto& step : norvalix::roadSteps()) {
+        const char group = step.name.front();
+        const bool needsRealPages = group == '1' || group == '5' || group == '6' || group == '8';
+        if (!needsRealPages || step.name.starts_with("01-")) steps.push_back(std::move(step));
+    }
+    const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(std::chrono::seconds(20)), errors);
     EXPECT_TRUE(result.failedSteps.empty()) << errors.str();
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.front(), "01-first-screen.png");
