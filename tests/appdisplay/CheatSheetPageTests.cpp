@@ -19,6 +19,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -37,59 +38,27 @@ namespace {
 
 using testsupport::ScriptedReply;
 
-class CheatSheetPageTest : public desktoptests::DesktopTest {
+class CheatSheetPageTest : public apppagetests::AppPageTest {
 protected:
+    CheatSheetPageTest() : AppPageTest("Norvalix cheat sheet test") {}
+
     void SetUp() override {
-        DesktopTest::SetUp();
+        AppPageTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
         app.setAppInfo("Norvalix", "1.0", "1");
         standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
-
-        desktop.emplace("Norvalix cheat sheet test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
-        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
         navigation->navigationBar().setTranslucent(false);  // as the app's bar, so the topic bar shows below it
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        desktop->present();
+        showInWindow(navigation);
     }
 
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({});
+        releaseScreens();
         screen.reset();
-        navigation.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
     // The value of `script` in the page (null after a failure, which is reported).
-    nlohmann::json js(const std::string& script) {
-        std::optional<nlohmann::json> value;
-        bool done = false;
-        screen->webView()->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
-                                                          std::optional<platform::Error> error) {
-            if (error) {
-                ADD_FAILURE() << script << ": " << error->description();
-            }
-            value = std::move(result);
-            done = true;
-        });
-        if (!desktoptests::waitFor([&] { return done; })) {
-            ADD_FAILURE() << "no answer to " << script;
-        }
-        return value.value_or(nullptr);
-    }
+    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webView(), script); }
 
     bool shown() {
         return desktoptests::waitFor([&] { return !screen->webView()->isHidden(); }, std::chrono::seconds(20));
@@ -141,12 +110,7 @@ protected:
         EXPECT_GT(std::filesystem::file_size(path), 4000u) << "a blank picture";
     }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
     testsupport::TempDirectory pictures;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<norvalix::CheatSheetViewController> screen;
 };
 

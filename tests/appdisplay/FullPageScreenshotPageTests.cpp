@@ -17,6 +17,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -39,12 +40,7 @@ namespace {
 
 using testsupport::ScriptedReply;
 
-class QuietLogger final : public norvalix::LoggerType {
-public:
-    void resendCachedLogs() override {}
-    void sendNextCachedLogs() override {}
-    void logCachedSteps(const std::string&, const std::optional<std::string>&, bool) override {}
-};
+using apppagetests::QuietLogger;
 
 // A reply of many steps: the page is several screens high.
 nlohmann::json longReply() {
@@ -56,55 +52,27 @@ nlohmann::json longReply() {
     return {{"query", "x^2=4"}, {"solution", {{"latex", "x=2"}, {"known", true}}}, {"steps", steps}};
 }
 
-class FullPageScreenshotPageTest : public desktoptests::DesktopTest {
+class FullPageScreenshotPageTest : public apppagetests::AppPageTest {
 protected:
+    FullPageScreenshotPageTest() : AppPageTest("Norvalix full-page picture test") {}
+
     void SetUp() override {
-        DesktopTest::SetUp();
+        AppPageTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
         app.setLogger(&logger);
         app.setNoteDataFinder(&finder);
         standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
         standIn.reply("GET", "/pub_api/steps", ScriptedReply::json(longReply()));
-
-        desktop.emplace("Norvalix full-page picture test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
-        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        desktop->present();
+        showInWindow(navigation);
     }
 
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({});
+        releaseScreens();
         screen.reset();
-        navigation.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
-    nlohmann::json js(const std::string& script) {
-        std::optional<nlohmann::json> value;
-        bool done = false;
-        screen->webview()->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
-                                                          std::optional<platform::Error> error) {
-            if (error) ADD_FAILURE() << script << ": " << error->description();
-            value = std::move(result);
-            done = true;
-        });
-        if (!desktoptests::waitFor([&] { return done; })) ADD_FAILURE() << "no answer to " << script;
-        return value.value_or(nullptr);
-    }
+    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webview(), script); }
 
     // Dark pixels in the band of the picture from `top` to `top + height` points.
     static int inkIn(const platform::Image& picture, double top, double height) {
@@ -120,15 +88,10 @@ protected:
         return ink;
     }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
     QuietLogger logger;
     norvalix::StepsFetchingStrategy strategy{app};
     norvalix::NoteDataFinder finder{app, strategy};
     testsupport::RecordingSplitScreen prompts;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<norvalix::SolutionScreen> screen;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -91,41 +92,25 @@ std::string expectedWithCaret(const norvalix::KeypadEntry& entry, int tag) {
     return "no expectation for this key";
 }
 
-class InputPageTest : public desktoptests::DesktopTest {
+class InputPageTest : public apppagetests::AppPageTest {
 protected:
+    InputPageTest() : AppPageTest("Norvalix input page test") {}
+
     void SetUp() override {
-        DesktopTest::SetUp();
+        AppPageTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
         standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
         standIn.reply("POST", "/logCamera", ScriptedReply::text("ok"));
-
-        desktop.emplace("Norvalix input page test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
         home = std::make_shared<norvalix::HomeScreen>(app, nullptr);
         home->setSplitViewDelegate(&split);
         navigation = std::make_shared<platform::NavigationController>(home);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        desktop->present();
+        showInWindow(navigation);
     }
 
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({});
+        releaseScreens();
         home.reset();
-        navigation.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
     std::string js(const std::string& script) { return home->webview()->stringByEvaluatingJavaScriptFromString(script); }
@@ -141,12 +126,7 @@ protected:
         return false;
     }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
     testsupport::RecordingSplitScreen split;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<norvalix::HomeScreen> home;
 };
 

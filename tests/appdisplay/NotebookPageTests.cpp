@@ -19,6 +19,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -46,42 +47,24 @@ public:
     std::vector<std::string> opened;
 };
 
-class NotebookPageTest : public desktoptests::DesktopTest {
+class NotebookPageTest : public apppagetests::AppPageTest {
 protected:
+    NotebookPageTest() : AppPageTest("Norvalix notebook page test") {}
+
     void SetUp() override {
-        DesktopTest::SetUp();
+        AppPageTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
         app.setDisplayConfiguration(&display);
         app.fakeUserAccountModel().setLoggedIn(true);
         standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::json(nlohmann::json::object()));
-
-        desktop.emplace("Norvalix notebook page test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
-        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        desktop->present();
+        showInWindow(navigation);
     }
 
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({});
+        releaseScreens();
         screen.reset();
-        navigation.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setMainBundlePathForTesting(std::nullopt);
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
         app.resetNetworking();
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
     void insertNote(const std::string& remoteID, const std::string& problem, const std::string& notes,
@@ -100,30 +83,10 @@ protected:
         ASSERT_FALSE(context.save());
     }
 
-    nlohmann::json js(const std::string& script) {
-        std::optional<nlohmann::json> value;
-        bool done = false;
-        screen->webView->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
-                                                        std::optional<platform::Error> error) {
-            if (error) {
-                ADD_FAILURE() << script << ": " << error->description();
-            }
-            value = std::move(result);
-            done = true;
-        });
-        if (!desktoptests::waitFor([&] { return done; })) {
-            ADD_FAILURE() << "no answer to " << script;
-        }
-        return value.value_or(nullptr);
-    }
+    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webView, script); }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
     norvalix::InterfaceDisplayConfiguration display{app};
     Handler handler;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<norvalix::NotebookViewController> screen;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -35,12 +36,7 @@ namespace {
 
 using testsupport::ScriptedReply;
 
-class QuietLogger final : public norvalix::LoggerType {
-public:
-    void resendCachedLogs() override {}
-    void sendNextCachedLogs() override {}
-    void logCachedSteps(const std::string&, const std::optional<std::string>&, bool) override {}
-};
+using apppagetests::QuietLogger;
 
 
 // A text that would run script or make elements if it were ever taken as HTML or as code.
@@ -60,41 +56,24 @@ nlohmann::json stepsReply() {
               {{"title", kHostile}, {"latex", "\\frac{a}{b}"}, {"explanation", kHostile}}}}};
 }
 
-class SolutionPageTest : public desktoptests::DesktopTest {
+class SolutionPageTest : public apppagetests::AppPageTest {
 protected:
+    SolutionPageTest() : AppPageTest("Norvalix solution page test") {}
+
     void SetUp() override {
-        DesktopTest::SetUp();
+        AppPageTest::SetUp();
         if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
         app.setLogger(&logger);
         app.setNoteDataFinder(&finder);
         standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
         standIn.reply("GET", "/pub_api/steps", ScriptedReply::json(stepsReply()));
-
-        desktop.emplace("Norvalix solution page test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
-        navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        desktop->present();
+        showInWindow(navigation);
     }
 
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({});
+        releaseScreens();
         screen.reset();
-        navigation.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
     void showSolution(const std::string& expression) {
@@ -106,36 +85,16 @@ protected:
     }
 
     // The value of `script` in the page (null after a failure, which is reported).
-    nlohmann::json js(const std::string& script) {
-        std::optional<nlohmann::json> value;
-        bool done = false;
-        screen->webview()->evaluateJavaScript(script, [&](std::optional<nlohmann::json> result,
-                                                          std::optional<platform::Error> error) {
-            if (error) {
-                ADD_FAILURE() << script << ": " << error->description();
-            }
-            value = std::move(result);
-            done = true;
-        });
-        if (!desktoptests::waitFor([&] { return done; })) {
-            ADD_FAILURE() << "no answer to " << script;
-        }
-        return value.value_or(nullptr);
-    }
+    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webview(), script); }
 
     bool rendered() {
         return desktoptests::waitFor([&] { return screen->isShareShown(); }, std::chrono::seconds(20));
     }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
     QuietLogger logger;
     norvalix::StepsFetchingStrategy strategy{app};
     norvalix::NoteDataFinder finder{app, strategy};
     testsupport::RecordingSplitScreen prompts;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<norvalix::SolutionScreen> screen;
 };
 

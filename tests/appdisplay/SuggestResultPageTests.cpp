@@ -13,6 +13,7 @@
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -30,61 +31,33 @@ namespace {
 
 using testsupport::ScriptedReply;
 
-class SuggestResultPageTest : public desktoptests::DesktopTest {
+class SuggestResultPageTest : public apppagetests::AppPageTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (HasFatalFailure()) return;
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::desktop::installWebKitPageEngines();
-        platform::Bundle::setPreferredLanguagesForTesting(std::vector<std::string>{"en"});
-        platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        app.makeNetworking<norvalix::Networking>(testsupport::FakeConstants::forStandIns(standIn, standIn));
+    SuggestResultPageTest() : AppPageTest("Norvalix suggestion rows test") {}
 
-        desktop.emplace("Norvalix suggestion rows test");
-        window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+    void SetUp() override {
+        AppPageTest::SetUp();
+        if (HasFatalFailure()) return;
         host = std::make_shared<platform::ViewController>();
-        window->setRootViewController(host);
-        window->makeKeyAndVisible();
         list = norvalix::SuggestListViewController::fromStoryboard(&app);
         host->addChildViewController(list);
         auto view = list->viewShared();
         view->setFrame(platform::Rect(0, 80, window->bounds().size.width, 320));
         host->view()->addSubview(view);
         list->didMoveToParentViewController(host.get());
-        desktop->present();
+        showInWindow(host);
     }
 
     void TearDown() override {
         list.reset();
         host.reset();
-        desktop.reset();
-        window.reset();
-        platform::Window::resetForTesting();
-        platform::Application::resetForTesting();
-        platform::web::setPageEngineFactory({});
-        platform::Bundle::setPreferredLanguagesForTesting(std::nullopt);
-        DesktopTest::TearDown();
+        AppPageTest::TearDown();
     }
 
     nlohmann::json js(std::size_t row, const std::string& script) {
-        std::optional<nlohmann::json> value;
-        bool done = false;
-        list->cells().at(row)->webView()->evaluateJavaScript(
-            script, [&](std::optional<nlohmann::json> result, std::optional<platform::Error> error) {
-                if (error) ADD_FAILURE() << script << ": " << error->description();
-                value = std::move(result);
-                done = true;
-            });
-        if (!desktoptests::waitFor([&] { return done; })) ADD_FAILURE() << "no answer to " << script;
-        return value.value_or(nullptr);
+        return apppagetests::evaluate(*list->cells().at(row)->webView(), script);
     }
 
-    testsupport::ServiceStandIn standIn;
-    testsupport::FakeApplication app;
-    std::optional<platform::desktop::DesktopWindow> desktop;
-    std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::ViewController> host;
     std::shared_ptr<norvalix::SuggestListViewController> list;
 };
