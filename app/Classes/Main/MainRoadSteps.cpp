@@ -11,6 +11,7 @@
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadExamples.hpp"
 
 #include "platform/ui/TabBarController.hpp"
 
@@ -53,20 +54,6 @@ bool tabSettled(RoadContext& road, std::size_t index) {
     return navigation && navigation->topViewController() == main;
 }
 
-// The English text of the first example that has one.
-std::optional<std::string> firstExample(AppDelegate& delegate) {
-    const ExamplesLibrary* library = delegate.examplesLibrary();
-    if (library == nullptr) return std::nullopt;
-    for (const auto& topic : library->topics()) {
-        for (const auto& subject : topic.subjects) {
-            for (const auto& example : subject.examples) {
-                if (example.en && !example.en->empty()) return example.en;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 SolutionScreen* shownSolution(RoadContext& road) {
     MainSplitScreenViewController* split = shownSplit(road);
     if (!split) return nullptr;
@@ -91,7 +78,7 @@ void addMainScreenRoadSteps() {
                       [](RoadContext& road) {
                           openMainScreenAtTab(road, MainScreen::homeTab);
                           MainSplitScreenViewController* split = shownSplit(road);
-                          const auto example = firstExample(road.delegate());
+                          const auto example = firstRoadExample(road.delegate());
                           if (!split || !example) return;
                           split->showSolutionWith(*example, static_cast<int>(SolutionOrigin::example), true, true);
                       },

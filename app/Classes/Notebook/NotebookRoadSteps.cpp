@@ -15,6 +15,7 @@
 #include "Classes/Support/BuildSettings.hpp"
 #include "Classes/UI/Notebook/NotebookViewController.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadExamples.hpp"
 
 #include <chrono>
 #include <memory>
@@ -26,32 +27,10 @@ namespace norvalix {
 
 namespace {
 
-// The English text of the examples that have one, in the file's order (the first `count`).
-std::vector<std::string> examples(AppDelegate& delegate, std::size_t count) {
-    std::vector<std::string> found;
-    const ExamplesLibrary* library = delegate.examplesLibrary();
-    if (library == nullptr) return found;
-    for (const auto& topic : library->topics()) {
-        for (const auto& subject : topic.subjects) {
-            for (const auto& example : subject.examples) {
-                if (found.size() == count) return found;
-                if (example.en && !example.en->empty()) found.push_back(*example.en);
-            }
-        }
-    }
-    return found;
-}
-
-std::optional<std::string> firstExample(AppDelegate& delegate) {
-    auto found = examples(delegate, 1);
-    if (found.empty()) return std::nullopt;
-    return found.front();
-}
-
 // One more problem that the account saved earlier (from another device), so the notebook shows
 // more than the one saved on the road.
 std::optional<std::string> secondExample(AppDelegate& delegate) {
-    auto found = examples(delegate, 2);
+    auto found = roadExamples(delegate, 2);
     if (found.size() < 2) return std::nullopt;
     return found.back();
 }
@@ -82,7 +61,7 @@ void backOnline() {
 }
 
 std::optional<platform::Value::Dictionary> storedNote(AppDelegate& app) {
-    const auto example = firstExample(app);
+    const auto example = firstRoadExample(app);
     if (!example) return std::nullopt;
     return app.dataController().notebookEntryRepository().getNotebookEntry(*example);
 }
@@ -132,17 +111,7 @@ void addNotebookRoadSteps() {
                       },
                       [](RoadContext&) { return signUpAnswered(); }});
     registerRoadStep({"51-notebook-problem-solved", 51,
-                      [](RoadContext& road) {
-                          road.backToStartPage();
-                          auto* navigation = road.navigationController();
-                          const auto example = firstExample(road.delegate());
-                          if (navigation == nullptr || !example) return;
-                          auto screen = std::make_shared<SolutionScreen>(road.delegate());
-                          screen->setSolutionExpression(*example, false, static_cast<int>(SolutionOrigin::example), 1);
-                          screen->setNavigationControllerForDisplay(navigation);
-                          screen->setSplitViewDelegate(road.delegate().topLevelViewController());
-                          navigation->pushViewController(screen, true);
-                      },
+                      [](RoadContext& road) { openFirstExampleSolution(road); },
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<SolutionScreen>();
                           return screen != nullptr && screen->isShareShown();
@@ -173,7 +142,7 @@ void addNotebookRoadSteps() {
     registerRoadStep({"54-notebook-starred", 54,
                       [](RoadContext& road) {
                           auto* notebook = notebookOnShow(road);
-                          const auto example = firstExample(road.delegate());
+                          const auto example = firstRoadExample(road.delegate());
                           if (notebook != nullptr && example) tapRowInPage(*notebook, *example, true);
                       },
                       [](RoadContext& road) {
@@ -186,7 +155,7 @@ void addNotebookRoadSteps() {
     registerRoadStep({"55-notebook-note-opened-offline", 55,
                       [](RoadContext& road) {
                           auto* notebook = notebookOnShow(road);
-                          const auto example = firstExample(road.delegate());
+                          const auto example = firstRoadExample(road.delegate());
                           if (notebook == nullptr || !example) return;
                           BuildSettingsValues offline = BuildSettings::current();
                           onlineSettings() = settingsJSON(offline);

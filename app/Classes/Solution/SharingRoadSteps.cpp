@@ -7,6 +7,7 @@
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadExamples.hpp"
 
 #include "platform/ui/ShareAndMail.hpp"
 
@@ -18,31 +19,6 @@ namespace norvalix {
 
 namespace {
 
-std::optional<std::string> firstExample(AppDelegate& delegate) {
-    const ExamplesLibrary* library = delegate.examplesLibrary();
-    if (library == nullptr) return std::nullopt;
-    for (const auto& topic : library->topics()) {
-        for (const auto& subject : topic.subjects) {
-            for (const auto& example : subject.examples) {
-                if (example.en && !example.en->empty()) return example.en;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-void openExampleSolution(RoadContext& road) {
-    road.backToStartPage();
-    auto* navigation = road.navigationController();
-    const auto example = firstExample(road.delegate());
-    if (navigation == nullptr || !example) return;
-    auto screen = std::make_shared<SolutionScreen>(road.delegate());
-    screen->setSolutionExpression(*example, false, static_cast<int>(SolutionOrigin::example), 1);
-    screen->setNavigationControllerForDisplay(navigation);
-    screen->setSplitViewDelegate(road.delegate().topLevelViewController());
-    navigation->pushViewController(screen, true);
-}
-
 // A step whose action runs once the solution screen shows its steps, and which is settled once
 // the page's picture is no longer being made (its cover is down) and `presentedIsDone` says so
 // of what the screen presents.
@@ -52,7 +28,7 @@ RoadStep sharingStep(std::string name, int order, std::function<void(SolutionScr
     return RoadStep{std::move(name), order,
                     [acted](RoadContext& road) {
                         *acted = false;
-                        openExampleSolution(road);
+                        openFirstExampleSolution(road);
                     },
                     [acted, act = std::move(act), done = std::move(presentedIsDone)](RoadContext& road) {
                         auto* navigation = road.navigationController();
