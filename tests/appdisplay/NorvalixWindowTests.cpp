@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 
 #include <chrono>
 #include <cmath>
@@ -118,8 +120,11 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     const auto pictures = folder.path() / "road" / "pictures";
     // The whole road is what this test checks; leaks are the unit suites' concern (a walk through
     // every screen leaves GLib's and WebKit's one-time allocations, whose stacks are not ours).
+    // (The child inherits this process's environment after its own entries, so the setting goes
+    // into the environment itself; this process read its options when it started.)
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ChildProcess app({NORVALIX_APP_PROGRAM, "--settings", settings.string(), "--road", pictures.string()},
-                     {"NORVALIX_HOME=" + (folder.path() / "home").string(), "ASAN_OPTIONS=detect_leaks=0"});
+                     {"NORVALIX_HOME=" + (folder.path() / "home").string()});
     const std::string output = app.readUntil("01-first-screen.png\n", std::chrono::seconds(90));
     // The whole road: every screen of the app, each settled against the stand-in.
     const int status = app.waitForExit(std::chrono::seconds(600));
