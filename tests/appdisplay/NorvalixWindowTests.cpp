@@ -125,9 +125,10 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ChildProcess app({NORVALIX_APP_PROGRAM, "--settings", settings.string(), "--road", pictures.string()},
                      {"NORVALIX_HOME=" + (folder.path() / "home").string()});
-    const std::string output = app.readUntil("01-first-screen.png\n", std::chrono::seconds(90));
-    // The whole road: every screen of the app, each settled against the stand-in.
+    // The whole road: every screen of the app, each settled against the stand-in. The app lists
+    // its pictures when the road ends.
     const int status = app.waitForExit(std::chrono::seconds(600));
+    const std::string& output = app.output();
     EXPECT_EQ(status, 0) << output;
     const auto picture = pictures / "01-first-screen.png";
     EXPECT_NE(output.find("Picture: " + picture.string()), std::string::npos) << output;

@@ -108,6 +108,9 @@ public:
         return -1;
     }
 
+    // All that was read of standard output so far.
+    const std::string& output() const { return read_; }
+
 private:
     std::vector<std::string> arguments_;
     std::vector<std::string> environment_;
