@@ -1,6 +1,11 @@
 #include "Road/Road.hpp"
 
 #include "Classes/AppDelegate.hpp"
+#include "Classes/Main/MainContainerViewController.hpp"
+#include "Classes/Main/MainScreen.hpp"
+#include "Classes/Main/MainSplitScreenViewController.hpp"
+#include "Classes/Main/SettingsViewWrapper.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "platform/ui/SplitViewController.hpp"
 #include "platform/ui/TabBarController.hpp"
 
@@ -51,6 +56,11 @@ platform::ViewController* RoadContext::topViewController() const {
     while (controller) {
         if (auto* presented = controller->presentedViewController()) {
             controller = presented;
+        } else if (auto* container = dynamic_cast<MainContainerViewController*>(controller)) {
+            if (!container->viewController()) return controller;
+            controller = container->viewController();
+        } else if (auto* wrapper = dynamic_cast<SettingsViewWrapper*>(controller)) {
+            return &wrapper->settings();
         } else if (auto* navigation = dynamic_cast<platform::NavigationController*>(controller)) {
             if (!navigation->topViewController()) return controller;
             controller = navigation->topViewController();
@@ -59,7 +69,8 @@ platform::ViewController* RoadContext::topViewController() const {
             controller = tabs->selectedViewController();
         } else if (auto* split = dynamic_cast<platform::SplitViewController*>(controller)) {
             if (split->viewControllers().empty()) return controller;
-            controller = split->viewControllers().back().get();
+            controller = split->isCollapsed() ? split->viewControllers().front().get()
+                                              : split->viewControllers().back().get();
         } else {
             return controller;
         }
@@ -72,18 +83,30 @@ platform::NavigationController* RoadContext::navigationController() const {
         if (auto* navigation = dynamic_cast<platform::NavigationController*>(top)) return navigation;
         if (auto* navigation = top->navigationController()) return navigation;
     }
-    platform::Window* keyWindow = window();
-    return keyWindow ? dynamic_cast<platform::NavigationController*>(keyWindow->rootViewController()) : nullptr;
+    MainSplitScreenViewController* split = splitScreen();
+    return split ? split->primaryNavigationController() : nullptr;
 }
 
-void RoadContext::backToStartPage() const {
+MainSplitScreenViewController* RoadContext::splitScreen() const {
+    platform::Window* keyWindow = window();
+    auto* container = keyWindow ? dynamic_cast<MainContainerViewController*>(keyWindow->rootViewController()) : nullptr;
+    return container ? container->viewController() : nullptr;
+}
+
+MainScreen* RoadContext::mainScreen() const {
+    MainSplitScreenViewController* split = splitScreen();
+    return split ? split->mainScreen() : nullptr;
+}
+
+void RoadContext::openTab(std::size_t tab) const {
     platform::Window* keyWindow = window();
     platform::ViewController* root = keyWindow ? keyWindow->rootViewController() : nullptr;
     if (!root) return;
     if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
-    if (auto* navigation = dynamic_cast<platform::NavigationController*>(root)) {
-        navigation->popToRootViewControllerAnimated(false);
-    }
+    MainSplitScreenViewController* split = splitScreen();
+    if (!split) return;
+    if (auto* primary = split->primaryNavigationController()) primary->popToRootViewControllerAnimated(false);
+    if (MainScreen* main = split->mainScreen(); main && main->selectedIndex() != tab) main->selectTabAsUser(tab);
 }
 
 platform::View* RoadContext::findView(const std::function<bool(platform::View&)>& predicate) const {

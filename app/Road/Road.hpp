@@ -20,8 +20,8 @@
 //
 //   void addSettingsRoadSteps() {
 //       norvalix::registerRoadStep({"40-settings", 40,
-//           [](norvalix::RoadContext& road) { road.tapButton("Settings"); },
-//           [](norvalix::RoadContext& road) { return road.topViewControllerIs<SettingsViewController>(); }});
+//           [](norvalix::RoadContext& road) { road.openTab(norvalix::MainScreen::accountTab); },
+//           [](norvalix::RoadContext& road) { return road.topViewControllerIs<MainSettingsViewController>(); }});
 //   }
 //
 // Thread: main queue only.
@@ -40,6 +40,8 @@
 namespace norvalix {
 
 class AppDelegate;
+class MainScreen;
+class MainSplitScreenViewController;
 
 // What a step sees of the running app. Every finder searches the key window's view tree
 // (presented screens included), depth first, skipping nothing; null when nothing matches.
@@ -50,9 +52,11 @@ public:
     AppDelegate& delegate() const { return delegate_; }
     // The key window; null before the launch made one.
     platform::Window* window() const;
-    // The screen on top: from the window's root, the topmost presented controller, then a
-    // navigation controller's top, a tab bar controller's selected tab, a split controller's
-    // last column, down to a plain screen.
+    // The screen on top: from the window's root, the topmost presented controller, then the
+    // main container's split screen, a navigation controller's top, a tab bar controller's
+    // selected tab (the account tab's settings menu for its wrapper), a split controller's
+    // primary column while it is collapsed and its last column while it is not, down to a plain
+    // screen.
     platform::ViewController* topViewController() const;
     template <class T>
     T* topViewControllerAs() const {
@@ -64,11 +68,15 @@ public:
     }
     // The navigation controller that shows the top screen (or is it), else the root's.
     platform::NavigationController* navigationController() const;
-    // Back to the start page, whatever an earlier step left on top of it: every presented screen
-    // (an alert, a sheet, a full-screen container) is dismissed and the window's root navigation
-    // controller pops to its first screen, without animation. Each step that opens a screen from
-    // the start page begins with it.
-    void backToStartPage() const;
+    // The app's split screen (the main container's child) and the main screen at the root of its
+    // primary column; null before the launch made them.
+    MainSplitScreenViewController* splitScreen() const;
+    MainScreen* mainScreen() const;
+    // Back to the main screen with tab `tab` selected (MainScreen::Tab), whatever an earlier step
+    // left on top of it: every presented screen (an alert, a sheet, the camera) is dismissed, the
+    // primary column pops to the main screen, without animation, and the tab is selected as a
+    // person's tap selects it. Each step that opens a screen of a tab begins with it.
+    void openTab(std::size_t tab) const;
 
     platform::View* findView(const std::function<bool(platform::View&)>& predicate) const;
     template <class T>

@@ -2,10 +2,11 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Examples/ExamplesLibrary.hpp"
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Main/MainScreen.hpp"
+#include "Classes/Main/MainSplitScreenViewController.hpp"
+#include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
-#include "Classes/Solution/SolutionScreen.hpp"
-
-#include <memory>
 
 namespace norvalix {
 
@@ -31,15 +32,19 @@ std::optional<std::string> firstRoadExample(AppDelegate& delegate) {
 }
 
 void openFirstExampleSolution(RoadContext& road) {
-    road.backToStartPage();
-    auto* navigation = road.navigationController();
+    road.openTab(MainScreen::homeTab);
+    MainSplitScreenViewController* split = road.splitScreen();
     const auto example = firstRoadExample(road.delegate());
-    if (navigation == nullptr || !example) return;
-    auto screen = std::make_shared<SolutionScreen>(road.delegate());
-    screen->setSolutionExpression(*example, false, static_cast<int>(SolutionOrigin::example), 1);
-    screen->setNavigationControllerForDisplay(navigation);
-    screen->setSplitViewDelegate(road.delegate().topLevelViewController());
-    navigation->pushViewController(screen, true);
+    if (split == nullptr || !example) return;
+    split->showSolutionWith(*example, static_cast<int>(SolutionOrigin::example), false, true);
+}
+
+std::optional<platform::Value::Dictionary> storedRoadNote(AppDelegate& delegate, const std::string& problem) {
+    return delegate.dataController().notebookEntryRepository().getNotebookEntry(problem);
+}
+
+std::int64_t storedRoadNoteCount(AppDelegate& delegate) {
+    return delegate.dataController().notebookEntryRepository().noteCount();
 }
 
 }  // namespace norvalix

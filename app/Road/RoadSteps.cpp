@@ -6,8 +6,6 @@ namespace norvalix {
 
 void addCameraRoadSteps();
 void addCheatSheetRoadSteps();
-void addFirstScreenRoadSteps();
-void addLinkRoadSteps();
 void addMainScreenRoadSteps();
 void addInputRoadSteps();
 void addSettingsRoadSteps();
@@ -18,15 +16,13 @@ void addNotebookRoadSteps();
 void addNotebookToolbarRoadSteps();
 
 void registerAppRoadSteps() {
-    addFirstScreenRoadSteps();
+    addMainScreenRoadSteps();
     addInputRoadSteps();
     addSolutionRoadSteps();
-    addLinkRoadSteps();
     addCameraRoadSteps();
     addSharingRoadSteps();
     addSignInRoadSteps();
     addSettingsRoadSteps();
-    addMainScreenRoadSteps();
     addCheatSheetRoadSteps();
     addNotebookRoadSteps();
     addNotebookToolbarRoadSteps();

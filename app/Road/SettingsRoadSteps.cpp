@@ -1,17 +1,19 @@
-// The settings screens on the road: a person signs up (against the service the road runs with),
-// opens the preferences and switches the language to Hebrew (the screen turns right to left and
-// offers to close the app; the road keeps it open and goes back to English), opens the account
-// details and changes the name, opens the e-mail screen, the account management screen and the
-// change-password screen (and changes the password), then signs out.
+// The settings screens on the road, each opened from a row of the account tab's settings menu, for
+// the account that the sign-in steps signed in: the preferences, where a person switches the
+// language to Hebrew (the screen turns right to left and offers to close the app; the road keeps
+// it open and goes back to English); the account details, where the name changes; the e-mail
+// screen; the account management screen; the change-password screen (the password changes);
+// last, the account details' sign-out.
 #include "Classes/AppDelegate.hpp"
-#include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Interfaces/SettingsPersistenceType.hpp"
 #include "Classes/Interfaces/UserAccountModelType.hpp"
+#include "Classes/UI/LoginView.hpp"
 #include "Classes/UI/Settings/AccountDetailsViewController.hpp"
 #include "Classes/UI/Settings/AccountManagementViewController.hpp"
 #include "Classes/UI/Settings/AddChangeEmailViewController.hpp"
 #include "Classes/UI/Settings/ChangePasswordViewController.hpp"
 #include "Classes/UI/Settings/PreferencesViewController.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadAccount.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -27,13 +29,6 @@ platform::AlertController* shownAlert(RoadContext& road) {
 
 bool toastShown() { return !platform::ToastCenter::shared().allToasts().empty(); }
 
-// Whether the service has answered the sign-up (a road without a service still settles, and its
-// account screens then close themselves for the signed-out user).
-bool& signUpAnswered() {
-    static bool answered = false;
-    return answered;
-}
-
 // The cancel text in the language the road found on the preferences screen, to tell that the
 // language is back to it.
 std::string& launchCancelText() {
@@ -46,30 +41,9 @@ bool signedIn(RoadContext& road) { return road.delegate().userAccountModel().isL
 }  // namespace
 
 void addSettingsRoadSteps() {
-    registerRoadStep({"40-signed-up", 40,
-                      [](RoadContext& road) {
-                          AppDelegate& app = road.delegate();
-                          // The sign-in screen's steps may have signed an account in already.
-                          signUpAnswered() = signedIn(road);
-                          if (signUpAnswered()) return;
-                          app.networking().signupWith(roadEmail(), "Road", "Runner", roadPassword(),
-                                                      [&app](bool success, const nlohmann::json& reply) {
-                                                          if (success) app.userAccountModel().consume(reply);
-                                                          signUpAnswered() = true;
-                                                      });
-                      },
-                      [](RoadContext& road) {
-                          if (!signUpAnswered()) return false;
-                          return !signedIn(road) ||
-                                 road.delegate().persistence().firstName().has_value();
-                      }});
-    registerRoadStep({"41-preferences", 41,
-                      [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Settings");
-                      },
+    registerRoadStep({"70-preferences", 70, [](RoadContext& road) { openAccountMenuRow(road, "PREFERENCES"); },
                       [](RoadContext& road) { return road.topViewControllerIs<PreferencesViewController>(); }});
-    registerRoadStep({"42-preferences-hebrew", 42,
+    registerRoadStep({"71-preferences-hebrew", 71,
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<PreferencesViewController>();
                           if (!screen) return;
@@ -86,24 +60,22 @@ void addSettingsRoadSteps() {
                           screen->perform("updateClicked");
                       },
                       [](RoadContext& road) { return shownAlert(road) != nullptr; }});
-    registerRoadStep({"43-preferences-english-again", 43,
+    registerRoadStep({"72-preferences-english-again", 72,
                       [](RoadContext& road) {
                           if (auto* alert = shownAlert(road)) alert->userTapAction(settingsText("COMMON_CANCEL"));
                       },
                       [](RoadContext& road) {
                           return shownAlert(road) == nullptr && settingsText("COMMON_CANCEL") == launchCancelText();
                       }});
-    registerRoadStep({"44-account-details", 44,
+    registerRoadStep({"73-account-details", 73,
+                      [](RoadContext& road) { openAccountMenuRow(road, "ACCOUNT_DETAILS"); },
                       [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Account");
-                      },
-                      [](RoadContext& road) {
-                          if (!signedIn(road)) return road.navigationController()->viewControllers().size() == 1;
+                          // Nobody signed in: the menu's row opens the sign-in screen instead.
+                          if (!signedIn(road)) return road.topViewControllerIs<LoginView>();
                           auto* screen = road.topViewControllerAs<AccountDetailsViewController>();
                           return screen && screen->firstName && screen->firstName->text() == "Road";
                       }});
-    registerRoadStep({"45-account-name-changed", 45,
+    registerRoadStep({"74-account-name-changed", 74,
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<AccountDetailsViewController>();
                           if (!screen) return;
@@ -116,7 +88,7 @@ void addSettingsRoadSteps() {
                           return road.delegate().persistence().lastName() == std::optional<std::string>("Walker") &&
                                  toastShown();
                       }});
-    registerRoadStep({"46-email", 46,
+    registerRoadStep({"75-email", 75,
                       [](RoadContext& road) {
                           if (auto* screen = road.topViewControllerAs<AccountDetailsViewController>()) {
                               screen->perform("changeEmail");
@@ -125,18 +97,14 @@ void addSettingsRoadSteps() {
                       [](RoadContext& road) {
                           return !signedIn(road) || road.topViewControllerIs<AddChangeEmailViewController>();
                       }});
-    registerRoadStep({"47-account-management", 47,
-                      [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Account management");
-                      },
+    registerRoadStep({"76-account-management", 76,
+                      [](RoadContext& road) { openAccountMenuRow(road, "ACCOUNT_MANAGEMENT"); },
                       [](RoadContext& road) {
                           return !signedIn(road) || road.topViewControllerIs<AccountManagementViewController>();
                       }});
-    registerRoadStep({"48-change-password", 48,
+    registerRoadStep({"77-change-password", 77,
                       [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Change password");
+                          openAccountMenuRow(road, "CHANGE_PASSWORD");
                           if (!signedIn(road)) return;
                           auto* screen = road.topViewControllerAs<ChangePasswordViewController>();
                           if (!screen) return;
@@ -149,16 +117,15 @@ void addSettingsRoadSteps() {
                           if (!road.topViewControllerIs<ChangePasswordViewController>()) return true;
                           return toastShown() || shownAlert(road) != nullptr;
                       }});
-    registerRoadStep({"49-signed-out", 49,
+    registerRoadStep({"78-signed-out", 78,
                       [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Account");
+                          openAccountMenuRow(road, "ACCOUNT_DETAILS");
                           auto* screen = road.topViewControllerAs<AccountDetailsViewController>();
                           if (screen && signedIn(road)) screen->perform("logOut");
                       },
                       [](RoadContext& road) {
-                          return !signedIn(road) && road.navigationController() &&
-                                 road.navigationController()->viewControllers().size() == 1;
+                          return !signedIn(road) && (road.topViewControllerIs<MainSettingsViewController>() ||
+                                                     road.topViewControllerIs<LoginView>());
                       }});
 }
 

@@ -1,7 +1,10 @@
-// The road through the sign-in screen against the service: open it from the start page, sign up
-// a new account, sign out, and sign in again with the same address and password.
+// The road's account: the main screen's account tab shows the settings menu; its account row,
+// while nobody is signed in, opens the sign-in screen, where a person signs up a new account
+// against the service; then signs out and signs in again with the same address and password.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Interfaces/UserAccountModelType.hpp"
+#include "Classes/Main/MainScreen.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Classes/UI/LoginView.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadAccount.hpp"
@@ -21,27 +24,21 @@ bool loginScreenShows(RoadContext& road, bool signingUp) {
            screen->collapseFirstLastName->priority() == priority;
 }
 
-// The screen closes itself only once the account model has the service's reply; an alert
-// (a refusal) keeps it open.
-bool signedInOnTheStartPage(RoadContext& road) {
-    platform::NavigationController* navigation = road.navigationController();
-    if (!navigation || navigation->presentedViewController()) return false;
-    for (const auto& controller : navigation->viewControllers()) {
-        if (dynamic_cast<LoginView*>(controller.get())) return false;
-    }
-    return true;
-}
+// The screen closes itself only once the account model has the service's reply (an alert, a
+// refusal, keeps it open): the settings menu is on top again.
+bool signedInOnTheMenu(RoadContext& road) { return road.topViewControllerIs<MainSettingsViewController>(); }
 
 }  // namespace
 
 void addSignInRoadSteps() {
-    registerRoadStep({"30-sign-in-screen", 30,
+    registerRoadStep({"10-account-tab", 10, [](RoadContext& road) { road.openTab(MainScreen::accountTab); },
                       [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Sign in");
-                      },
+                          auto* menu = road.topViewControllerAs<MainSettingsViewController>();
+                          return menu && menu->rows().size() == 6 && menu->view()->window() != nullptr;
+                      }});
+    registerRoadStep({"11-sign-up-screen", 11, [](RoadContext& road) { openAccountMenuRow(road, "ACCOUNT_DETAILS"); },
                       [](RoadContext& road) { return loginScreenShows(road, true); }});
-    registerRoadStep({"31-sign-up-form", 31,
+    registerRoadStep({"12-sign-up-form", 12,
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<LoginView>();
                           if (!screen) return;
@@ -55,17 +52,18 @@ void addSignInRoadSteps() {
                           auto* screen = road.topViewControllerAs<LoginView>();
                           return screen && screen->emailTxtFld->text() == roadEmail();
                       }});
-    registerRoadStep({"32-signed-up", 32,
+    registerRoadStep({"13-signed-up", 13,
                       [](RoadContext& road) {
                           if (auto* screen = road.topViewControllerAs<LoginView>()) road.tap(*screen->createOrLoginBtn);
                       },
-                      signedInOnTheStartPage});
-    // A person signs out from the account screens; the road asks the account model directly.
-    registerRoadStep({"33-signed-out", 33, [](RoadContext& road) { road.delegate().userAccountModel().logOut(); },
+                      signedInOnTheMenu});
+    // A person signs out from the account screens (the settings steps do, at the road's end);
+    // here the road asks the account model directly.
+    registerRoadStep({"14-signed-out", 14, [](RoadContext& road) { road.delegate().userAccountModel().logOut(); },
                       [](RoadContext& road) { return !road.delegate().userAccountModel().isLoggedIn(); }});
-    registerRoadStep({"34-sign-in-form", 34,
+    registerRoadStep({"15-sign-in-form", 15,
                       [](RoadContext& road) {
-                          road.tapButton("Sign in");
+                          openAccountMenuRow(road, "ACCOUNT_DETAILS");
                           auto* screen = road.topViewControllerAs<LoginView>();
                           if (!screen) return;
                           road.tap(*screen->signInOrCreateBtn);
@@ -74,11 +72,11 @@ void addSignInRoadSteps() {
                           screen->closeKeyBoard();
                       },
                       [](RoadContext& road) { return loginScreenShows(road, false); }});
-    registerRoadStep({"35-signed-in", 35,
+    registerRoadStep({"16-signed-in", 16,
                       [](RoadContext& road) {
                           if (auto* screen = road.topViewControllerAs<LoginView>()) road.tap(*screen->createOrLoginBtn);
                       },
-                      signedInOnTheStartPage});
+                      signedInOnTheMenu});
 }
 
 }  // namespace norvalix

@@ -4,7 +4,8 @@
 #include "tests/app/AppTestFixture.hpp"
 
 #include "Classes/AdsInformation.hpp"
-#include "Classes/MainStoryboard.hpp"
+#include "Classes/Main/MainContainerViewController.hpp"
+#include "Classes/Main/MainSplitScreenViewController.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/Networking/NetworkReachability.hpp"
 #include "Classes/Utils/Language.hpp"
@@ -106,14 +107,14 @@ TEST_F(AppDelegateTest, LaunchPrintsTheInstallationIdAndReadsTheBundleInfo) {
     ASSERT_NE(app.examplesLibrary(), nullptr);
 }
 
-TEST_F(AppDelegateTest, TheWindowShowsTheFirstScreenOfMainInANavigationController) {
+TEST_F(AppDelegateTest, TheWindowShowsTheMainContainerWithTheMainScreenAtTheSplitScreensRoot) {
     auto& app = launch();
     ASSERT_NE(app.window(), nullptr);
-    auto* navigation = dynamic_cast<platform::NavigationController*>(app.window()->rootViewController());
-    ASSERT_NE(navigation, nullptr);
-    auto* first = dynamic_cast<norvalix::FirstScreenViewController*>(navigation->topViewController());
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->nameLabel(), nullptr);
+    auto* container = dynamic_cast<norvalix::MainContainerViewController*>(app.window()->rootViewController());
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->viewController(), nullptr);
+    EXPECT_NE(container->viewController()->mainScreen(), nullptr);
+    EXPECT_EQ(app.topLevelViewController(), container->viewController());
     EXPECT_EQ(platform::NavigationBar::appearance().titleTextAttributes->foregroundColor, platform::Color::white(1.0));
 }
 

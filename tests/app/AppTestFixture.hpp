@@ -246,6 +246,11 @@ protected:
             << R"({"CFBundleShortVersionString": "8.3", "CFBundleVersion": "1042"})";
         std::filesystem::copy_file(std::filesystem::path(NORVALIX_APP_RESOURCES) / "mobile_examples.json",
                                    bundleFolder() / "mobile_examples.json");
+        // The built phone pages in English: the main screen's tabs load theirs when it shows.
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources")) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("_iphone_en.html")) std::filesystem::copy_file(entry.path(), bundleFolder() / name);
+        }
         platform::Bundle::setMainBundlePathForTesting(bundleFolder());
 
         standIn.reply("POST", "/detailedLog", testsupport::ScriptedReply::empty());

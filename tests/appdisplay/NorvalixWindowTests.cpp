@@ -1,6 +1,6 @@
 // The app program as a person starts it: the real Norvalix binary against the service stand-in
 // program on 127.0.0.1, under the test display, saving a picture of its settled window. The
-// picture has the idiom's screen size, is not blank, and shows the first screen's name in ink.
+// picture has the idiom's screen size, is not blank, and shows the main screen's ink.
 // The road (--road) walks its steps in the window and leaves one picture a step. The program
 // loads the library from its bundle's Frameworks folder, where the library's resources are.
 #include "platform/graphics/Image.hpp"
@@ -46,14 +46,16 @@ struct IdiomCase {
     std::string idiom;
     double width;
     double height;
+    // The interface language; empty for the machine's (English here).
+    std::string language;
 };
 
 // Keeps test names and failure messages readable.
-void PrintTo(const IdiomCase& c, std::ostream* out) { *out << c.idiom; }
+void PrintTo(const IdiomCase& c, std::ostream* out) { *out << c.idiom << (c.language.empty() ? "" : " " + c.language); }
 
 class NorvalixWindowTest : public ::testing::TestWithParam<IdiomCase> {};
 
-TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
+TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheMainScreen) {
     const IdiomCase& c = GetParam();
     testsupport::TempDirectory folder;
     ChildProcess standIn({NORVALIX_SERVICE_STANDIN_PROGRAM, "--quiet"}, {});
@@ -61,8 +63,10 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
     ASSERT_TRUE(writeSettingsFor(standIn, settings)) << "the stand-in printed no port";
 
     const auto picture = folder.path() / "first.png";
-    ChildProcess app({NORVALIX_APP_PROGRAM, "--idiom", c.idiom, "--settings", settings.string(), "--picture",
-                      picture.string(), "--exit-after-picture"},
+    std::vector<std::string> arguments = {NORVALIX_APP_PROGRAM, "--idiom", c.idiom, "--settings", settings.string(),
+                                          "--picture", picture.string(), "--exit-after-picture"};
+    if (!c.language.empty()) arguments.insert(arguments.end(), {"--language", c.language});
+    ChildProcess app(arguments,
                      {"NORVALIX_HOME=" + (folder.path() / "home").string(),
                       "LSAN_OPTIONS=suppressions=" NORVALIX_LSAN_SUPPRESSIONS_FILE});
     const std::string output = app.readUntil("Picture: ", std::chrono::seconds(60));
@@ -79,25 +83,41 @@ TEST_P(NorvalixWindowTest, TheSettledWindowShowsTheFirstScreen) {
     EXPECT_EQ(scale, std::floor(scale));
     EXPECT_EQ(height, static_cast<int>(c.height * scale));
 
-    // Not blank, and the first screen's name in the app's red below the navigation bar (the
-    // bar is red too: the band below it holds only the screen's own ink).
+    // Not blank, and the input tab's ink in the app's red below the navigation bar (the selected
+    // subject, the examples' Go buttons; the bar is red too: the band below it holds only the
+    // screen's own ink).
+    // The selected subject tab, red, is the first of the strip below the input field: at the
+    // left, or at the right when the interface runs right to left.
     int nonWhite = 0;
     int red = 0;
+    double selectedTabX = 0;
+    int selectedTabInk = 0;
     for (int y = 0; y < height; y += 2) {
         for (int x = 0; x < width; x += 2) {
             platform::Color p = image->pixel(x, y);
             if (p.red + p.green + p.blue < 2.7) ++nonWhite;
             const bool belowTheBar = y > 100 * scale;
-            if (belowTheBar && p.red > 0.7 && p.green < 0.4 && p.blue < 0.5) ++red;
+            const bool isRed = p.red > 0.7 && p.green < 0.4 && p.blue < 0.5;
+            if (belowTheBar && isRed) ++red;
+            if (isRed && y > 105 * scale && y < 150 * scale) {
+                selectedTabX += x;
+                ++selectedTabInk;
+            }
         }
     }
     EXPECT_GT(nonWhite, 100);
-    EXPECT_GT(red, 50) << "the name label's ink is missing";
+    EXPECT_GT(red, 50) << "the input tab's ink is missing";
+    ASSERT_GT(selectedTabInk, 10) << "no selected subject tab";
+    const bool selectedTabAtTheRight = selectedTabX / selectedTabInk > width / 2.0;
+    EXPECT_EQ(selectedTabAtTheRight, c.language == "he");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, NorvalixWindowTest,
-                         ::testing::Values(IdiomCase{"iphone", 390, 844}, IdiomCase{"ipad", 1024, 1366}),
-                         [](const ::testing::TestParamInfo<IdiomCase>& param) { return param.param.idiom; });
+                         ::testing::Values(IdiomCase{"iphone", 390, 844, ""}, IdiomCase{"ipad", 1024, 1366, ""},
+                                           IdiomCase{"iphone", 390, 844, "he"}),
+                         [](const ::testing::TestParamInfo<IdiomCase>& param) {
+                             return param.param.idiom + (param.param.language.empty() ? "" : "_" + param.param.language);
+                         });
 
 TEST(NorvalixProgramTest, LoadsTheLibraryFromTheBundlesFrameworksFolder) {
     // The dynamic loader lists what it resolved and stops before the program runs.
@@ -130,7 +150,7 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     const int status = app.waitForExit(std::chrono::seconds(600));
     const std::string& output = app.output();
     EXPECT_EQ(status, 0) << output;
-    const auto picture = pictures / "01-first-screen.png";
+    const auto picture = pictures / "01-main-screen.png";
     EXPECT_NE(output.find("Picture: " + picture.string()), std::string::npos) << output;
     auto image = platform::Image::fromPNG(readBytes(picture));
     ASSERT_TRUE(image.has_value());

@@ -1,9 +1,12 @@
 // The road's look at the camera screen: a photographed problem, recognised by the service (the
 // stand-in under scripts/run answers with its configured formula) and shown in the preview page,
-// then its solution after Go. The camera is the test source of the capture layer, fed with a
-// picture of a printed problem drawn here (a portrait page, as a phone held upright sees it).
+// then its solution after Go. A person opens the camera with the main screen's camera button (on
+// the navigation bar while the input tab is selected). The camera is the test source of the
+// capture layer, fed with a picture of a printed problem drawn here (a portrait page, as a phone
+// held upright sees it).
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Main/MainScreen.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Road/Road.hpp"
 
@@ -72,14 +75,16 @@ bool recognised(RoadContext& road) {
 }  // namespace
 
 void addCameraRoadSteps() {
-    registerRoadStep({"25-camera-recognised", 25,
+    registerRoadStep({"45-camera-recognised", 45,
                       [](RoadContext& road) {
-                          road.backToStartPage();
+                          road.openTab(MainScreen::homeTab);
                           useTheRoadsCamera();
-                          road.tapButton("Camera");
+                          MainScreen* main = road.mainScreen();
+                          if (main == nullptr) return;
+                          if (auto camera = main->navigationItem().leftBarButtonItem()) camera->sendAction();
                       },
                       recognised});
-    registerRoadStep({"26-camera-solution", 26,
+    registerRoadStep({"46-camera-solution", 46,
                       [](RoadContext& road) {
                           if (auto* screen = road.topViewControllerAs<CameraOCRViewController>()) {
                               if (auto* go = screen->goButton()) road.tap(*go);

@@ -1,16 +1,20 @@
-// The input screen on the road: a person opens it from the start page, opens the keypad, types
+// The input screen on the road, the main screen's input tab: a person opens the keypad, types
 // "2x+3" key by key and sees the service's suggestions, finishes the problem (2x+3=7), presses
-// Go and reads the steps; then opens it again, picks the topic "Calculus" and the subject
-// "Limits" in its list (the subject's prefix goes into the input, the caret inside the limit),
-// and solves one of its examples with the row's Go.
+// Go, reads the steps and saves the problem to the notebook from its solution page (the
+// synchronisation brings it into the store); then back on the tab, picks the topic "Calculus"
+// and the subject "Limits" in its list (the subject's prefix goes into the input, the caret
+// inside the limit), and solves one of its examples with the row's Go.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Input/ExamplesCell.hpp"
 #include "Classes/Input/HomeScreen.hpp"
 #include "Classes/Input/SelectSubjectScreen.hpp"
 #include "Classes/Input/SubjectTexts.hpp"
+#include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Keypad/KeypadView.hpp"
+#include "Classes/Main/MainScreen.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Road/Road.hpp"
+#include "Road/RoadExamples.hpp"
 
 #include "platform/ui/Button.hpp"
 
@@ -25,7 +29,6 @@ namespace {
 const std::vector<int> kTypedKeys = {3, 69, 11, 4};
 constexpr const char* kTypedStart = "2x+3";
 const std::vector<int> kFinishingKeys = {15, 8};
-constexpr const char* kTypedProblem = "2x+3=7";
 // The subject chosen in the list, and the prefix it puts into the input.
 constexpr const char* kTopic = "Calculus";
 constexpr const char* kSubject = "Limits";
@@ -70,16 +73,20 @@ bool solutionShown(RoadContext& road) {
     return screen != nullptr && screen->isShareShown();
 }
 
+// One more problem that the account saved earlier (from another device), so that the notebook
+// shows more than the one saved on the road.
+std::optional<std::string> earlierSavedExample(AppDelegate& delegate) {
+    auto found = roadExamples(delegate, 2);
+    if (found.size() < 2) return std::nullopt;
+    return found.back();
+}
+
 }  // namespace
 
 void addInputRoadSteps() {
-    registerRoadStep({"11-input-screen", 11,
-                      [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Input");
-                      },
+    registerRoadStep({"20-input-tab", 20, [](RoadContext& road) { road.openTab(MainScreen::homeTab); },
                       [](RoadContext& road) { return pageReady(road); }});
-    registerRoadStep({"12-input-typed-with-suggestions", 12,
+    registerRoadStep({"21-input-typed-with-suggestions", 21,
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
                           if (!home || !home->keypadViewController()) return;
@@ -93,23 +100,32 @@ void addInputRoadSteps() {
                           return home && keypadSettled(*home, true) && expression(road) == kTypedStart &&
                                  suggestionsShown(*home);
                       }});
-    registerRoadStep({"13-input-solved", 13,
+    registerRoadStep({"22-input-solved", 22,
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
                           if (!home) return;
                           for (int tag : kFinishingKeys) {
                               if (auto* key = keypadButton(*home, tag)) road.tap(*key);
                           }
-                          if (expression(road) == kTypedProblem) road.tapButton("GO_BUTTON");
+                          if (expression(road) == roadTypedProblem) road.tapButton("GO_BUTTON");
                       },
                       [](RoadContext& road) { return solutionShown(road); }});
-    registerRoadStep({"14-input-screen-again", 14,
+    // The page's save button: what its route does, for a signed-in user.
+    registerRoadStep({"23-input-problem-saved", 23,
                       [](RoadContext& road) {
-                          road.backToStartPage();
-                          road.tapButton("Input");
+                          AppDelegate& app = road.delegate();
+                          if (const auto earlier = earlierSavedExample(app)) {
+                              app.networking().saveNote(*earlier, "Unlimited", "", "Solutions", [](bool) {});
+                          }
+                          if (auto* screen = road.topViewControllerAs<SolutionScreen>()) screen->addNote();
                       },
+                      [](RoadContext& road) {
+                          const auto note = storedRoadNote(road.delegate(), roadTypedProblem);
+                          return note && note->contains("remoteID") && storedRoadNoteCount(road.delegate()) >= 2;
+                      }});
+    registerRoadStep({"24-input-tab-again", 24, [](RoadContext& road) { road.openTab(MainScreen::homeTab); },
                       [](RoadContext& road) { return pageReady(road); }});
-    registerRoadStep({"15-input-subject-list", 15,
+    registerRoadStep({"25-input-subject-list", 25,
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
                           if (!home) return;
@@ -121,7 +137,7 @@ void addInputRoadSteps() {
                           if (home->openSubSubjectsButton()) road.tap(*home->openSubSubjectsButton());
                       },
                       [](RoadContext& road) { return road.topViewControllerIs<SelectSubjectScreen>(); }});
-    registerRoadStep({"16-input-subject-chosen", 16,
+    registerRoadStep({"26-input-subject-chosen", 26,
                       [](RoadContext& road) {
                           auto* list = road.topViewControllerAs<SelectSubjectScreen>();
                           if (!list || !list->tableView()) return;
@@ -139,7 +155,7 @@ void addInputRoadSteps() {
                           return home && subjectIdentifier(home->currentSubSubject()) == kSubject &&
                                  expression(road) == kPrefix;
                       }});
-    registerRoadStep({"17-input-example-solved", 17,
+    registerRoadStep({"27-input-example-solved", 27,
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
                           if (!home || !home->examplesTableView()) return;

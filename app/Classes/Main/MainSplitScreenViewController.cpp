@@ -32,10 +32,7 @@ MainSplitScreenViewController::~MainSplitScreenViewController() {
     for (auto& made : interstitialsMade_) {
         if (auto ad = made.lock()) ad->setDelegate(nullptr);
     }
-    if (application_.topLevelViewController() == this) {
-        auto* previous = dynamic_cast<MainSplitViewControllerDetailDelegate*>(previousTopLevel_.get());
-        application_.setTopLevelViewController(previous);
-    }
+    if (application_.topLevelViewController() == this) application_.setTopLevelViewController(nullptr);
 }
 
 platform::NavigationController* MainSplitScreenViewController::primaryNavigationController() const {
@@ -51,10 +48,6 @@ MainScreen* MainSplitScreenViewController::mainScreen() const {
 
 void MainSplitScreenViewController::viewDidLoad() {
     setDelegate(this);
-    // The start page keeps the slot while it stands in for this screen; it gets it back after.
-    if (auto* previous = dynamic_cast<platform::Responder*>(application_.topLevelViewController())) {
-        previousTopLevel_ = previous->weak();
-    }
     application_.setTopLevelViewController(this);
     platform::consolePrint("Horizontal trait: " +
                            std::to_string(static_cast<int>(traitCollection().horizontalSizeClass)));

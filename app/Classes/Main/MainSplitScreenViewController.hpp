@@ -106,8 +106,6 @@ private:
     std::vector<std::weak_ptr<platform::InterstitialAd>> interstitialsMade_;
     platform::InterfaceOrientation lastStatusBarOrientation_ = platform::InterfaceOrientation::unknown;
     platform::ScopedObserver orientationObserver_;
-    // The application object's top-level controller before this one, given back when this goes.
-    platform::WeakResponder previousTopLevel_;
 };
 
 }  // namespace norvalix

@@ -1,6 +1,7 @@
 // The notebook's editors and toolbar on the road, after the notebook's own steps (a saved, starred
-// problem in the store). Each step starts from the start page's "Notebook" line:
+// problem in the store). Each step starts from the main screen's notebook tab:
 //   - the filter editor with the favourites row ticked, then the notebook filtered to favourites;
+//   - the filter reset;
 //   - every shown note selected and the tags editor opened with a new tag, then the tag applied
 //     and back in the store after the synchronisation;
 //   - a second problem saved (as the solution page's save does), selected and deleted: first the
@@ -8,6 +9,7 @@
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
+#include "Classes/Main/MainScreen.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Model/Filter.hpp"
@@ -57,9 +59,11 @@ bool anyStoredNoteHasTag(AppDelegate& app, const std::string& tag) {
     return false;
 }
 
+// The notebook tab, out of edit mode (an earlier step may have left it there).
 void openNotebook(RoadContext& road) {
-    road.backToStartPage();
-    road.tapButton("Notebook");
+    road.openTab(MainScreen::notebookTab);
+    auto* notebook = road.topViewControllerAs<NotebookViewController>();
+    if (notebook != nullptr && notebook->isEdit()) notebook->editClicked();
 }
 
 // The filter editor over the notebook, with the favourites row ticked.
@@ -177,12 +181,12 @@ DeletionRun& deletedRun() {
 }  // namespace
 
 void addNotebookToolbarRoadSteps() {
-    registerRoadStep({"57-notebook-filter-editor", 57, [](RoadContext& road) { filterEditorWithFavourites(road); },
+    registerRoadStep({"34-notebook-filter-editor", 34, [](RoadContext& road) { filterEditorWithFavourites(road); },
                       [](RoadContext& road) {
                           auto* editor = road.topViewControllerAs<EditNotesFilterViewController>();
                           return editor != nullptr && editor->navigationItem().rightBarButtonItem() == editor->applyButton;
                       }});
-    registerRoadStep({"58-notebook-filtered-to-favourites", 58,
+    registerRoadStep({"35-notebook-filtered-to-favourites", 35,
                       [](RoadContext& road) {
                           if (auto* editor = filterEditorWithFavourites(road)) editor->userApplied();
                       },
@@ -190,21 +194,31 @@ void addNotebookToolbarRoadSteps() {
                           auto* notebook = notebookReady(road);
                           return notebook != nullptr && notebook->filter()->filterFavorites();
                       }});
-    registerRoadStep({"59-notebook-tags-editor", 59,
+    // The reset button: the whole notebook again, for the steps after.
+    registerRoadStep({"36-notebook-filter-reset", 36,
+                      [](RoadContext& road) {
+                          openNotebook(road);
+                          if (auto* notebook = road.topViewControllerAs<NotebookViewController>()) notebook->resetFilterClicked();
+                      },
+                      [](RoadContext& road) {
+                          auto* notebook = notebookReady(road);
+                          return notebook != nullptr && !notebook->filter()->filterFavorites() && notebook->notes().size() >= 2;
+                      }});
+    registerRoadStep({"37-notebook-tags-editor", 37,
                       [](RoadContext& road) {
                           tagsEditorRun() = {};
                           openNotebook(road);
                       },
                       [](RoadContext& road) { return tagging(road, tagsEditorRun(), false); }});
-    registerRoadStep({"60-notebook-tagged", 60,
+    registerRoadStep({"38-notebook-tagged", 38,
                       [](RoadContext& road) {
                           taggedRun() = {};
                           openNotebook(road);
                       },
                       [](RoadContext& road) { return tagging(road, taggedRun(), true); }});
-    registerRoadStep({"61-notebook-second-problem-saved", 61,
+    registerRoadStep({"39-notebook-second-problem-saved", 39,
                       [](RoadContext& road) {
-                          road.backToStartPage();
+                          openNotebook(road);
                           secondProblemSaved() = false;
                           road.delegate().networking().saveNote(problemToDelete, "Unlimited", "", "Solutions",
                                                                 [](bool) { secondProblemSaved() = true; });
@@ -212,13 +226,13 @@ void addNotebookToolbarRoadSteps() {
                       [](RoadContext& road) {
                           return secondProblemSaved() && storedNote(road.delegate(), problemToDelete) != nullptr;
                       }});
-    registerRoadStep({"62-notebook-delete-confirmation", 62,
+    registerRoadStep({"40-notebook-delete-confirmation", 40,
                       [](RoadContext& road) {
                           confirmationRun() = {};
                           openNotebook(road);
                       },
                       [](RoadContext& road) { return deletion(road, confirmationRun(), false); }});
-    registerRoadStep({"63-notebook-note-deleted", 63,
+    registerRoadStep({"41-notebook-note-deleted", 41,
                       [](RoadContext& road) {
                           deletedRun() = {};
                           openNotebook(road);

@@ -1,14 +1,18 @@
 // The road's look at sharing a solution: on the solution screen of the first example (as the
 // solution step opens it), the share sheet with a picture of the whole page, the share sheet
 // with the web solver's link, and the feedback mail composer with the page's picture attached.
-// Each step opens the screen from the start page, waits until the steps are drawn, then acts.
+// Each step opens the screen from the main screen, waits until the steps are drawn, then acts.
+// Last, the shared link is handed to the app as the desktop hands a web link to the app that
+// opens it, and shows that solution again.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Examples/ExamplesLibrary.hpp"
+#include "Classes/Main/MainScreen.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadExamples.hpp"
 
+#include "platform/ui/Application.hpp"
 #include "platform/ui/ShareAndMail.hpp"
 
 #include <memory>
@@ -46,13 +50,20 @@ RoadStep sharingStep(std::string name, int order, std::function<void(SolutionScr
                     }};
 }
 
-// The share sheet with one item, a picture or a link. A page that cannot be pictured (the
-// road's test page has no height) shares nothing, which settles too.
+// The link that the link step shared, for the step that opens it.
+std::optional<std::string>& sharedLink() {
+    static std::optional<std::string> link;
+    return link;
+}
+
+// The share sheet with one item, a picture or a link (kept for the step that opens it). A page
+// that cannot be pictured (the road's test page has no height) shares nothing, which settles too.
 bool sheetHolds(platform::ViewController* presented, bool picture) {
     if (picture && presented == nullptr) return true;
     auto* sheet = dynamic_cast<platform::ActivityViewController*>(presented);
     if (sheet == nullptr || sheet->activityItems().size() != 1) return false;
     const auto& item = sheet->activityItems().front();
+    if (!picture && item.url) sharedLink() = item.url;
     return picture ? item.image != nullptr : item.url.has_value();
 }
 
@@ -60,7 +71,7 @@ bool sheetHolds(platform::ViewController* presented, bool picture) {
 
 void addSharingRoadSteps() {
     registerRoadStep(sharingStep(
-        "21-share-solution-as-picture", 21,
+        "51-share-solution-as-picture", 51,
         [](SolutionScreen& screen) {
             SolutionScreen::setPageSnapshotsAvailableForTesting(std::nullopt);
             screen.share();
@@ -68,7 +79,7 @@ void addSharingRoadSteps() {
         [](platform::ViewController* presented) { return sheetHolds(presented, true); }));
     // A system without page snapshots shares the link; the road stands in for one.
     registerRoadStep(sharingStep(
-        "22-share-solution-as-link", 22,
+        "52-share-solution-as-link", 52,
         [](SolutionScreen& screen) {
             SolutionScreen::setPageSnapshotsAvailableForTesting(false);
             screen.share();
@@ -78,7 +89,7 @@ void addSharingRoadSteps() {
     // What the page's feedback link asks for; the desktop has no mail account, so the road lets
     // the composer stand for one.
     registerRoadStep(sharingStep(
-        "23-feedback-mail-with-picture", 23,
+        "53-feedback-mail-with-picture", 53,
         [](SolutionScreen& screen) {
             platform::MailComposeViewController::setCanSendMailForTesting(true);
             screen.sendFeedback();
@@ -86,6 +97,20 @@ void addSharingRoadSteps() {
         [](platform::ViewController* presented) {
             return dynamic_cast<platform::MailComposeViewController*>(presented) != nullptr;
         }));
+    // From another tab, so that the solution on show is the one the link opened.
+    registerRoadStep({"54-shared-link-opened", 54,
+                      [](RoadContext& road) {
+                          road.openTab(MainScreen::cheatSheetTab);
+                          if (!sharedLink()) return;
+                          platform::Application::shared().simulateContinueUserActivity(
+                              {platform::userActivityTypeBrowsingWeb, *sharedLink()});
+                      },
+                      [](RoadContext& road) {
+                          auto* screen = road.topViewControllerAs<SolutionScreen>();
+                          return screen != nullptr && screen->isShareShown() &&
+                                 screen->solutionOrigin() == static_cast<int>(SolutionOrigin::sharedLink) &&
+                                 screen->currentExpression() == firstRoadExample(road.delegate());
+                      }});
 }
 
 }  // namespace norvalix

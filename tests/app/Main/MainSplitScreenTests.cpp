@@ -317,35 +317,7 @@ TEST_F(MainSplitScreenTest, ASharedListOpensItsPreviewPushedInOneColumnAndAsTheD
     }
 }
 
-TEST_F(MainSplitScreenTest, TheStartPagePresentsTheContainerWhichTakesTheTopLevelSlotWhileShown) {
-    EXPECT_FALSE(norvalix::mainStoryboardStartsWithMainContainer());
-    launchShell(Device::phone, phonePortrait, "16.4", false);
-    auto& start = dynamic_cast<platform::NavigationController&>(*window().rootViewController());
-    auto* first = dynamic_cast<norvalix::FirstScreenViewController*>(start.topViewController());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(delegate->topLevelViewController(), first);
-
-    platform::Button* line = nullptr;
-    for (const auto& button : first->entryButtons()) {
-        if (button->titleForState(platform::ControlState::normal) == "Main screen") line = button.get();
-    }
-    ASSERT_NE(line, nullptr);
-    ASSERT_TRUE(platform::uitest::tap(*line));
-    pump();
-    auto* shown = dynamic_cast<norvalix::MainContainerViewController*>(start.presentedViewController());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->modalPresentationStyle(), platform::ModalPresentationStyle::fullScreen);
-    ASSERT_NE(shown->viewController(), nullptr);
-    EXPECT_EQ(delegate->topLevelViewController(), shown->viewController());
-    EXPECT_NE(shown->viewController()->mainScreen(), nullptr);
-
-    start.dismissViewControllerAnimated(false);
-    pump();
-    EXPECT_EQ(start.presentedViewController(), nullptr);
-    EXPECT_EQ(delegate->topLevelViewController(), first);
-}
-
-TEST_F(MainSplitScreenTest, TheSplitScreenGivesTheTopLevelSlotBackWhenItGoes) {
+TEST_F(MainSplitScreenTest, TheSplitScreenClearsTheTopLevelSlotWhenItGoes) {
     launchShell(Device::phone, phonePortrait);
     EXPECT_EQ(delegate->topLevelViewController(), &split());
     window().setRootViewController(nullptr);

@@ -56,10 +56,8 @@ protected:
         platform::resetDeviceInfoForTesting();
     }
 
-    // Launches the app on `device` (running `systemVersion`) with a screen of `size` points, the
-    // main container first (else the start page, with its line that presents the container).
-    void launchShell(Device device, platform::Size size, const std::string& systemVersion = "16.4",
-                     bool mainContainerFirst = true) {
+    // Launches the app on `device` (running `systemVersion`) with a screen of `size` points.
+    void launchShell(Device device, platform::Size size, const std::string& systemVersion = "16.4") {
         platform::DeviceInfo info = platform::currentDevice();
         info.systemVersion = systemVersion;
         info.idiom = device == Device::pad ? platform::DeviceIdiom::pad : platform::DeviceIdiom::phone;
@@ -69,7 +67,7 @@ protected:
                                                                     ? platform::InterfaceOrientation::landscapeLeft
                                                                     : platform::InterfaceOrientation::portrait);
         platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
-        norvalix::registerMainStoryboard(mainContainerFirst);
+        norvalix::registerMainStoryboardIfNeeded();
 
         norvalix::AppDelegate::Factories factories;
         factories.networkReachability = [this] {

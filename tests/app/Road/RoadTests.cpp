@@ -3,7 +3,9 @@
 // drawing; tests/appdisplay walks the real road in the window).
 #include "tests/app/AppTestFixture.hpp"
 
-#include "Classes/MainStoryboard.hpp"
+#include "Classes/Main/MainScreen.hpp"
+#include "Classes/Main/MainSplitScreenViewController.hpp"
+#include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadDriver.hpp"
 
@@ -91,13 +93,13 @@ TEST_F(RoadTest, StepsComeByOrderAndEqualOrdersKeepTheirRegistration) {
     EXPECT_THAT(names(norvalix::roadSteps()), ElementsAre("a", "b", "c", "d"));
 }
 
-TEST_F(RoadTest, TheAppsStepsAreRegisteredOnceAndStartWithTheFirstScreen) {
+TEST_F(RoadTest, TheAppsStepsAreRegisteredOnceAndStartWithTheMainScreen) {
     norvalix::registerRoadSteps();
     norvalix::registerRoadSteps();
     const auto steps = norvalix::roadSteps();
     ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.front().name, "01-first-screen");
-    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& s) { return s.name == "01-first-screen"; }), 1);
+    EXPECT_EQ(steps.front().name, "01-main-screen");
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& s) { return s.name == "01-main-screen"; }), 1);
 }
 
 TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
@@ -107,37 +109,35 @@ TEST_F(RoadTest, TheAppsRoadSettlesOnTheLaunchedWindow) {
     standIn.reply("POST", "/mobileLogin", testsupport::ScriptedReply::json(signedIn));
     standIn.reply("GET", "/pub_api/steps",
                   testsupport::ScriptedReply::json({{"steps", {{{"title", "The problem"}, {"latex", "x"}}}}}));
-    // Every page that a step may open (the main screen's tabs open several at once), and the
-    // recognition of the camera's photographed problem.
+    // The recognition of the camera's photographed problem.
     standIn.reply("POST", "/api/getLatex", testsupport::ScriptedReply::json({{"success", true}, {"latex", "x^2-5x+6=0"}}));
     standIn.reply("POST", "/logCamera", testsupport::ScriptedReply::text("ok"));
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources")) {
-        const std::string name = entry.path().filename().string();
-        if (name.ends_with("_iphone_en.html")) std::filesystem::copy_file(entry.path(), bundleFolder() / name);
-    }
     auto& app = launch();
     norvalix::registerRoadSteps();
     norvalix::RoadContext context(app);
-    // The steps whose pages are played here. The input and notebook pages and the main screen's
-    // tabs need the real engine: the whole road walks in the window (tests/appdisplay).
+    // The steps whose pages are played here. The input and notebook pages need the real engine:
+    // the whole road walks in the window (tests/appdisplay).
     std::vector<norvalix::RoadStep> steps;
     for (auto& step : norvalix::roadSteps()) {
-        const char group = step.name.front();
-        const bool needsRealPages = group == '1' || group == '5' || group == '6' || group == '8';
-        if (!needsRealPages || step.name.starts_with("01-")) steps.push_back(std::move(step));
+        const bool needsRealPages =
+            step.name.find("-input-") != std::string::npos || step.name.find("-notebook-") != std::string::npos;
+        if (!needsRealPages) steps.push_back(std::move(step));
     }
     const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(std::chrono::seconds(20)), errors);
     EXPECT_TRUE(result.failedSteps.empty()) << errors.str();
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved.front(), "01-first-screen.png");
-    EXPECT_EQ(result.pictures.front(), dataFolder.path() / "01-first-screen.png");
+    EXPECT_EQ(saved.front(), "01-main-screen.png");
+    EXPECT_EQ(result.pictures.front(), dataFolder.path() / "01-main-screen.png");
 }
 
-TEST_F(RoadTest, TheContextFindsTheTopScreenThroughNavigationAndPresentation) {
+TEST_F(RoadTest, TheContextFindsTheTopScreenThroughTheShellNavigationAndPresentation) {
     auto& app = launch();
     norvalix::RoadContext context(app);
-    ASSERT_TRUE(context.topViewControllerIs<norvalix::FirstScreenViewController>());
-    ASSERT_NE(context.navigationController(), nullptr);
+    norvalix::MainScreen* main = context.mainScreen();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(context.splitScreen(), nullptr);
+    EXPECT_EQ(context.topViewController(), main->selectedViewController()) << "the input tab, through the container";
+    ASSERT_EQ(context.navigationController(), context.splitScreen()->primaryNavigationController());
 
     auto pushed = std::make_shared<platform::ViewController>();
     context.navigationController()->pushViewController(pushed, false);
@@ -148,28 +148,38 @@ TEST_F(RoadTest, TheContextFindsTheTopScreenThroughNavigationAndPresentation) {
     pushed->presentViewController(sheetNavigation, false);
     EXPECT_EQ(context.topViewController(), sheet.get());
     EXPECT_EQ(context.navigationController(), sheetNavigation.get());
+
+    // Back to the main screen: the sheet dismissed, the push popped, the tab selected; the account
+    // tab shows its settings menu.
+    context.openTab(norvalix::MainScreen::accountTab);
+    platform::drainMain();
+    EXPECT_EQ(app.window()->rootViewController()->presentedViewController(), nullptr);
+    EXPECT_EQ(context.navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(main->selectedIndex(), norvalix::MainScreen::accountTab);
+    EXPECT_TRUE(context.topViewControllerIs<norvalix::MainSettingsViewController>());
 }
 
 TEST_F(RoadTest, ATapReachesOnlyAnEnabledShownControlInTheWindow) {
     auto& app = launch();
     norvalix::RoadContext context(app);
-    platform::View& root = *context.topViewController()->view();
+    // Titles of its own: the main screen has buttons of its own (the examples' Go).
+    platform::View& root = *context.window();
     int taps = 0;
     auto button = std::make_shared<platform::Button>(platform::Rect(10, 100, 120, 44));
-    button->setTitle("Go", platform::ControlState::normal);
+    button->setTitle("Tap me", platform::ControlState::normal);
     button->addHandler(platform::ControlEvents::touchUpInside, [&](platform::Control&) { ++taps; });
     root.addSubview(button);
 
-    EXPECT_TRUE(context.tapButton("Go"));
+    EXPECT_TRUE(context.tapButton("Tap me"));
     EXPECT_EQ(taps, 1);
     button->setEnabled(false);
-    EXPECT_FALSE(context.tapButton("Go"));
+    EXPECT_FALSE(context.tapButton("Tap me"));
     button->setEnabled(true);
     button->setHidden(true);
-    EXPECT_FALSE(context.tapButton("Go"));
+    EXPECT_FALSE(context.tapButton("Tap me"));
     button->setHidden(false);
-    button->setAccessibilityLabel("Go on");
-    EXPECT_TRUE(context.tapButton("Go on"));
+    button->setAccessibilityLabel("Tap me, please");
+    EXPECT_TRUE(context.tapButton("Tap me, please"));
     EXPECT_EQ(taps, 2);
     EXPECT_FALSE(context.tapButton("Nowhere"));
 

@@ -1,0 +1,99 @@
+// What a person does across the main screen's tabs and the split screen, in the launched app on a
+// phone: an example's Go on the input tab shows its solution through the split screen; a saved
+// note on the notebook tab opens as a solution, offline from the store's cache without a request.
+#include "ShellFixture.hpp"
+
+#include "Classes/Input/HomeScreen.hpp"
+#include "Classes/Model/CoreData/NotebookEntry.hpp"
+#include "Classes/Model/Filter.hpp"
+#include "Classes/Model/SolutionOrigin.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
+#include "Classes/UI/Notebook/NotebookViewController.hpp"
+
+#include "platform/ui/testing/UITesting.hpp"
+#include "platform/web/ScriptedPageEngine.hpp"
+
+#include <gtest/gtest.h>
+
+namespace apptests {
+namespace {
+
+using norvalix::MainScreen;
+using platform::web::ScriptedPageEngine;
+
+constexpr const char* kSteps =
+    R"({"query":"2x+3=7","subject":"Algebra","topic":"Equations","subtopic":"Linear","steps":[{"title":"Answer","latex":"x=2"}]})";
+
+class MainScreenTabFlowTest : public ShellFixture {
+protected:
+    norvalix::SolutionScreen* pushedSolution() {
+        return dynamic_cast<norvalix::SolutionScreen*>(primary().topViewController());
+    }
+    void insertCachedNote(const std::string& problem, const std::string& steps) {
+        auto& context = delegate->dataController().managedObjectContext();
+        context.performAndWait([&] {
+            auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
+                context.insertNewObject(norvalix::NotebookEntry::EntityName));
+            note->setRemoteID(std::string("n1"));
+            note->setProblem(problem);
+            note->setSavedFrom(std::string("Solutions"));
+            note->setLastChange(platform::Date{1000});
+            note->setStepsData(steps);
+            note->setLastCached(platform::Date{1000});
+        });
+        ASSERT_FALSE(context.save());
+    }
+};
+
+TEST_F(MainScreenTabFlowTest, AnExamplesGoOnTheInputTabPushesItsSolution) {
+    launchShell(Device::phone, phonePortrait);
+    auto* home = dynamic_cast<norvalix::HomeScreen*>(mainScreen().selectedViewController());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->mainSplitViewDelegate(), &split());
+    // The app's examples fill the strip.
+    ASSERT_FALSE(home->firstLevelTabsArray().empty());
+
+    home->clickedGo(0);
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return pushedSolution() != nullptr; }));
+    EXPECT_EQ(pushedSolution()->currentExpression(),
+              std::optional<std::string>(home->getLocalizedExampleTextForTableRow(0)));
+    EXPECT_EQ(pushedSolution()->solutionOrigin(), static_cast<int>(norvalix::SolutionOrigin::example));
+}
+
+TEST_F(MainScreenTabFlowTest, ACachedNoteOnTheNotebookTabOpensOfflineWithoutARequest) {
+    launchShell(Device::phone, phonePortrait);
+    accountModel->setLoggedIn(true);
+    insertCachedNote("2x+3=7", kSteps);
+    ASSERT_TRUE(mainScreen().selectTabAsUser(MainScreen::notebookTab));
+    pump();
+    auto* notebook = dynamic_cast<norvalix::NotebookViewController*>(mainScreen().selectedViewController());
+    ASSERT_NE(notebook, nullptr);
+    auto& page = *ScriptedPageEngine::of(*notebook->webView);
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return page.isQuiet() && !page.loads().empty(); }));
+    page.navigate("bridge://notebook/ready");
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return notebook->notes().size() == 1 && page.isQuiet(); }));
+
+    // Offline. The stand-in stays the service's host, so that any request would show in its record.
+    reachability->connected = false;
+    standIn.clearRecord();
+    page.navigate("bridge://notebook/noteClicked?remoteID=n1");
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return pushedSolution() != nullptr; }));
+    auto* solution = pushedSolution();
+    EXPECT_EQ(solution->currentExpression(), "2x+3=7");
+    EXPECT_EQ(solution->solutionOrigin(), static_cast<int>(norvalix::SolutionOrigin::notebook));
+    EXPECT_FALSE(solution->forceWeb());
+    auto& render = *ScriptedPageEngine::of(*solution->webview());
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return render.isQuiet() && !render.loads().empty(); }));
+    render.navigate("bridge://render/stepsReady");
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return solution->isShareShown(); }));
+    bool drewCachedSteps = false;
+    for (const auto& call : render.calls()) {
+        if (call.rfind("readStepsResponse(", 0) == 0 && call.find("\"Answer\"") != std::string::npos) drewCachedSteps = true;
+    }
+    EXPECT_TRUE(drewCachedSteps) << "the cached steps were drawn";
+    platform::drainMain();
+    EXPECT_EQ(standIn.requestCount("/pub_api/steps"), 0u) << "no request for the steps";
+}
+
+}  // namespace
+}  // namespace apptests
