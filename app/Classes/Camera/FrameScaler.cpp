@@ -88,7 +88,8 @@ inline std::uint32_t channel(std::int32_t sum) {
 //
 // downRow: one output row scaled down from the `count` source rows `index` into `row` (bytes).
 // acrossPixel: one pixel of `row` scaled across, from its `count` pixels `index`, its bytes in
-// memory order as the row has them. Both round and clamp to bytes as `channel` does.
+// memory order as the row has them, no colour above the alpha (premultiplied). Both round and
+// clamp to bytes as `channel` does.
 #if defined(__SSE2__)
 // Eight channel values at a time, two source rows at a time: their bytes interleaved and widened
 // to 16 bits, one multiply-add against the weight pair; the sums stay in registers.
@@ -138,8 +139,11 @@ inline std::uint32_t acrossPixel(const std::uint8_t* row, const int* index, cons
         sums = _mm_add_epi32(sums, _mm_madd_epi16(pair, weight));
     }
     sums = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kWeightOne / 2)), kWeightBits);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), zero);  // clamped to 0..255
-    const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+    // To 16 bits (b g r a, x86 being little-endian), each colour at most the alpha, then to bytes
+    // clamped to 0..255.
+    __m128i words = _mm_packs_epi32(sums, sums);
+    words = _mm_min_epi16(words, _mm_shufflelo_epi16(words, _MM_SHUFFLE(3, 3, 3, 3)));
+    const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
     std::uint32_t value;
     std::memcpy(&value, &packed, sizeof value);
     return value;
@@ -166,15 +170,18 @@ inline std::uint32_t acrossPixel(const std::uint8_t* row, const int* index, cons
     for (int c = 0; c < 4; ++c) bytes[c] = static_cast<std::uint8_t>(channel(sums[c]));
     std::uint32_t value;
     std::memcpy(&value, bytes, sizeof value);
-    return value;
+    const std::uint32_t alpha = value >> 24;
+    const std::uint32_t red = std::min(alpha, (value >> 16) & 0xFF), green = std::min(alpha, (value >> 8) & 0xFF),
+                        blue = std::min(alpha, value & 0xFF);
+    return (alpha << 24) | (red << 16) | (green << 8) | blue;
 }
 #endif
 
 // Down each column into one row, then across that row, one output row at a time: one row of the
 // source's width is all the memory besides the result (a large scratch image cost more in fresh
-// pages than the arithmetic did). `finish` maps each finished premultiplied
-// pixel to what is stored, so that a per-pixel filter runs in the same pass instead of in one
-// more over the whole image.
+// pages than the arithmetic did). `finish(pixels, count)` is then given each finished output row
+// (premultiplied), while it is still in the cache, so that a per-pixel filter runs there instead
+// of in one more pass over the whole image.
 template <typename Finish>
 ImageRef resample(const ImageRef& image, platform::Size size, double resultScale, Finish finish) {
     if (!image) return nullptr;
@@ -202,14 +209,9 @@ ImageRef resample(const ImageRef& image, platform::Size size, double resultScale
         // Across.
         const int* at = across.index.data();
         const std::int32_t* wx = across.weights.data();
-        for (int x = 0; x < width; ++x, at += across.count, wx += across.count) {
-            const std::uint32_t value = acrossPixel(row.data(), at, wx, across.count);
-            // Premultiplied: no colour channel may exceed the alpha.
-            const std::uint32_t alpha = value >> 24;
-            const std::uint32_t red = std::min(alpha, (value >> 16) & 0xFF), green = std::min(alpha, (value >> 8) & 0xFF),
-                                blue = std::min(alpha, value & 0xFF);
-            pixels.push_back(finish((alpha << 24) | (red << 16) | (green << 8) | blue));
-        }
+        for (int x = 0; x < width; ++x, at += across.count, wx += across.count)
+            pixels.push_back(acrossPixel(row.data(), at, wx, across.count));
+        finish(pixels.data() + static_cast<std::size_t>(y) * width, width);
     }
     auto result = platform::Image::fromPixels(width, height, std::move(pixels), resultScale);
     if (!result) return nullptr;
@@ -220,11 +222,13 @@ ImageRef resample(const ImageRef& image, platform::Size size, double resultScale
 
 ImageRef scaledFrame(const ImageRef& image, platform::Size size) {
     if (!image) return nullptr;
-    return resample(image, size, image->scale(), [](std::uint32_t pixel) { return pixel; });
+    return resample(image, size, image->scale(), [](std::uint32_t*, int) {});
 }
 
 ImageRef scaledFrame(const ImageRef& image, platform::Size size, const TonalFilter& filter) {
-    return resample(image, size, 1, [&filter](std::uint32_t pixel) { return filter.filtered(pixel); });
+    return resample(image, size, 1, [&filter](std::uint32_t* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] = filter.filtered(pixels[i]);
+    });
 }
 
 }  // namespace norvalix
