@@ -116,7 +116,7 @@ inline void downRow(const std::uint32_t* in, int sourceWidth, const int* index, 
         high = _mm_srai_epi32(_mm_add_epi32(high, half), kWeightBits);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(_mm_packs_epi32(low, high), zero));
     }
-    for (; i < values; ++i) {  // a row of an odd number of pixels ends with one
+    for (; i < values; ++i) {  // the last pixel of a row of an odd number of them
         std::int32_t sum = 0;
         for (int k = 0; k < count; ++k)
             sum += weights[k] * reinterpret_cast<const std::uint8_t*>(in + static_cast<std::size_t>(index[k]) * sourceWidth)[i];
