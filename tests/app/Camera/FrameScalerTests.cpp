@@ -117,29 +117,35 @@ std::vector<double> tentWeights(int source, int target, int i, int& first) {
 
 TEST(FrameScalerTest, EachChannelIsTheTentFilteredMeanOfItsSource) {
     for (const ScaleCase& c : kScaleCases) {
-        if (c.sourceWidth * c.sourceHeight > 30000) continue;  // the plain reference is slow
-        const platform::Image source = noise(c.sourceWidth, c.sourceHeight, true);
-        const auto scaled = scaledFrame(ref(source), c.target);
-        ASSERT_TRUE(scaled);
-        const int width = scaled->pixelWidth(), height = scaled->pixelHeight();
-        for (int y = 0; y < height; ++y) {
-            int firstRow = 0;
-            const std::vector<double> down = tentWeights(c.sourceHeight, height, y, firstRow);
-            for (int x = 0; x < width; ++x) {
-                int firstColumn = 0;
-                const std::vector<double> across = tentWeights(c.sourceWidth, width, x, firstColumn);
-                for (int shift = 0; shift < 32; shift += 8) {
-                    double value = 0;
-                    for (std::size_t j = 0; j < down.size(); ++j)
-                        for (std::size_t i = 0; i < across.size(); ++i) {
-                            const int sx = std::clamp(firstColumn + static_cast<int>(i), 0, c.sourceWidth - 1);
-                            const int sy = std::clamp(firstRow + static_cast<int>(j), 0, c.sourceHeight - 1);
-                            value += down[j] * across[i] * static_cast<double>((source.argbAt(sx, sy) >> shift) & 0xFF);
-                        }
-                    const int got = static_cast<int>((scaled->argbAt(x, y) >> shift) & 0xFF);
-                    // Two roundings to bytes: within one of the exact mean.
-                    ASSERT_NEAR(got, value, 1.01) << c.sourceWidth << "x" << c.sourceHeight << " at " << x << "," << y
-                                                  << " channel shift " << shift;
+        for (bool opaque : {true, false}) {
+            if (c.sourceWidth * c.sourceHeight > 30000) continue;  // the plain reference is slow
+            const platform::Image source = noise(c.sourceWidth, c.sourceHeight, opaque);
+            const auto scaled = scaledFrame(ref(source), c.target);
+            ASSERT_TRUE(scaled);
+            const int width = scaled->pixelWidth(), height = scaled->pixelHeight();
+            for (int y = 0; y < height; ++y) {
+                int firstRow = 0;
+                const std::vector<double> down = tentWeights(c.sourceHeight, height, y, firstRow);
+                for (int x = 0; x < width; ++x) {
+                    int firstColumn = 0;
+                    const std::vector<double> across = tentWeights(c.sourceWidth, width, x, firstColumn);
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        double value = 0;
+                        for (std::size_t j = 0; j < down.size(); ++j)
+                            for (std::size_t i = 0; i < across.size(); ++i) {
+                                const int sx = std::clamp(firstColumn + static_cast<int>(i), 0, c.sourceWidth - 1);
+                                const int sy = std::clamp(firstRow + static_cast<int>(j), 0, c.sourceHeight - 1);
+                                value += down[j] * across[i] * static_cast<double>((source.argbAt(sx, sy) >> shift) & 0xFF);
+                            }
+                        const int got = static_cast<int>((scaled->argbAt(x, y) >> shift) & 0xFF);
+                        // Two roundings to bytes: within one of the exact mean.
+                        ASSERT_NEAR(got, value, 1.01) << c.sourceWidth << "x" << c.sourceHeight << " at " << x << "," << y
+                                                      << " channel shift " << shift << " opaque " << opaque;
+                    }
+                    // Still premultiplied: no colour above the alpha.
+                    const std::uint32_t p = scaled->argbAt(x, y), alpha = p >> 24;
+                    ASSERT_TRUE(((p >> 16) & 0xFF) <= alpha && ((p >> 8) & 0xFF) <= alpha && (p & 0xFF) <= alpha)
+                        << std::hex << p;
                 }
             }
         }
