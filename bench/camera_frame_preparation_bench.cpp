@@ -1,12 +1,18 @@
 // A camera frame prepared for recognition as the camera screen prepares it, against the floor of
 // encoding the same frame as it came: turning the 1920 x 1080 sensor frame upright for a portrait
-// screen, cutting the default crop rectangle out of it, scaling that to 800 wide with the high
-// interpolation (the screen's own resampler), the tonal filter and JPEG at quality 0.6 (the screen's own functions,
-// with its crop overlay laid out in a phone-sized container), against libjpeg-turbo's encode of
-// the whole uncropped frame at the same quality with nothing else. Run by hand from a release
-// build; the last lines give the ratio (target: at most 2).
+// screen, cutting the default crop rectangle out of it, scaling that to 800 wide with the tonal
+// filter applied in the scaler's last pass, and JPEG at quality 0.6 (the screen's own functions,
+// called as CameraOCRViewController::processFrame calls them, with its crop overlay laid out in a
+// phone-sized container), against libjpeg-turbo's encode of the whole uncropped frame at the same
+// quality with the same settings as the screen's encoder (4:2:0, accurate DCT) and nothing else.
 //
-//   camera_frame_preparation_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// PrepareOverWholeFrameJPEG runs both in each iteration, timed apart on the thread's CPU clock and
+// in alternating order, so that both halves share the machine's load: its counter "ratio" is the
+// figure (target: at most 2), one per repetition, with their median, min and max printed at the
+// end. The separate runs give the absolute times and the steps' share. Run by hand from a
+// release build:
+//
+//   camera_frame_preparation_bench --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 #include "RatioReporter.hpp"
 
 #include "Camera Overlay/CropControlOverlay.hpp"
@@ -19,7 +25,10 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,6 +38,7 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr const char* kPaired = "PrepareOverWholeFrameJPEG";
 
 // A frame with detail everywhere (JPEG's cost grows with it): a pattern of fine stripes and ramps.
 const ImageRef& frame() {
@@ -56,50 +66,193 @@ struct CropSetting {
     }
 };
 
-void CameraPrepareFrame(benchmark::State& state) {
+// The 800-wide size of a wider cut, as the screen asks for it.
+platform::Size uploadSize(const ImageRef& cut) {
+    const platform::Size size = cut->size();
+    const double wide = CameraOCRViewController::maximumUploadWidth;
+    return {wide, size.height * wide / size.width};
+}
+
+// One frame through the screen's steps, as processFrame takes it (its console lines and upload
+// left out); the JPEG's size.
+struct Preparation {
     CropSetting crop;
     TonalFilter filter;
-    std::size_t bytes = 0;
-    for (auto _ : state) {
+    std::size_t run() const {
         ImageRef rotated = CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1));
         ImageRef cut = crop.overlay->cropImage(rotated, crop.container.get());
-        const platform::Size size = cut->size();
-        ImageRef scaled = size.width > 800 ? scaledFrame(cut, {800, size.height * 800 / size.width}) : cut;
-        ImageRef filtered = filter.apply(scaled);
-        auto jpeg = filtered->jpegData(CameraOCRViewController::jpegQuality);
-        bytes = jpeg ? jpeg->size() : 0;
+        ImageRef prepared = cut->size().width > CameraOCRViewController::maximumUploadWidth
+                                ? scaledFrame(cut, uploadSize(cut), filter)
+                                : filter.apply(cut);
+        auto jpeg = prepared->jpegData(CameraOCRViewController::jpegQuality);
         benchmark::DoNotOptimize(jpeg);
+        return jpeg ? jpeg->size() : 0;
     }
+};
+
+// The floor: the uncropped frame as it came, straight into libjpeg-turbo with the settings of the
+// platform's encoder that the screen uses (its pixel layout, 4:2:0, quality 60, accurate DCT).
+struct WholeFrameEncode {
+    tjhandle handle = tjInitCompress();
+    WholeFrameEncode() = default;
+    WholeFrameEncode(const WholeFrameEncode&) = delete;
+    WholeFrameEncode& operator=(const WholeFrameEncode&) = delete;
+    ~WholeFrameEncode() { tjDestroy(handle); }
+    std::size_t run() const {
+        const auto* pixels = reinterpret_cast<const unsigned char*>(frame()->argb().data());
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        tjCompress2(handle, pixels, kWidth, kWidth * 4, kHeight, TJPF_BGRX, &jpeg, &size, TJSAMP_420, 60,
+                    TJFLAG_ACCURATEDCT);
+        benchmark::DoNotOptimize(jpeg);
+        tjFree(jpeg);
+        return size;
+    }
+};
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void PrepareOverWholeFrameJPEG(benchmark::State& state) {
+    const Preparation preparation;
+    const WholeFrameEncode floor;
+    double prepared = 0, encoded = 0;
+    bool floorFirst = false;
+    for (auto _ : state) {
+        if (floorFirst) {
+            const double start = threadSeconds();
+            floor.run();
+            const double middle = threadSeconds();
+            preparation.run();
+            encoded += middle - start;
+            prepared += threadSeconds() - middle;
+        } else {
+            const double start = threadSeconds();
+            preparation.run();
+            const double middle = threadSeconds();
+            floor.run();
+            prepared += middle - start;
+            encoded += threadSeconds() - middle;
+        }
+        floorFirst = !floorFirst;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = encoded > 0 ? prepared / encoded : 0;
+    state.counters["prepareMs"] = prepared / iterations * 1e3;
+    state.counters["floorMs"] = encoded / iterations * 1e3;
+}
+BENCHMARK(PrepareOverWholeFrameJPEG)->Unit(benchmark::kMillisecond);
+
+void CameraPrepareFrame(benchmark::State& state) {
+    const Preparation preparation;
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = preparation.run();
     state.counters["jpegBytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(CameraPrepareFrame)->Unit(benchmark::kMillisecond);
 
-// The floor: the uncropped frame as it came, straight into libjpeg-turbo (BGRA, 4:2:0, quality 60).
 void TurboJPEGWholeFrame(benchmark::State& state) {
-    tjhandle handle = tjInitCompress();
-    const auto* pixels = reinterpret_cast<const unsigned char*>(frame()->argb().data());
+    const WholeFrameEncode floor;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(handle, pixels, kWidth, kWidth * 4, kHeight, TJPF_BGRA, &jpeg, &size, TJSAMP_420, 60, 0);
-        bytes = size;
-        benchmark::DoNotOptimize(jpeg);
-        tjFree(jpeg);
-    }
-    tjDestroy(handle);
+    for (auto _ : state) bytes = floor.run();
     state.counters["jpegBytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(TurboJPEGWholeFrame)->Unit(benchmark::kMillisecond);
+
+// The steps one at a time, each on what the step before gives (the split of the time).
+struct Steps {
+    CropSetting crop;
+    TonalFilter filter;
+    ImageRef rotated = CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1));
+    ImageRef cut = crop.overlay->cropImage(rotated, crop.container.get());
+    ImageRef scaled = scaledFrame(cut, uploadSize(cut));
+    ImageRef prepared = scaledFrame(cut, uploadSize(cut), filter);
+};
+const Steps& steps() {
+    static const Steps s;
+    return s;
+}
+
+void StepTurn(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1)));
+}
+BENCHMARK(StepTurn)->Unit(benchmark::kMillisecond);
+
+void StepCrop(benchmark::State& state) {
+    const Steps& s = steps();
+    for (auto _ : state) benchmark::DoNotOptimize(s.crop.overlay->cropImage(s.rotated, s.crop.container.get()));
+    state.counters["width"] = s.cut->pixelWidth();
+    state.counters["height"] = s.cut->pixelHeight();
+}
+BENCHMARK(StepCrop)->Unit(benchmark::kMillisecond);
+
+// What the screen runs: scaling with the filter in its last pass.
+void StepScaleAndFilter(benchmark::State& state) {
+    const Steps& s = steps();
+    for (auto _ : state) benchmark::DoNotOptimize(scaledFrame(s.cut, uploadSize(s.cut), s.filter));
+    state.counters["width"] = s.prepared->pixelWidth();
+    state.counters["height"] = s.prepared->pixelHeight();
+}
+BENCHMARK(StepScaleAndFilter)->Unit(benchmark::kMillisecond);
+
+// The two apart, for comparison with the fused step.
+void StepScaleAlone(benchmark::State& state) {
+    const Steps& s = steps();
+    for (auto _ : state) benchmark::DoNotOptimize(scaledFrame(s.cut, uploadSize(s.cut)));
+}
+BENCHMARK(StepScaleAlone)->Unit(benchmark::kMillisecond);
+
+void StepFilterAlone(benchmark::State& state) {
+    const Steps& s = steps();
+    for (auto _ : state) benchmark::DoNotOptimize(s.filter.apply(s.scaled));
+}
+BENCHMARK(StepFilterAlone)->Unit(benchmark::kMillisecond);
+
+void StepEncode(benchmark::State& state) {
+    const Steps& s = steps();
+    for (auto _ : state) benchmark::DoNotOptimize(s.prepared->jpegData(CameraOCRViewController::jpegQuality));
+}
+BENCHMARK(StepEncode)->Unit(benchmark::kMillisecond);
+
+// The shared ratio lines of the separate runs, then the paired run's counter over its repetitions.
+class Reporter : public benchsupport::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.run_name.function_name != kPaired) continue;
+            if (auto ratio = run.counters.find("ratio"); ratio != run.counters.end()) ratios_.push_back(ratio->second);
+        }
+    }
+
+    void Finalize() override {
+        RatioReporter::Finalize();
+        if (ratios_.empty()) return;
+        std::vector<double> sorted = ratios_;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%s counter \"ratio\" median %.3f, min %.3f, max %.3f over %zu repetitions\n", kPaired,
+                    sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
+    }
+
+private:
+    std::vector<double> ratios_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // The ratio is of CPU time per frame.
-    benchsupport::RatioReporter reporter({{"PrepareOverWholeFrameJPEG", "CameraPrepareFrame", "TurboJPEGWholeFrame"}},
-                                         benchsupport::RatioReporter::Time::cpu);
+    // The ratio of the separate runs is of CPU time per frame, as the paired run's counter is.
+    Reporter reporter({{"CameraPrepareFrameOverWholeFrameJPEG", "CameraPrepareFrame", "TurboJPEGWholeFrame"}},
+                      benchsupport::RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -684,12 +684,20 @@ double CameraOCRViewController::rotationDegrees(int interfaceOrientation) {
 namespace {
 
 // The stored pixels turned by `turns` quarter turns clockwise (1 to 3), copied in square tiles so
-// that the reads down the source's columns stay in the cache (a whole frame each second).
+// that the reads down the source's columns stay in the cache (a whole frame each second). The
+// source index of target (x, y) is base + x stepX + y stepY, so the inner loop only steps.
 ImageRef quarterTurned(const platform::Image& source, int turns) {
     constexpr int tile = 64;
     const int width = source.pixelWidth(), height = source.pixelHeight();
     const bool across = turns % 2 == 1;
     const int targetWidth = across ? height : width, targetHeight = across ? width : height;
+    const std::ptrdiff_t w = width, h = height;
+    std::ptrdiff_t base = 0, stepX = 0, stepY = 0;
+    switch (turns) {
+        case 1: base = (h - 1) * w; stepX = -w; stepY = 1; break;  // clockwise: (y, height-1-x)
+        case 2: base = h * w - 1; stepX = -1; stepY = -w; break;    // half a turn: (width-1-x, height-1-y)
+        default: base = w - 1; stepX = w; stepY = -1; break;        // counter-clockwise: (width-1-y, x)
+    }
     const std::uint32_t* in = source.argb().data();
     std::vector<std::uint32_t> out(static_cast<std::size_t>(targetWidth) * targetHeight);
     for (int tileY = 0; tileY < targetHeight; tileY += tile) {
@@ -698,15 +706,8 @@ ImageRef quarterTurned(const platform::Image& source, int turns) {
             const int endX = std::min(targetWidth, tileX + tile);
             for (int y = tileY; y < endY; ++y) {
                 std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * targetWidth;
-                for (int x = tileX; x < endX; ++x) {
-                    int sx = 0, sy = 0;
-                    switch (turns) {
-                        case 1: sx = y; sy = height - 1 - x; break;              // clockwise
-                        case 2: sx = width - 1 - x; sy = height - 1 - y; break;  // half a turn
-                        default: sx = width - 1 - y; sy = x; break;              // counter-clockwise
-                    }
-                    row[x] = in[static_cast<std::size_t>(sy) * width + sx];
-                }
+                std::ptrdiff_t at = base + tileX * stepX + y * stepY;
+                for (int x = tileX; x < endX; ++x, at += stepX) row[x] = in[at];
             }
         }
     }
@@ -759,20 +760,20 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
         return;
     }
     consolePrint("Done cropping");
-    ImageRef prepared = cropped;
+    // The tonal filter runs inside the scaler's last pass when the frame is scaled (the same
+    // pixels as scaling and then filtering, without one more pass over them), on its own when it
+    // is not; an image that neither gives goes on unfiltered.
+    ImageRef prepared;
     const platform::Size size = cropped->size();
     if (size.width <= maximumUploadWidth) {
         consolePrint("No resize necessary");
     } else {
         consolePrint("Too wide - rescaling by " + doubleText(maximumUploadWidth / size.width * 100) + "%");
-        ImageRef scaled = scaledFrame(cropped, {maximumUploadWidth, size.height * maximumUploadWidth / size.width});
-        if (scaled) {
-            prepared = scaled;
-        } else {
-            consolePrint("Also failed!");
-        }
+        prepared = scaledFrame(cropped, {maximumUploadWidth, size.height * maximumUploadWidth / size.width}, ciContext_);
+        if (!prepared) consolePrint("Also failed!");
     }
-    if (ImageRef filtered = applyTonalFilter(prepared)) prepared = filtered;
+    if (!prepared) prepared = applyTonalFilter(cropped);
+    if (!prepared) prepared = cropped;
     consolePrint("Done transformations");
     uploadImage(prepared);
     if (debugMode()) {

@@ -11,10 +11,16 @@
 //
 //   auto upload = norvalix::scaledFrame(cut, {800, 400});
 #include "Classes/Camera/Image+Resize.hpp"
+#include "Classes/Camera/TonalFilter.hpp"
 
 namespace norvalix {
 
 // Nothing for a size without pixels or an image without pixels.
 ImageRef scaledFrame(const ImageRef& image, platform::Size size);
+
+// The same scaling with `filter` applied to each pixel as it is made: exactly
+// filter.apply(scaledFrame(image, size)) (scale 1, orientation up), without a second pass over
+// the pixels. The camera screen prepares its frames so.
+ImageRef scaledFrame(const ImageRef& image, platform::Size size, const TonalFilter& filter);
 
 }  // namespace norvalix

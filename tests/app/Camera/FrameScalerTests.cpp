@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 using namespace norvalix;
 
 namespace {
@@ -44,6 +49,107 @@ TEST(FrameScalerTest, ANearlyEqualSizeStaysSharpAndATinyOrEmptyTargetGivesNothin
     EXPECT_EQ(scaledFrame(nullptr, {10, 10}), nullptr);
     // A fractional height is rounded up to whole pixels.
     EXPECT_EQ(scaledFrame(frame, {800, 399.2})->pixelHeight(), 400);
+}
+
+// Premultiplied pixels from a fixed seed, each channel different; `opaque` or with every kind of
+// alpha (transparent and translucent ones among them).
+platform::Image noise(int width, int height, bool opaque, double scale = 1) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    std::uint32_t state = 12345;
+    for (std::uint32_t& pixel : pixels) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t alpha = opaque ? 255 : (state >> 24) % 4 == 0 ? 0 : (state >> 24);
+        auto colour = [&](int shift) { return alpha == 0 ? 0 : ((state >> shift) & 0xFF) % (alpha + 1); };
+        pixel = (alpha << 24) | (colour(16) << 16) | (colour(8) << 8) | colour(0);
+    }
+    return *platform::Image::fromPixels(width, height, std::move(pixels), scale);
+}
+
+struct ScaleCase {
+    int sourceWidth, sourceHeight;
+    platform::Size target;
+    double scale;
+};
+
+// Source and target sizes: halving, the camera's near-one reduction (also with an odd width and
+// a fractional height), a strong reduction, growth, single rows and columns, and a scale of 2.
+const ScaleCase kScaleCases[] = {
+    {64, 48, {32, 24}, 1}, {808, 404, {800, 400}, 1}, {807, 403, {800, 399.2}, 1}, {101, 52, {100, 51}, 1},
+    {301, 77, {37, 9}, 1}, {15, 9, {31, 20}, 1},      {9, 1, {4, 1}, 1},           {1, 11, {1, 5}, 1},
+    {40, 30, {10, 7.5}, 2},
+};
+
+TEST(FrameScalerTest, ScalingWithTheFilterGivesTheSamePixelsAsScalingThenFiltering) {
+    TonalFilter filter;
+    for (const ScaleCase& c : kScaleCases) {
+        for (bool opaque : {true, false}) {
+            const auto source = ref(noise(c.sourceWidth, c.sourceHeight, opaque, c.scale));
+            const auto expected = filter.apply(scaledFrame(source, c.target));
+            const auto fused = scaledFrame(source, c.target, filter);
+            ASSERT_TRUE(expected && fused) << c.sourceWidth << "x" << c.sourceHeight;
+            EXPECT_EQ(fused->pixelWidth(), expected->pixelWidth());
+            EXPECT_EQ(fused->pixelHeight(), expected->pixelHeight());
+            EXPECT_EQ(fused->scale(), 1);
+            EXPECT_EQ(fused->orientation(), platform::ImageOrientation::up);
+            EXPECT_TRUE(fused->argb() == expected->argb()) << c.sourceWidth << "x" << c.sourceHeight << " opaque " << opaque;
+        }
+    }
+    EXPECT_EQ(scaledFrame(nullptr, {10, 10}, filter), nullptr);
+    EXPECT_EQ(scaledFrame(ref(noise(8, 8, true)), {0, 4}, filter), nullptr);
+}
+
+// The tent filter written plainly in doubles, each pass on the source's channel values (edges
+// padded): what the scaler's fixed-point vector code must agree with, channel by channel.
+std::vector<double> tentWeights(int source, int target, int i, int& first) {
+    const double scale = static_cast<double>(source) / target, radius = std::max(1.0, scale);
+    const double center = (i + 0.5) * scale - 0.5;
+    first = static_cast<int>(std::floor(center - radius)) + 1;
+    const int last = static_cast<int>(std::ceil(center + radius)) - 1;
+    std::vector<double> weights;
+    double sum = 0;
+    for (int s = first; s <= last; ++s) {
+        weights.push_back(std::max(0.0, 1.0 - std::abs(s - center) / radius));
+        sum += weights.back();
+    }
+    for (double& w : weights) w /= sum;
+    return weights;
+}
+
+TEST(FrameScalerTest, EachChannelIsTheTentFilteredMeanOfItsSource) {
+    for (const ScaleCase& c : kScaleCases) {
+        for (bool opaque : {true, false}) {
+            if (c.sourceWidth * c.sourceHeight > 30000) continue;  // the plain reference is slow
+            const platform::Image source = noise(c.sourceWidth, c.sourceHeight, opaque);
+            const auto scaled = scaledFrame(ref(source), c.target);
+            ASSERT_TRUE(scaled);
+            const int width = scaled->pixelWidth(), height = scaled->pixelHeight();
+            for (int y = 0; y < height; ++y) {
+                int firstRow = 0;
+                const std::vector<double> down = tentWeights(c.sourceHeight, height, y, firstRow);
+                for (int x = 0; x < width; ++x) {
+                    int firstColumn = 0;
+                    const std::vector<double> across = tentWeights(c.sourceWidth, width, x, firstColumn);
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        double value = 0;
+                        for (std::size_t j = 0; j < down.size(); ++j)
+                            for (std::size_t i = 0; i < across.size(); ++i) {
+                                const int sx = std::clamp(firstColumn + static_cast<int>(i), 0, c.sourceWidth - 1);
+                                const int sy = std::clamp(firstRow + static_cast<int>(j), 0, c.sourceHeight - 1);
+                                value += down[j] * across[i] * static_cast<double>((source.argbAt(sx, sy) >> shift) & 0xFF);
+                            }
+                        const int got = static_cast<int>((scaled->argbAt(x, y) >> shift) & 0xFF);
+                        // Two roundings to bytes: within one of the exact mean.
+                        ASSERT_NEAR(got, value, 1.01) << c.sourceWidth << "x" << c.sourceHeight << " at " << x << "," << y
+                                                      << " channel shift " << shift << " opaque " << opaque;
+                    }
+                    // Still premultiplied: no colour above the alpha.
+                    const std::uint32_t p = scaled->argbAt(x, y), alpha = p >> 24;
+                    ASSERT_TRUE(((p >> 16) & 0xFF) <= alpha && ((p >> 8) & 0xFF) <= alpha && (p & 0xFF) <= alpha)
+                        << std::hex << p;
+                }
+            }
+        }
+    }
 }
 
 TEST(TonalFilterTest, GreyWithTheToneCurveAlphaKept) {
@@ -97,6 +203,31 @@ TEST(CameraFrameTurnTest, CornersGoWhereTheTurnTakesThem) {
         EXPECT_EQ(turned->argbAt(c.width - 1, 0), c.topRight) << c.degrees;
         EXPECT_EQ(turned->argbAt(0, c.height - 1), c.bottomLeft) << c.degrees;
         EXPECT_EQ(turned->argbAt(c.width - 1, c.height - 1), c.bottomRight) << c.degrees;
+    }
+}
+
+
+// A frame larger than the turn's tiles in both directions, with a part tile at each edge: every
+// pixel lands where the orientation table says (Image.hpp), not only the corners.
+TEST(CameraFrameTurnTest, EveryPixelOfAFrameLargerThanATileGoesWhereTheTurnTakesIt) {
+    using norvalix::CameraOCRViewController;
+    constexpr int width = 130, height = 70;
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | (static_cast<std::uint32_t>(y) << 12) | static_cast<std::uint32_t>(x));
+    const auto frame = ref(*platform::Image::fromPixels(width, height, std::move(pixels)));
+    struct Case {
+        double degrees;
+        platform::ImageOrientation same;  // the orientation that shows the stored pixels so
+    };
+    for (const Case& c : {Case{90, platform::ImageOrientation::right}, Case{180, platform::ImageOrientation::down},
+                          Case{-90, platform::ImageOrientation::left}}) {
+        const auto turned = CameraOCRViewController::rotatedImage(frame, c.degrees);
+        const platform::Image expected = frame->withOrientation(c.same).upright();
+        ASSERT_TRUE(turned);
+        EXPECT_EQ(turned->pixelWidth(), expected.pixelWidth()) << c.degrees;
+        EXPECT_EQ(turned->pixelHeight(), expected.pixelHeight()) << c.degrees;
+        EXPECT_TRUE(turned->argb() == expected.argb()) << c.degrees;
     }
 }
 
