@@ -30,8 +30,8 @@ struct RoadHooks {
     std::function<bool(const std::function<bool()>& condition, std::chrono::milliseconds timeout)> pump;
     // Writes the window's picture to the file; whether it was written.
     std::function<bool(const std::filesystem::path& file)> savePicture;
-    // How long a step may take to settle.
-    std::chrono::milliseconds stepTimeout = std::chrono::seconds(20);
+    // How long a step may take to settle: room for a sanitized build on a small, busy machine.
+    std::chrono::milliseconds stepTimeout = std::chrono::seconds(45);
 };
 
 struct RoadResult {

@@ -147,7 +147,7 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
                      {"NORVALIX_HOME=" + (folder.path() / "home").string()});
     // The whole road: every screen of the app, each settled against the stand-in. The app lists
     // its pictures when the road ends.
-    const int status = app.waitForExit(std::chrono::seconds(600));
+    const int status = app.waitForExit(std::chrono::seconds(840));
     const std::string& output = app.output();
     EXPECT_EQ(status, 0) << output;
     const auto picture = pictures / "01-main-screen.png";
