@@ -47,6 +47,15 @@ std::string fileURLOf(const fs::path& path) {
     return result;
 }
 
+// The URL of `folder` ending in "/"; empty for the file system's root, which no page may read
+// as a whole.
+std::string folderURLOf(const fs::path& folder) {
+    if (folder.empty() || folder == folder.root_path()) return {};
+    std::string folderURL = fileURLOf(folder);
+    if (!folderURL.empty() && folderURL.back() != '/') folderURL.push_back('/');
+    return folderURL;
+}
+
 }  // namespace
 
 FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAccessURL) {
@@ -81,9 +90,14 @@ std::string folderURLOfBase(const std::string& baseURL) {
     std::error_code error;
     const bool namesFolder = baseURL.back() == '/' || fs::is_directory(folder, error);
     if (!namesFolder) folder = folder.parent_path();
-    std::string folderURL = fileURLOf(folder);
-    if (!folderURL.empty() && folderURL.back() != '/') folderURL.push_back('/');
-    return folderURL;
+    return folderURLOf(folder);
+}
+
+std::string readAccessURLOfRequest(const std::string& fileURL) {
+    const std::optional<fs::path> file = pathOfFileURL(fileURL);
+    if (!file || !file->is_absolute()) return fileURL;
+    const std::string folderURL = folderURLOf(file->lexically_normal().parent_path());
+    return folderURL.empty() ? fileURL : folderURL;
 }
 
 std::string escapeForURLFilter(const std::string& text) {

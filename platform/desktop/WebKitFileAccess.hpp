@@ -34,8 +34,15 @@ FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAcces
 
 // The folder (file URL ending in "/") that a page loaded from text with base URL `baseURL` may
 // read: the base itself when it names a folder (ends in "/" or is one), else the folder holding
-// it. Empty when the base is not a local file URL.
+// it. Empty when the base is not a local file URL, or when that folder is the file system's root
+// (which would be every file of the user).
 std::string folderURLOfBase(const std::string& baseURL);
+
+// What a file page loaded by its URL alone (a request, with no read access named) may read: the
+// folder holding it and everything under it, as a folder URL ending in "/". The file itself when
+// it lies in the file system's root, and `fileURL` unchanged when it is not a local file URL
+// (checkFileLoad then refuses it).
+std::string readAccessURLOfRequest(const std::string& fileURL);
 
 // `text` as a literal in a content-filter regular expression.
 std::string escapeForURLFilter(const std::string& text);

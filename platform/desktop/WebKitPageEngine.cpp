@@ -496,9 +496,10 @@ void WebKitPageEngine::loadHTMLString(const std::string& html, const std::string
 }
 
 void WebKitPageEngine::loadURL(const std::string& url) {
-    // A file URL on its own may read just itself.
+    // A file page asked for by its URL reads its own folder tree (the scripts and styles beside
+    // it), as though that folder had been named as its read access; nothing outside it.
     if (url.rfind("file:", 0) == 0) {
-        loadFileURL(url, url);
+        loadFileURL(url, fileaccess::readAccessURLOfRequest(url));
         return;
     }
     state_->loadWithFileRules("", url, [url](WebKitWebView* view) { ::webkit_web_view_load_uri(view, url.c_str()); });

@@ -9,6 +9,8 @@
 //   delegate). A refused load does nothing further: the delegate hears no failure of it.
 // - `request()` is the request of the page shown (or being loaded), with the User-Agent field the
 //   engine sends.
+// - A local page loaded by its file URL (`loadRequest`) reads the files of its own folder and
+//   below it (the scripts, styles and fonts beside it), and no file outside that folder.
 //
 // Thread: main queue only. Ownership: the delegate is not owned.
 //

@@ -85,9 +85,13 @@ public:
     // Loads the file URL `fileURL` ("file:///..."); the page may read files under the folder
     // `readAccessURL` and nothing outside it.
     virtual void loadFileURL(const std::string& fileURL, const std::string& readAccessURL) = 0;
-    // Loads HTML text; relative references resolve against `baseURL` (may be empty).
+    // Loads HTML text; relative references resolve against `baseURL` (may be empty). A file base
+    // lets the page read the folder of the base, and nothing outside it.
     virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
-    // Loads any URL (the navigation is offered to the client like the page's own).
+    // Loads any URL (the navigation is offered to the client like the page's own). A file URL
+    // loads as `loadFileURL` with the folder holding the file as its read access: the page reads
+    // that folder's tree (the scripts and styles beside it) and nothing outside it. Other pages
+    // keep the engine's usual rules (they read no local file).
     virtual void loadURL(const std::string& url) = 0;
     virtual void stopLoading() = 0;
     // The URL of the page shown, empty before the first load.

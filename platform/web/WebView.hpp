@@ -9,6 +9,9 @@
 // - `evaluateJavaScript` completes once, on the main queue, with the script's value (none for
 //   undefined and null) or an error. So do snapshots.
 // - The delegate hears everything on the main queue, never from inside a call it made.
+// - A local page reads files only under the folder it was granted: the read-access URL of
+//   `loadFileURL` (a folder, or the page file alone), the folder of a file base URL for
+//   `loadHTMLString`, and the folder holding the file for `load` of a file URL.
 //
 // Thread: main queue only. Ownership: the delegates are not owned and must outlive the view or
 // be cleared. Completions still waiting when the view is destroyed are dropped.

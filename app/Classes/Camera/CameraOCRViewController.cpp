@@ -28,8 +28,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <cmath>
 #include <numbers>
 
@@ -293,7 +291,9 @@ void CameraOCRViewController::viewDidLoad() {
     setHeader(*this, localized("SCAN_A_PROBLEM"));
 
     inputPreviewWebView_->setDelegate(this);
-    loadPreviewPage(networking().staticLocalURL(pageName));
+    // The page reads the bundle's folder beside it (KaTeX and its fonts), and nothing else.
+    inputPreviewWebView_->loadRequest(platform::WebRequest(networking().staticLocalURL(pageName),
+                                                           platform::URLRequestCachePolicy::useProtocolCachePolicy, 60));
 
     cropOverlay_->setTranslatesAutoresizingMaskIntoConstraints(false);
     cropOverlay_->setFrame(cropOverlayContainer_->bounds());
@@ -629,24 +629,6 @@ void CameraOCRViewController::updatePreview(const std::string& latex) {
 }
 
 // --- The preview page ----------------------------------------------------------------------------
-
-void CameraOCRViewController::loadPreviewPage(const std::string& url) {
-    // The older web view lets a file it loads by URL read only that file, so the page would go
-    // without KaTeX beside it in the bundle: a local page is loaded as its text, based at its own
-    // URL, which lets it read its folder (and only that). Anything else loads by its URL.
-    std::string path = url;
-    if (path.rfind("file://", 0) == 0) path = path.substr(7);
-    if (!path.empty() && path.front() == '/') {
-        std::ifstream file(path, std::ios::binary);
-        std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file && !html.empty()) {
-            inputPreviewWebView_->loadHTMLString(html, "file://" + path);
-            return;
-        }
-    }
-    inputPreviewWebView_->loadRequest(
-        platform::WebRequest(url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60));
-}
 
 bool CameraOCRViewController::shouldStartLoadWithRequest(platform::LegacyWebView&, const platform::WebRequest& request,
                                                          platform::LegacyWebViewNavigationType) {

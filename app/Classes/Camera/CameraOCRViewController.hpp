@@ -192,7 +192,6 @@ public:
 private:
     struct Timer;
 
-    void loadPreviewPage(const std::string& url);
     void stopCamera(const char* reason);
     void sendStopSession(const char* reason);
     void logCameraEvent(const std::string& action, const std::string& extraInfo, double elapsedMS, bool everywhere);

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Nib.hpp"
 #include "platform/ui/Screen.hpp"
+#include "platform/web/WebRequest.hpp"
 
 #include <cstdint>
 
@@ -127,8 +128,7 @@ void CheatSheetViewController::loadSelectedCheatSheet() {
     if (!webView_) return;
     webView_->setHidden(true);
     // The page reads the bundle's folder beside it (KaTeX and its fonts), and nothing else.
-    const auto slash = url.rfind('/');
-    webView_->loadFileURL(url, slash == std::string::npos ? url : url.substr(0, slash + 1));
+    webView_->load(platform::WebRequest(url, platform::URLRequestCachePolicy::useProtocolCachePolicy, 60));
 }
 
 void CheatSheetViewController::showTopicSelect() {

@@ -18,7 +18,6 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
-#include "platform/foundation/PercentEncoding.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -28,8 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace norvalix {
 
@@ -63,19 +60,6 @@ std::shared_ptr<const platform::Image> chevronImage() {
 long integerValue(const std::optional<std::string>& text) {
     if (!text) return 0;
     return std::strtol(text->c_str(), nullptr, 10);
-}
-
-// The text of the local page at a file URL; nothing for another URL or a file that cannot be read.
-std::optional<std::string> localPageText(const std::string& url) {
-    constexpr std::string_view scheme = "file://";
-    if (url.rfind(scheme, 0) != 0) return std::nullopt;
-    const auto path = platform::percentDecode(std::string_view(url).substr(scheme.size()));
-    if (!path) return std::nullopt;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::string formatDouble(double value) {
@@ -294,13 +278,8 @@ void HomeScreen::setupInput() {
     webview_->scrollView().setBounces(false);
     removeGestures(*webview_);
     webview_->setDelegate(this);
-    // The older web view lets a file page it loads by URL read that file alone; the page's text
-    // at its own URL may read its folder too (KaTeX beside it).
-    if (auto text = localPageText(url)) {
-        webview_->loadHTMLString(*text, url);
-    } else {
-        webview_->loadRequest(platform::WebRequest(url));
-    }
+    // The page reads the bundle's folder beside it (KaTeX and its fonts), and nothing else.
+    webview_->loadRequest(platform::WebRequest(url));
 }
 
 void HomeScreen::loadCachedInput() {

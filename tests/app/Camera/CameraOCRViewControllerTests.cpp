@@ -629,6 +629,7 @@ TEST_F(CameraScreenTest, TheRecognisedLatexGoesBackIntoAReloadedPageAndSnapshotM
     showRunning();
     EXPECT_EQ(networking.pagesAskedFor, (std::vector<std::string>{"Preview"}));
     ASSERT_FALSE(page().loads().empty());
+    EXPECT_EQ(page().loads()[0].kind, platform::web::ScriptedPageEngine::LoadKind::url) << "by its file URL";
     EXPECT_EQ(page().loads()[0].url, "file:///norvalix/Preview_iphone_en.html");
     deliverFrame(0);
     networking.answerUpload(0, true, true, "a'b");

@@ -39,6 +39,7 @@ long count(const std::vector<std::string>& calls, const std::string& call) {
 TEST_F(HomeScreenTest, SetUpLoadsTheInputPageWithoutScrollingOrZoom) {
     show();
     ASSERT_EQ(page().loads().size(), 1u);
+    EXPECT_EQ(page().loads().front().kind, platform::web::ScriptedPageEngine::LoadKind::url) << "by its file URL";
     EXPECT_EQ(page().loads().front().url, networking.staticLocalURL("Input"));
     EXPECT_FALSE(home->webview()->scrollView().isScrollEnabled());
     EXPECT_FALSE(home->webview()->scrollView().bounces());

@@ -110,6 +110,32 @@ TEST_F(FileAccessTest, TheFolderOfATextPagesBase) {
     EXPECT_EQ(folderURLOfBase(urlOf(folder / "sub" / ".." / "page.html")), urlOf(folder) + "/");
     EXPECT_EQ(folderURLOfBase("https://pages.invalid/"), "");
     EXPECT_EQ(folderURLOfBase(""), "");
+    EXPECT_EQ(folderURLOfBase("file:///page.html"), "") << "the root would be every file";
+    EXPECT_EQ(folderURLOfBase("file:///"), "");
+}
+
+TEST_F(FileAccessTest, APageAskedForByItsURLReadsTheFolderHoldingIt) {
+    struct Case {
+        std::string file;
+        std::string readAccess;
+    };
+    const Case cases[] = {
+        {urlOf(folder / "page.html"), urlOf(folder) + "/"},
+        {urlOf(folder / "sub" / "deep.html"), urlOf(folder / "sub") + "/"},
+        {urlOf(folder / "sub" / ".." / "page.html"), urlOf(folder) + "/"},
+        {urlOf(folder / "missing.html"), urlOf(folder) + "/"},  // checkFileLoad refuses it
+        {"file:///page.html", "file:///page.html"},             // in the root: that file alone
+        {"https://pages.invalid/page.html", "https://pages.invalid/page.html"},
+        {"file://otherhost/tmp/page.html", "file://otherhost/tmp/page.html"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readAccessURLOfRequest(c.file), c.readAccess) << c.file;
+
+    // What the page may then read is that folder, not the folders beside it.
+    const FileCheck check = checkFileLoad(urlOf(folder / "page.html"), readAccessURLOfRequest(urlOf(folder / "page.html")));
+    ASSERT_TRUE(check.grant.has_value());
+    EXPECT_EQ(check.grant->readableURL, urlOf(folder) + "/");
+    EXPECT_FALSE(checkFileLoad(urlOf(folder / "link.html"), readAccessURLOfRequest(urlOf(folder / "link.html"))).grant)
+        << "a link out of the folder";
 }
 
 }  // namespace

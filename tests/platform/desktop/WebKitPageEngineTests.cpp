@@ -285,6 +285,31 @@ TEST_F(WebKitFilePageTest, APageReadsItsFolderAndNothingOutsideIt) {
     EXPECT_TRUE(eventually("window.fetched || ''", "refused"));
 }
 
+TEST_F(WebKitFilePageTest, APageLoadedByItsURLReadsItsOwnFolderTreeAndNothingOutsideIt) {
+    // What a web view's request of a file URL does (LegacyWebView::loadRequest, WebView::load):
+    // the page is granted the folder that holds it, its subfolders included.
+    writeFile(outside / "outside.txt", "secret");
+    engine->loadURL(fileURL(allowed / "index.html"));
+    ASSERT_TRUE(waitFor([&] { return client.loadEnded(0, 0); }));
+    ASSERT_EQ(client.finishes, 1) << (client.failures.empty() ? "" : client.failures[0].error.description());
+    EXPECT_EQ(engine->currentURL(), fileURL(allowed / "index.html"));
+    EXPECT_EQ(value("window.insideRan === true"), true) << "the script beside the page did not run";
+    EXPECT_EQ(value("document.getElementById('inside').naturalWidth"), 7) << "an image of a subfolder did not load";
+    EXPECT_EQ(value("window.outsideRan === undefined"), true) << "a script outside the folder ran";
+    EXPECT_EQ(value("document.getElementById('outside').naturalWidth"), 0) << "an image outside the folder loaded";
+    EXPECT_EQ(value("document.getElementById('sneaky').naturalWidth"), 0);
+
+    // Neither fetch nor XHR reads a file outside it.
+    value("fetch('../outside/outside.txt').then(r => r.text()).then(t => { window.fetched = 'read ' + t; },"
+          " () => { window.fetched = 'refused'; });"
+          "(() => { const x = new XMLHttpRequest(); x.open('GET', '../outside/outside.txt');"
+          " x.onload = () => { window.requested = 'read ' + x.responseText; };"
+          " x.onerror = () => { window.requested = 'refused'; }; try { x.send(); } catch (e) { window.requested = 'refused'; } })();"
+          " 0");
+    EXPECT_TRUE(eventually("window.fetched || ''", "refused")) << value("window.fetched || ''");
+    EXPECT_TRUE(eventually("window.requested || ''", "refused")) << value("window.requested || ''");
+}
+
 TEST_F(WebKitFilePageTest, AMainFileOutsideTheFolderOrMissingFailsProvisionally) {
     struct Case {
         std::filesystem::path file;
