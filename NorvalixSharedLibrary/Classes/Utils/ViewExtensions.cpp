@@ -59,4 +59,17 @@ std::optional<platform::Color> borderColor(const platform::View& view) { return 
 
 void setBorderColor(platform::View& view, std::optional<platform::Color> color) { view.setBorderColor(color); }
 
+void embedChildViewController(platform::ViewController& parent, const std::shared_ptr<platform::ViewController>& child,
+                              platform::View* area) {
+    parent.addChildViewController(child);
+    if (area) {
+        auto childView = child->viewShared();
+        childView->setFrame(area->bounds());
+        childView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                       platform::AutoresizingMask::flexibleHeight);
+        area->addSubview(childView);
+    }
+    child->didMoveToParentViewController(&parent);
+}
+
 }  // namespace norvalix

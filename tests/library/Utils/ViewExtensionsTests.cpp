@@ -5,10 +5,12 @@
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/View.hpp"
+#include "platform/ui/ViewController.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -212,6 +214,41 @@ TEST(ViewLayerPropertiesTest, BorderWidthAndColourReadAndWriteTheLayer) {
     norvalix::setBorderColor(view, std::nullopt);
     EXPECT_EQ(view.layer().borderColor(), std::nullopt);
     EXPECT_EQ(norvalix::borderColor(view), std::nullopt);
+}
+
+// Records the parent it was told it moved to.
+class MovingChild : public platform::ViewController {
+public:
+    void didMoveToParentViewController(platform::ViewController* parent) override { movedTo.push_back(parent); }
+    std::vector<platform::ViewController*> movedTo;
+};
+
+TEST(EmbedChildViewControllerTest, TheChildsViewFillsTheAreaAndFollowsItsSize) {
+    platform::ViewController parent;
+    auto area = std::make_shared<platform::View>(platform::Rect{10, 300, 320, 216});
+    parent.view()->addSubview(area);
+    auto child = std::make_shared<MovingChild>();
+
+    norvalix::embedChildViewController(parent, child, area.get());
+
+    EXPECT_EQ(child->parentViewController(), &parent);
+    ASSERT_EQ(parent.childViewControllers().size(), 1u);
+    EXPECT_EQ(child->movedTo, std::vector<platform::ViewController*>{&parent}) << "told once, after its view is placed";
+    ASSERT_EQ(child->view()->superview(), area.get());
+    EXPECT_EQ(child->view()->frame(), (platform::Rect{0, 0, 320, 216})) << "the area's bounds, not its frame";
+    area->setFrame({10, 250, 480, 266});
+    EXPECT_EQ(child->view()->frame(), (platform::Rect{0, 0, 480, 266}));
+}
+
+TEST(EmbedChildViewControllerTest, WithoutAnAreaTheChildIsAddedButItsViewIsNotPlaced) {
+    platform::ViewController parent;
+    auto child = std::make_shared<MovingChild>();
+
+    norvalix::embedChildViewController(parent, child, nullptr);
+
+    EXPECT_EQ(child->parentViewController(), &parent);
+    EXPECT_EQ(child->movedTo, std::vector<platform::ViewController*>{&parent});
+    EXPECT_EQ(child->viewIfLoaded(), nullptr) << "nothing asked for the child's view";
 }
 
 }  // namespace
