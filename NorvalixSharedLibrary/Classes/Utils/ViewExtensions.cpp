@@ -2,7 +2,9 @@
 
 #include "platform/graphics/Canvas.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace norvalix {
 
@@ -18,6 +20,18 @@ std::optional<platform::Image> imageFrom(const platform::Color& color, platform:
     canvas->setFillColor(color);
     canvas->fillRect(platform::Rect{0, 0, size.width, size.height});
     return canvas->makeImage();
+}
+
+platform::Image templateImage(const platform::Image& image, const platform::Color& tint) {
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(image.argb().size());
+    for (std::uint32_t argb : image.argb()) {
+        const double alpha = static_cast<double>(argb >> 24) / 255.0;
+        pixels.push_back(platform::premultipliedARGB(tint.withAlpha(tint.alpha * alpha)));
+    }
+    auto tinted = platform::Image::fromPixels(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
+                                              image.orientation());
+    return tinted ? *tinted : image;
 }
 
 std::optional<platform::Image> imageWithInsets(const platform::Image& image, platform::EdgeInsets insets) {

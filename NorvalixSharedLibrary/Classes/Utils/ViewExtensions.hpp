@@ -1,6 +1,7 @@
 #pragma once
 // Small additions to the UI kit's buttons, images, fonts and views that the screens share: a
-// button background colour per control state, images made from a colour or padded with insets,
+// button background colour per control state, images made from a colour, padded with insets or
+// tinted as a template,
 // bold and italic variants of a font, and the layer's corner radius, border width and border
 // colour as properties that nib builders set, and a child controller embedded in an area of its
 // parent. None keeps state.
@@ -38,6 +39,10 @@ std::optional<platform::Image> imageFrom(const platform::Color& color, platform:
 // by (height + top + bottom) points at the image's own scale. Nothing when that canvas cannot be
 // made (an empty or too large size).
 std::optional<platform::Image> imageWithInsets(const platform::Image& image, platform::EdgeInsets insets);
+
+// `image` drawn in `tint` wherever it has ink, with its own coverage: what a template image shows
+// under a tint colour. `image` itself when the tinted one cannot be made.
+platform::Image templateImage(const platform::Image& image, const platform::Color& tint);
 
 // The font of the same family and size with exactly the union of `traits` (none given: the plain
 // face); `font` itself when the family has no such face.

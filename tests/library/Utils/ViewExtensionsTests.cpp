@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -134,6 +135,24 @@ TEST(ImageWithInsetsTest, GivesNothingWhenTheInsetsLeaveNoCanvas) {
     ASSERT_TRUE(source.has_value());
     EXPECT_FALSE(norvalix::imageWithInsets(*source, {0, -1, 0, -1}).has_value());
     EXPECT_FALSE(norvalix::imageWithInsets(*source, {-3, 0, 0, 0}).has_value());
+}
+
+TEST(TemplateImageTest, PaintsTheTintWithEachPixelsCoverageAndKeepsScaleAndOrientation) {
+    // Opaque black, half-covered white, and nothing: only the coverage counts, not the colour.
+    const std::vector<std::uint32_t> pixels = {0xff000000, platform::premultipliedARGB(platform::Color::rgba(1, 1, 1, 0.5)),
+                                               0x00000000};
+    auto source = platform::Image::fromPixels(3, 1, pixels, 2, platform::ImageOrientation::upMirrored);
+    ASSERT_TRUE(source.has_value());
+
+    const platform::Image tinted = norvalix::templateImage(*source, halfBlue);
+
+    EXPECT_EQ(tinted.pixelWidth(), 3);
+    EXPECT_EQ(tinted.pixelHeight(), 1);
+    EXPECT_DOUBLE_EQ(tinted.scale(), 2);
+    EXPECT_EQ(tinted.orientation(), platform::ImageOrientation::upMirrored);
+    expectNear(tinted.pixel(0, 0), halfBlue);
+    expectNear(tinted.pixel(1, 0), platform::Color::rgba(0, 0, 1, 0.25));
+    EXPECT_DOUBLE_EQ(tinted.pixel(2, 0).alpha, 0);
 }
 
 TEST(FontTraitsTest, GivesExactlyTheTraitsAsked) {
