@@ -211,6 +211,10 @@ private:
     // The share sheet with `items`, pointed at the share button on a pad.
     void presentShareSheet(std::vector<platform::ActivityItem> items);
     void composeFeedback(const std::optional<platform::Image>& attachment);
+    // Shows the picture loader and takes a picture of the whole page; then, on the main queue and
+    // while the screen exists, records a failure, hands `done` the picture (nothing after a
+    // failure) and hides the loader. `done` runs only while the screen exists.
+    void takePagePicture(std::function<void(const std::optional<platform::Image>&)> done);
     int viewWidth();
     std::string stepOptionText();
     // Runs `work` with the screen when it still exists.
