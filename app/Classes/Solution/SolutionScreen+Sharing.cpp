@@ -5,9 +5,9 @@
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Solution/FullPageScreenshot.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
-#include "Classes/Solution/SolutionSharing.hpp"
 #include "Classes/Utils/Feedback.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "Classes/Utils/WebSolverLinks.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
@@ -32,8 +32,8 @@ void SolutionScreen::setPageSnapshotsAvailableForTesting(std::optional<bool> ava
 }
 
 std::string SolutionScreen::getLinkToSolution() {
-    return std::string(SolutionSharing::webSolverSite) + SolutionSharing::stepByStepPath +
-           application_.networking().urlEncode(currentExpression_.value_or("")) + SolutionSharing::linkSuffix;
+    return webSolverSiteAddress() + std::string(webSolverStepByStepPath) +
+           application_.networking().urlEncode(currentExpression_.value_or("")) + std::string(webSolverLinkSuffix);
 }
 
 void SolutionScreen::share() {

@@ -170,8 +170,8 @@ public:
     // Shares a picture of the whole page (a link to the web solver on systems without page
     // snapshots) through the share sheet.
     void share();
-    // The web solver's page of the problem: site + "/solver/step-by-step/" + the encoded
-    // expression + "?or=ios".
+    // The web solver's page of the problem: the site (the build's setting, WebSolverLinks) +
+    // "/solver/step-by-step/" + the service client's encoding of the expression + "?or=ios".
     std::string getLinkToSolution();
     // The feedback mail, with a picture of the whole page where the system can make one.
     virtual void sendFeedback();
