@@ -21,6 +21,7 @@
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/MemoryUtil.hpp"
 #include "Classes/Utils/URLExtensions.hpp"
+#include "Classes/Utils/WebSolverLinks.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -230,6 +231,8 @@ bool AppDelegate::application(platform::Application&, const platform::UserActivi
                               std::function<void()>) {
     if (activity.activityType != platform::userActivityTypeBrowsingWeb) return true;
     const std::string& url = activity.webpageURL;
+    // Only the web solver's own links open anything here.
+    if (!isWebSolverSiteLink(url)) return true;
     if (std::optional<std::string> query = queryStringParamFor(url, "query")) {
         openQuery(query);
         return true;

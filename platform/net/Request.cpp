@@ -193,16 +193,19 @@ void DataRequest::cancel() {
     }
 }
 
+bool DataRequest::goesOn(std::unique_lock<std::mutex>& lock) {
+    if (phase_ == Phase::finished) return false;
+    if (!cancelled_) return true;
+    lock.unlock();
+    finish(cancellationError());
+    return false;
+}
+
 void DataRequest::sendAttemptOnNetworkThread() {
     net_internal::TransferSpec spec;
     {
         std::unique_lock lock(mutex_);
-        if (phase_ == Phase::finished) return;
-        if (cancelled_) {
-            lock.unlock();
-            finish(cancellationError());
-            return;
-        }
+        if (!goesOn(lock)) return;
         ++attempts_;
         const SessionConfiguration& configuration = session_->configuration();
         spec.url = adapted_->url;
@@ -285,12 +288,7 @@ void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
         if (auto retrier = session->retrier()) {
             {
                 std::unique_lock lock(mutex_);
-                if (phase_ == Phase::finished) return;
-                if (cancelled_) {
-                    lock.unlock();
-                    finish(cancellationError());
-                    return;
-                }
+                if (!goesOn(lock)) return;
                 phase_ = Phase::retrying;
             }
             auto token = std::make_shared<net_internal::RetryToken>(shared_from_this(), *error);
@@ -329,12 +327,7 @@ void DataRequest::prepareRetryOnNetworkThread() {
     std::shared_ptr<Session> session;
     {
         std::unique_lock lock(mutex_);
-        if (phase_ == Phase::finished) return;
-        if (cancelled_) {
-            lock.unlock();
-            finish(cancellationError());
-            return;
-        }
+        if (!goesOn(lock)) return;
         request = original_;
         session = session_;
     }

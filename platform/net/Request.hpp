@@ -125,6 +125,9 @@ private:
     void onTransferDone(net_internal::TransferOutcome transfer);
     void onRetryDecision(bool retry, double delaySeconds, const Error& error);
     Error cancellationError() const;
+    // With `lock` holding mutex_: false when the request has finished, or was cancelled (it then
+    // finishes as cancelled, after `lock` is released); true, with `lock` still held, otherwise.
+    bool goesOn(std::unique_lock<std::mutex>& lock);
 
     const std::string urlText_;
     const HTTPMethod method_;

@@ -9,11 +9,13 @@
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/Networking/NetworkReachability.hpp"
 #include "Classes/Utils/Language.hpp"
+#include "Classes/Utils/WebSolverLinks.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Device.hpp"
 #include "platform/sdk/OAuthAuthorization.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace apptests {
 namespace {
@@ -319,8 +321,9 @@ TEST_F(AppDelegateTest, OsInfoHasFourLinesSignedOutAndFiveSignedIn) {
     EXPECT_NE(app.osInfo().back(), '\n');
 }
 
-// Universal links: a "query" parameter first, then /notebook/<id>, then a problem from the third
-// path segment on (joined by "/", so a problem holding "/" survives its share link).
+// Universal links of the web solver's site: a "query" parameter first, then /notebook/<id>, then
+// a problem from the third path segment on (joined by "/", so a problem holding "/" survives its
+// share link). Links of any other site open nothing.
 TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
     auto& app = launch();
     RecordingTopLevel split;
@@ -330,21 +333,43 @@ TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
         std::optional<std::string> problem;
         std::optional<std::string> listID;
     };
+    // The build's site is "scheme://host".
+    const std::string site = norvalix::webSolverSiteAddress();
+    const std::size_t schemeEnd = site.find("://");
+    ASSERT_NE(schemeEnd, std::string::npos) << site;
+    const std::string scheme = site.substr(0, schemeEnd);
+    const std::string host = site.substr(schemeEnd + 3);
+    std::string upperHost = host;
+    std::transform(upperHost.begin(), upperHost.end(), upperHost.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string otherScheme = scheme == "https" ? "http" : "https";
+    const std::string defaultPort = scheme == "https" ? "443" : "80";
     const std::vector<Case> cases = {
-        {"https://site.test/solver/step-by-step/x%5E2?or=ios", "x^2", std::nullopt},
-        {"https://site.test/solver/step-by-step/%5Cfrac%7B1%7D%7B2%7D/3", "\\frac{1}{2}/3", std::nullopt},
-        {"https://site.test/a/b/c%2Fd/e", "c/d/e", std::nullopt},
-        {"https://site.test/notebook/abc", std::nullopt, "abc"},
-        {"https://site.test/notebook/abc/def", std::nullopt, "abc"},
-        {"https://site.test/notebook/abc/def/ghi", std::nullopt, "abc"},
-        {"https://site.test/notebook/abc?query=y%3D2", "y=2", std::nullopt},
-        {"https://site.test/x?query=a%20b&query=c", "a b", std::nullopt},
-        {"https://site.test/notebook", std::nullopt, std::nullopt},
-        {"https://site.test/Notebook/abc", std::nullopt, std::nullopt},
-        {"https://site.test/solver/x", std::nullopt, std::nullopt},
-        {"https://site.test/x?query=", std::nullopt, std::nullopt},
-        {"https://site.test/a/b/%E0%A4", std::nullopt, std::nullopt},
-        {"https://site.test", std::nullopt, std::nullopt},
+        {site + "/solver/step-by-step/x%5E2?or=ios", "x^2", std::nullopt},
+        {site + "/solver/step-by-step/%5Cfrac%7B1%7D%7B2%7D/3", "\\frac{1}{2}/3", std::nullopt},
+        {site + "/a/b/c%2Fd/e", "c/d/e", std::nullopt},
+        {site + "/notebook/abc", std::nullopt, "abc"},
+        {site + "/notebook/abc/def", std::nullopt, "abc"},
+        {site + "/notebook/abc/def/ghi", std::nullopt, "abc"},
+        {site + "/notebook/abc?query=y%3D2", "y=2", std::nullopt},
+        {site + "/x?query=a%20b&query=c", "a b", std::nullopt},
+        {site + "/notebook", std::nullopt, std::nullopt},
+        {site + "/Notebook/abc", std::nullopt, std::nullopt},
+        {site + "/solver/x", std::nullopt, std::nullopt},
+        {site + "/x?query=", std::nullopt, std::nullopt},
+        {site + "/a/b/%E0%A4", std::nullopt, std::nullopt},
+        {site, std::nullopt, std::nullopt},
+        // The site's host in any case, and its default port written out.
+        {scheme + "://" + upperHost + "/notebook/abc", std::nullopt, "abc"},
+        {scheme + "://" + host + ":" + defaultPort + "/solver/step-by-step/x%5E2", "x^2", std::nullopt},
+        // Other sites, also one whose name starts with the site's or that names it as a user.
+        {"https://elsewhere.test/solver/step-by-step/x%5E2?or=ios", std::nullopt, std::nullopt},
+        {"https://elsewhere.test/notebook/abc?query=y%3D2", std::nullopt, std::nullopt},
+        {site + ".elsewhere.test/notebook/abc", std::nullopt, std::nullopt},
+        {scheme + "://" + host + "@elsewhere.test/notebook/abc", std::nullopt, std::nullopt},
+        {otherScheme + "://" + host + "/notebook/abc", std::nullopt, std::nullopt},
+        {scheme + "://" + host + ":8443/notebook/abc", std::nullopt, std::nullopt},
+        {"/notebook/abc", std::nullopt, std::nullopt},
     };
     for (const Case& link : cases) {
         split.solutions.clear();
@@ -365,7 +390,7 @@ TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
     }
     // Only web links are looked at.
     EXPECT_TRUE(app.application(Application::shared(),
-                                platform::UserActivity{"SomeOtherActivity", "https://site.test/notebook/abc"}, [] {}));
+                                platform::UserActivity{"SomeOtherActivity", site + "/notebook/abc"}, [] {}));
     EXPECT_TRUE(split.notebookIDs.empty());
     app.setTopLevelViewController(nullptr);
 }
@@ -375,7 +400,8 @@ TEST_F(AppDelegateTest, LinkedQueriesAndListsAreLoggedAndDroppedWithoutASplitScr
     app.setTopLevelViewController(nullptr);
     platform::ConsoleCapture console;
     EXPECT_TRUE(app.application(Application::shared(),
-                                platform::UserActivity{platform::userActivityTypeBrowsingWeb, "https://s.test/notebook/L1"},
+                                platform::UserActivity{platform::userActivityTypeBrowsingWeb,
+                                                       norvalix::webSolverSiteAddress() + "/notebook/L1"},
                                 [] {}));
     app.openQuery(std::string());
     app.openQuery(std::string("x+1"));

@@ -2,7 +2,8 @@
 // What the tests of the app's screens with their real pages in WebKit share: the app's built
 // bundle as the main bundle in English, the WebKit page engines, a fake application whose service
 // client talks to a stand-in on 127.0.0.1, and a window shown in a desktop window under the test
-// display. Header-only.
+// display; pictures of an element of a page and of the whole window, and the ink in a picture.
+// Header-only.
 //
 //   class CheatSheetPageTest : public apppagetests::AppPageTest {
 //   protected:
@@ -25,6 +26,8 @@
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/WebKitPageEngine.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/graphics/Geometry.hpp"
+#include "platform/graphics/Image.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
@@ -35,11 +38,14 @@
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
+#include "support/TempDirectory.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,6 +78,44 @@ nlohmann::json evaluate(WebView& view, const std::string& script) {
     return value.value_or(nullptr);
 }
 
+// The picture that `view` takes of the first element `selector` finds in its page; nothing
+// (reported) when the element is smaller than 10 x 5 points or no picture comes.
+template <class WebView>
+std::optional<platform::Image> pictureOfElement(WebView& view, const std::string& selector) {
+    const nlohmann::json box = evaluate(view, "(() => { const r = document.querySelector(\"" + selector +
+                                                  "\").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()");
+    if (!box.is_array() || box.size() != 4) {
+        ADD_FAILURE() << "no box for " << selector << ": " << box.dump();
+        return std::nullopt;
+    }
+    const platform::Rect element(box[0].get<double>(), box[1].get<double>(), box[2].get<double>(), box[3].get<double>());
+    if (element.size.width <= 10 || element.size.height <= 5) {
+        ADD_FAILURE() << selector << " is only " << element.size.width << " x " << element.size.height;
+        return std::nullopt;
+    }
+    std::optional<platform::Image> picture;
+    bool pictured = false;
+    view.takeSnapshot({element}, [&](std::optional<platform::Image> image, std::optional<platform::Error>) {
+        picture = std::move(image);
+        pictured = true;
+    });
+    if (!desktoptests::waitFor([&] { return pictured; })) ADD_FAILURE() << "no picture of " << selector;
+    if (pictured && !picture) ADD_FAILURE() << "an empty picture of " << selector;
+    return picture;
+}
+
+// The pixels of `picture` that ink covers: mostly opaque and darker than light grey.
+inline int inkPixels(const platform::Image& picture) {
+    int ink = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y) {
+        for (int x = 0; x < picture.pixelWidth(); ++x) {
+            const auto c = picture.pixel(x, y);
+            if (c.alpha > 0.5 && c.red + c.green + c.blue < 2.4) ++ink;
+        }
+    }
+    return ink;
+}
+
 class AppPageTest : public desktoptests::DesktopTest {
 protected:
     explicit AppPageTest(std::string title) : title_(std::move(title)) {}
@@ -96,6 +140,18 @@ protected:
         window->setRootViewController(std::move(root));
         window->makeKeyAndVisible();
         desktop->present();
+    }
+
+    // Writes a picture of the desktop window, as a person sees it, to `name` in the folder that
+    // NORVALIX_PICTURES_DIR names (for looking at it), else in a folder of the test's own.
+    void keepPicture(const std::string& name) {
+        const char* keep = std::getenv("NORVALIX_PICTURES_DIR");
+        const auto path = (keep != nullptr ? std::filesystem::path(keep) : pictures_.path()) / name;
+        std::optional<bool> written;
+        desktop->writeSnapshot(path.string(), [&](bool ok) { written = ok; });
+        ASSERT_TRUE(desktoptests::waitFor([&] { return written.has_value(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(*written);
+        EXPECT_GT(std::filesystem::file_size(path), 4000u) << "a blank picture";
     }
 
     // Takes every screen off the navigation controller; a test's TearDown calls it before it
@@ -124,6 +180,7 @@ protected:
 
 private:
     std::string title_;
+    testsupport::TempDirectory pictures_;
 };
 
 }  // namespace apppagetests

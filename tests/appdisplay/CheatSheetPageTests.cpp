@@ -75,42 +75,12 @@ protected:
         EXPECT_EQ(js("document.querySelectorAll('.plain-formula').length"), 0) << "KaTeX could not read a formula";
         EXPECT_EQ(js("document.querySelectorAll('[data-text]:empty').length"), 0) << "a text is missing";
 
-        const nlohmann::json box = js(
-            "(() => { const r = document.querySelector('.mathquill-embedded-latex .katex').getBoundingClientRect();"
-            " return [r.left, r.top, r.width, r.height]; })()");
-        ASSERT_TRUE(box.is_array() && box.size() == 4);
-        const platform::Rect formula(box[0].get<double>(), box[1].get<double>(), box[2].get<double>(), box[3].get<double>());
-        ASSERT_GT(formula.size.width, 10);
-        ASSERT_GT(formula.size.height, 5);
-        std::optional<platform::Image> picture;
-        bool pictured = false;
-        screen->webView()->takeSnapshot({formula}, [&](std::optional<platform::Image> image, std::optional<platform::Error>) {
-            picture = std::move(image);
-            pictured = true;
-        });
-        ASSERT_TRUE(desktoptests::waitFor([&] { return pictured; }));
+        const auto picture = apppagetests::pictureOfElement(*screen->webView(), ".mathquill-embedded-latex .katex");
         ASSERT_TRUE(picture.has_value());
-        int ink = 0;
-        for (int y = 0; y < picture->pixelHeight(); ++y) {
-            for (int x = 0; x < picture->pixelWidth(); ++x) {
-                const auto c = picture->pixel(x, y);
-                if (c.alpha > 0.5 && c.red + c.green + c.blue < 2.4) ++ink;
-            }
-        }
-        EXPECT_GT(ink, picture->pixelWidth() * picture->pixelHeight() / 40) << "no formula ink in its box";
+        EXPECT_GT(apppagetests::inkPixels(*picture), picture->pixelWidth() * picture->pixelHeight() / 40)
+            << "no formula ink in its box";
     }
 
-    void keepPicture(const std::string& name) {
-        const char* keep = std::getenv("NORVALIX_PICTURES_DIR");
-        const auto path = (keep != nullptr ? std::filesystem::path(keep) : pictures.path()) / name;
-        std::optional<bool> written;
-        desktop->writeSnapshot(path.string(), [&](bool ok) { written = ok; });
-        ASSERT_TRUE(desktoptests::waitFor([&] { return written.has_value(); }, std::chrono::seconds(20)));
-        EXPECT_TRUE(*written);
-        EXPECT_GT(std::filesystem::file_size(path), 4000u) << "a blank picture";
-    }
-
-    testsupport::TempDirectory pictures;
     std::shared_ptr<norvalix::CheatSheetViewController> screen;
 };
 

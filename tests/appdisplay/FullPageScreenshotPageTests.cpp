@@ -1,46 +1,30 @@
 // The full-page picture of a real solution page in WebKit, under the test display: a page of
 // several screen heights is pictured piece by piece and stitched under the banner, with its top
 // and its bottom steps in the picture, and the page is back at the top afterwards.
-#include "Classes/Interfaces/LoggerType.hpp"
-#include "Classes/Model/NoteDataFinder.hpp"
-#include "Classes/Networking/Networking.hpp"
 #include "Classes/Solution/FullPageScreenshot.hpp"
-#include "Classes/Solution/SolutionScreen.hpp"
-#include "Classes/Solution/StepsFetchingStrategy.hpp"
 
-#include "platform/desktop/DesktopWindow.hpp"
-#include "platform/desktop/WebKitPageEngine.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Screen.hpp"
-#include "platform/ui/Window.hpp"
-#include "platform/web/PageEngine.hpp"
+#include "platform/graphics/Geometry.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/tasks/Task.hpp"
 
-#include "appdisplay/AppPageTest.hpp"
+#include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
-#include "support/FakeApplication.hpp"
-#include "support/FakeConstants.hpp"
-#include "support/RecordingSplitScreen.hpp"
-#include "support/ServiceStandIn.hpp"
-#include "support/TempDirectory.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
-
-using testsupport::ScriptedReply;
-
-using apppagetests::QuietLogger;
 
 // A reply of many steps: the page is several screens high.
 nlohmann::json longReply() {
@@ -52,27 +36,9 @@ nlohmann::json longReply() {
     return {{"query", "x^2=4"}, {"solution", {{"latex", "x=2"}, {"known", true}}}, {"steps", steps}};
 }
 
-class FullPageScreenshotPageTest : public apppagetests::AppPageTest {
+class FullPageScreenshotPageTest : public apppagetests::SolutionScreenPageTest {
 protected:
-    FullPageScreenshotPageTest() : AppPageTest("Norvalix full-page picture test") {}
-
-    void SetUp() override {
-        AppPageTest::SetUp();
-        if (HasFatalFailure()) return;
-        app.setLogger(&logger);
-        app.setNoteDataFinder(&finder);
-        standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
-        standIn.reply("GET", "/pub_api/steps", ScriptedReply::json(longReply()));
-        showInWindow(navigation);
-    }
-
-    void TearDown() override {
-        releaseScreens();
-        screen.reset();
-        AppPageTest::TearDown();
-    }
-
-    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webview(), script); }
+    FullPageScreenshotPageTest() : SolutionScreenPageTest("Norvalix full-page picture test", longReply()) {}
 
     // Dark pixels in the band of the picture from `top` to `top + height` points.
     static int inkIn(const platform::Image& picture, double top, double height) {
@@ -87,22 +53,11 @@ protected:
         }
         return ink;
     }
-
-    QuietLogger logger;
-    norvalix::StepsFetchingStrategy strategy{app};
-    norvalix::NoteDataFinder finder{app, strategy};
-    testsupport::RecordingSplitScreen prompts;
-    std::shared_ptr<norvalix::SolutionScreen> screen;
 };
 
 TEST_F(FullPageScreenshotPageTest, ALongPageIsStitchedWithItsTopAndBottomUnderTheBanner) {
-    screen = std::make_shared<norvalix::SolutionScreen>(app);
-    screen->setSolutionExpression("x^2=4", true, static_cast<int>(norvalix::SolutionOrigin::example), 1);
-    screen->setSplitViewDelegate(&prompts);
-    screen->setNavigationControllerForDisplay(navigation.get());
-    navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->isShareShown(); }, std::chrono::seconds(20)))
-        << "the page never got its steps";
+    showSolution("x^2=4");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
     auto& webview = *screen->webview();
     const double viewHeight = webview.frame().size.height;
     ASSERT_TRUE(desktoptests::waitFor([&] { return webview.scrollView().contentSize().height > 2.5 * viewHeight; }))

@@ -1,43 +1,19 @@
 // The solution screen with the real page "Render" in WebKit, under the test display: the steps of
 // a reply are drawn and typeset, a step opens and closes, what the page taps reaches the screen,
 // and a hostile reply is shown as text and runs nothing. One page load serves several checks.
-#include "Classes/Interfaces/LoggerType.hpp"
-#include "Classes/Model/NoteDataFinder.hpp"
-#include "Classes/Networking/Networking.hpp"
-#include "Classes/Solution/SolutionScreen.hpp"
-#include "Classes/Solution/StepsFetchingStrategy.hpp"
-
-#include "platform/desktop/DesktopWindow.hpp"
-#include "platform/desktop/WebKitPageEngine.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Screen.hpp"
-#include "platform/ui/Window.hpp"
-#include "platform/web/PageEngine.hpp"
-
-#include "appdisplay/AppPageTest.hpp"
+#include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
-#include "support/FakeApplication.hpp"
-#include "support/FakeConstants.hpp"
-#include "support/RecordingSplitScreen.hpp"
 #include "support/ServiceStandIn.hpp"
-#include "support/TempDirectory.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace {
 
 using testsupport::ScriptedReply;
-
-using apppagetests::QuietLogger;
-
 
 // A text that would run script or make elements if it were ever taken as HTML or as code.
 const std::string kHostile =
@@ -56,46 +32,9 @@ nlohmann::json stepsReply() {
               {{"title", kHostile}, {"latex", "\\frac{a}{b}"}, {"explanation", kHostile}}}}};
 }
 
-class SolutionPageTest : public apppagetests::AppPageTest {
+class SolutionPageTest : public apppagetests::SolutionScreenPageTest {
 protected:
-    SolutionPageTest() : AppPageTest("Norvalix solution page test") {}
-
-    void SetUp() override {
-        AppPageTest::SetUp();
-        if (HasFatalFailure()) return;
-        app.setLogger(&logger);
-        app.setNoteDataFinder(&finder);
-        standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
-        standIn.reply("GET", "/pub_api/steps", ScriptedReply::json(stepsReply()));
-        showInWindow(navigation);
-    }
-
-    void TearDown() override {
-        releaseScreens();
-        screen.reset();
-        AppPageTest::TearDown();
-    }
-
-    void showSolution(const std::string& expression) {
-        screen = std::make_shared<norvalix::SolutionScreen>(app);
-        screen->setSolutionExpression(expression, true, static_cast<int>(norvalix::SolutionOrigin::example), 1);
-        screen->setSplitViewDelegate(&prompts);
-        screen->setNavigationControllerForDisplay(navigation.get());
-        navigation->pushViewController(screen, false);
-    }
-
-    // The value of `script` in the page (null after a failure, which is reported).
-    nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webview(), script); }
-
-    bool rendered() {
-        return desktoptests::waitFor([&] { return screen->isShareShown(); }, std::chrono::seconds(20));
-    }
-
-    QuietLogger logger;
-    norvalix::StepsFetchingStrategy strategy{app};
-    norvalix::NoteDataFinder finder{app, strategy};
-    testsupport::RecordingSplitScreen prompts;
-    std::shared_ptr<norvalix::SolutionScreen> screen;
+    SolutionPageTest() : SolutionScreenPageTest("Norvalix solution page test", stepsReply()) {}
 };
 
 TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) {
@@ -109,29 +48,10 @@ TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) 
     EXPECT_EQ(js("document.querySelectorAll('.plain-formula').length"), 0) << "KaTeX did not typeset every formula";
 
     // Ink where the first step's formula stands.
-    const nlohmann::json box = js(
-        "(() => { const r = document.querySelector('li.step .katex').getBoundingClientRect();"
-        " return [r.left, r.top, r.width, r.height]; })()");
-    ASSERT_TRUE(box.is_array() && box.size() == 4);
-    const platform::Rect formula(box[0].get<double>(), box[1].get<double>(), box[2].get<double>(), box[3].get<double>());
-    ASSERT_GT(formula.size.width, 10);
-    ASSERT_GT(formula.size.height, 5);
-    std::optional<platform::Image> picture;
-    bool pictured = false;
-    screen->webview()->takeSnapshot({formula}, [&](std::optional<platform::Image> image, std::optional<platform::Error>) {
-        picture = std::move(image);
-        pictured = true;
-    });
-    ASSERT_TRUE(desktoptests::waitFor([&] { return pictured; }));
+    const auto picture = apppagetests::pictureOfElement(*screen->webview(), "li.step .katex");
     ASSERT_TRUE(picture.has_value());
-    int ink = 0;
-    for (int y = 0; y < picture->pixelHeight(); ++y) {
-        for (int x = 0; x < picture->pixelWidth(); ++x) {
-            const auto c = picture->pixel(x, y);
-            if (c.alpha > 0.5 && c.red + c.green + c.blue < 2.4) ++ink;
-        }
-    }
-    EXPECT_GT(ink, picture->pixelWidth() * picture->pixelHeight() / 25) << "no formula ink in its box";
+    EXPECT_GT(apppagetests::inkPixels(*picture), picture->pixelWidth() * picture->pixelHeight() / 25)
+        << "no formula ink in its box";
 
     // A step closes and opens again on a tap of its title; opening logs through a route.
     EXPECT_EQ(js("document.querySelectorAll('li.step.open').length"), 3);
@@ -148,16 +68,9 @@ TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) 
         return false;
     })) << "the step's log never reached the service";
 
-    // The window as a person sees it: the page's steps in the screen. The picture is kept where
-    // NORVALIX_PICTURES_DIR says (for looking at it), else in a folder of the test's own.
-    testsupport::TempDirectory pictures;
-    const char* keep = std::getenv("NORVALIX_PICTURES_DIR");
-    const auto picturePath = (keep != nullptr ? std::filesystem::path(keep) : pictures.path()) / "solution-screen.png";
-    std::optional<bool> written;
-    desktop->writeSnapshot(picturePath.string(), [&](bool ok) { written = ok; });
-    ASSERT_TRUE(desktoptests::waitFor([&] { return written.has_value(); }, std::chrono::seconds(20)));
-    EXPECT_TRUE(*written);
-    EXPECT_GT(std::filesystem::file_size(picturePath), 4000u) << "a blank picture";
+    // The window as a person sees it: the page's steps in the screen.
+    keepPicture("solution-screen.png");
+    if (HasFatalFailure()) return;
 
     // Save while signed out: the page asks to sign in, the screen asks the split screen.
     js("document.getElementById('save-button').click(); 0");

@@ -3,7 +3,8 @@
 // and the notebook's note, tag and removal requests, each with its completion for the test to
 // answer when it chooses (so a test also sees what happens before a reply); every other request
 // is answered with nothing. For tests of screens and helpers whose use of the service is their
-// usage events and those notebook requests. Header-only.
+// usage events and those notebook requests; RecordingCameraNetworking adds the camera's requests.
+// Header-only.
 //
 // Thread: main queue only (the events are recorded as they come).
 //
@@ -21,7 +22,7 @@
 
 namespace testsupport {
 
-class RecordingNetworking final : public norvalix::NetworkingType {
+class RecordingNetworking : public norvalix::NetworkingType {
 public:
     struct DetailedLog {
         norvalix::LogActivityType type = norvalix::LogActivityType::general;

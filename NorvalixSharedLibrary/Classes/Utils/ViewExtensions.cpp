@@ -2,7 +2,9 @@
 
 #include "platform/graphics/Canvas.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace norvalix {
 
@@ -18,6 +20,18 @@ std::optional<platform::Image> imageFrom(const platform::Color& color, platform:
     canvas->setFillColor(color);
     canvas->fillRect(platform::Rect{0, 0, size.width, size.height});
     return canvas->makeImage();
+}
+
+platform::Image templateImage(const platform::Image& image, const platform::Color& tint) {
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(image.argb().size());
+    for (std::uint32_t argb : image.argb()) {
+        const double alpha = static_cast<double>(argb >> 24) / 255.0;
+        pixels.push_back(platform::premultipliedARGB(tint.withAlpha(tint.alpha * alpha)));
+    }
+    auto tinted = platform::Image::fromPixels(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
+                                              image.orientation());
+    return tinted ? *tinted : image;
 }
 
 std::optional<platform::Image> imageWithInsets(const platform::Image& image, platform::EdgeInsets insets) {
@@ -58,5 +72,18 @@ void setBorderWidth(platform::View& view, double width) { view.setBorderWidth(wi
 std::optional<platform::Color> borderColor(const platform::View& view) { return view.layer().borderColor(); }
 
 void setBorderColor(platform::View& view, std::optional<platform::Color> color) { view.setBorderColor(color); }
+
+void embedChildViewController(platform::ViewController& parent, const std::shared_ptr<platform::ViewController>& child,
+                              platform::View* area) {
+    parent.addChildViewController(child);
+    if (area) {
+        auto childView = child->viewShared();
+        childView->setFrame(area->bounds());
+        childView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                       platform::AutoresizingMask::flexibleHeight);
+        area->addSubview(childView);
+    }
+    child->didMoveToParentViewController(&parent);
+}
 
 }  // namespace norvalix

@@ -1,8 +1,10 @@
 #pragma once
 // Small additions to the UI kit's buttons, images, fonts and views that the screens share: a
-// button background colour per control state, images made from a colour or padded with insets,
+// button background colour per control state, images made from a colour, padded with insets or
+// tinted as a template,
 // bold and italic variants of a font, and the layer's corner radius, border width and border
-// colour as properties that nib builders set. None keeps state.
+// colour as properties that nib builders set, and a child controller embedded in an area of its
+// parent. None keeps state.
 //
 // Thread: main queue only for the button and view helpers; the image and font helpers work on
 // values and may run on any thread.
@@ -16,8 +18,10 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Control.hpp"
 #include "platform/ui/View.hpp"
+#include "platform/ui/ViewController.hpp"
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -36,6 +40,10 @@ std::optional<platform::Image> imageFrom(const platform::Color& color, platform:
 // made (an empty or too large size).
 std::optional<platform::Image> imageWithInsets(const platform::Image& image, platform::EdgeInsets insets);
 
+// `image` drawn in `tint` wherever it has ink, with its own coverage: what a template image shows
+// under a tint colour. `image` itself when the tinted one cannot be made.
+platform::Image templateImage(const platform::Image& image, const platform::Color& tint);
+
 // The font of the same family and size with exactly the union of `traits` (none given: the plain
 // face); `font` itself when the family has no such face.
 platform::Font withTraits(const platform::Font& font, std::span<const platform::FontTraits> traits);
@@ -53,5 +61,10 @@ double borderWidth(const platform::View& view);
 void setBorderWidth(platform::View& view, double width);
 std::optional<platform::Color> borderColor(const platform::View& view);
 void setBorderColor(platform::View& view, std::optional<platform::Color> color);
+
+// Makes `child` a child of `parent` with its view filling `area` and following its size; with no
+// area the child's view is left unplaced. Tells the child it moved to `parent` either way.
+void embedChildViewController(platform::ViewController& parent, const std::shared_ptr<platform::ViewController>& child,
+                              platform::View* area);
 
 }  // namespace norvalix

@@ -7,6 +7,7 @@
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/DialogExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/graphics/Color.hpp"
@@ -18,7 +19,6 @@
 #include "platform/ui/Screen.hpp"
 #include "platform/web/WebRequest.hpp"
 
-#include <cstdint>
 
 namespace norvalix {
 
@@ -29,20 +29,6 @@ constexpr double kArrowSize = 24;
 constexpr const char* kArrowImageName = "cheatsheet_down_arrow";
 
 std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-// The image drawn in `tint` wherever it has ink, with its own coverage: what a template image
-// shows under a tint colour.
-platform::Image templateImage(const platform::Image& image, const platform::Color& tint) {
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(image.argb().size());
-    for (std::uint32_t argb : image.argb()) {
-        const double alpha = static_cast<double>(argb >> 24) / 255.0;
-        pixels.push_back(platform::premultipliedARGB(tint.withAlpha(tint.alpha * alpha)));
-    }
-    auto tinted = platform::Image::fromPixels(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
-                                              image.orientation());
-    return tinted ? *tinted : image;
-}
 
 }  // namespace
 

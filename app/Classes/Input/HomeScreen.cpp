@@ -13,6 +13,7 @@
 #include "Classes/Utils/Language.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/DialogExtensions.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 #include "Classes/Utils/WebViewExtensions.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
@@ -475,15 +476,7 @@ void HomeScreen::setupSuggestions() {
     suggestionController_ = SuggestListViewController::fromStoryboard(&application_);
     if (!suggestionController_) return;
     suggestionController_->setDelegate(this);
-    addChildViewController(suggestionController_);
-    if (suggestionContainer_) {
-        auto listView = suggestionController_->viewShared();
-        listView->setFrame(suggestionContainer_->bounds());
-        listView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                      platform::AutoresizingMask::flexibleHeight);
-        suggestionContainer_->addSubview(listView);
-    }
-    suggestionController_->didMoveToParentViewController(this);
+    embedChildViewController(*this, suggestionController_, suggestionContainer_.get());
 }
 
 void HomeScreen::suggestInList(const std::string& query) {
@@ -529,17 +522,7 @@ void HomeScreen::viewDidLoad() {
     createFirstLevelTabs();
     keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
         keypadBottomConstraint_, true, application_, false, false, false, nullptr, 0.0, kKeypadToggleThickness, false);
-    addChildViewController(keypadViewController_);
-    if (keypadTargetView_) {
-        auto keypadView = keypadViewController_->viewShared();
-        keypadView->setFrame(keypadTargetView_->bounds());
-        keypadView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                        platform::AutoresizingMask::flexibleHeight);
-        keypadTargetView_->addSubview(keypadView);
-    }
-    keypadViewController_->didMoveToParentViewController(this);
-    keypadViewController_->setKeypadDelegate(this);
-    keypadViewController_->setDelegate(this);
+    CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
     if (arrowImageView_) {
         auto image = chevronImage();
         if (image && arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)

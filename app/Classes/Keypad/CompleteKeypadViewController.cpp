@@ -3,6 +3,7 @@
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Keypad/KeypadNibs.hpp"
 #include "Classes/Support/IApplication.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 
 #include "platform/foundation/Console.hpp"
 #include <utility>
@@ -89,6 +90,15 @@ void CompleteKeypadViewController::viewDidLoad() {
     keypadViewContainer_->addSubview(smallKeypadView_);
     keypadViewContainer_->addSubview(largeKeypadView_);
     largeKeypadView_->setHidden(true);
+}
+
+void CompleteKeypadViewController::embed(const std::shared_ptr<CompleteKeypadViewController>& keypad,
+                                         platform::ViewController& host, platform::View* area,
+                                         KeypadViewDelegate* keypadDelegate,
+                                         CompleteKeypadViewControllerDelegate* delegate) {
+    embedChildViewController(host, keypad, area);
+    keypad->setKeypadDelegate(keypadDelegate);
+    keypad->setDelegate(delegate);
 }
 
 void CompleteKeypadViewController::setKeypadDelegate(KeypadViewDelegate* keypadDelegate) {

@@ -5,8 +5,8 @@
 // in the whole app: opening one posts "CloseOpenKeypads", which closes every other container on
 // show.
 //
-// Hosts embed it as a child, add its view to their keypad area pinned on all edges, then call
-// `setKeypadDelegate` and `setDelegate` with themselves.
+// Hosts embed it with `embed`: a child of theirs, its view filling their keypad area, the host
+// both its delegates.
 //
 // Thread: main queue only. Ownership: the host owns the controller (as a child) and the
 // constraints it hands over (the controller keeps references to them); the delegates are not
@@ -14,8 +14,7 @@
 //
 //   auto keypad = std::make_shared<CompleteKeypadViewController>(bottom, true, app, false, false, false,
 //                                                                nullptr, 0.0, 20.0, false);
-//   addChildViewController(keypad); area->addSubview(keypad->viewShared()); ...
-//   keypad->setKeypadDelegate(this); keypad->setDelegate(this);
+//   CompleteKeypadViewController::embed(keypad, *this, keypadArea, this, this);
 #include "Classes/Keypad/KeypadView.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
@@ -64,6 +63,12 @@ public:
                                  std::shared_ptr<platform::LayoutConstraint> keypadLeftConstraint,
                                  double keypadTotalWidth, double buttonThickness, bool isForVerify);
     ~CompleteKeypadViewController() override;
+
+    // Makes `keypad` a child of `host` with its view filling `area` (none: left unplaced), then
+    // sets its delegates.
+    static void embed(const std::shared_ptr<CompleteKeypadViewController>& keypad, platform::ViewController& host,
+                      platform::View* area, KeypadViewDelegate* keypadDelegate,
+                      CompleteKeypadViewControllerDelegate* delegate);
 
     // Makes the host the delegate of both keypads.
     void setKeypadDelegate(KeypadViewDelegate* keypadDelegate);

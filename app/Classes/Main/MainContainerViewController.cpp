@@ -2,6 +2,7 @@
 
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Main/MainSplitScreenViewController.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/Application.hpp"
@@ -30,12 +31,7 @@ void MainContainerViewController::setViewController(std::shared_ptr<MainSplitScr
     }
     viewController_ = std::move(controller);
     if (!viewController_) return;
-    addChildViewController(viewController_);
-    platform::View& child = *viewController_->view();
-    child.setFrame(view()->bounds());
-    child.setAutoresizingMask(platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleHeight);
-    view()->addSubview(viewController_->viewShared());
-    viewController_->didMoveToParentViewController(this);
+    embedChildViewController(*this, viewController_, view());
     setOverrideTraitCollection(forcedTraitCollection_, viewController_.get());
 }
 

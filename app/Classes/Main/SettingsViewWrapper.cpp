@@ -2,6 +2,7 @@
 
 #include "Classes/SettingsMenu/MainSettingsViewController.hpp"
 #include "Classes/Utils/DialogExtensions.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 
 #include "platform/foundation/Console.hpp"
 #include "platform/ui/Storyboard.hpp"
@@ -27,12 +28,7 @@ SettingsViewWrapper::SettingsViewWrapper() : settings_(settingsMenu()) {}
 SettingsViewWrapper::~SettingsViewWrapper() = default;
 
 void SettingsViewWrapper::viewDidLoad() {
-    addChildViewController(settings_);
-    platform::View& menu = *settings_->view();
-    menu.setFrame(view()->bounds());
-    menu.setAutoresizingMask(platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleHeight);
-    view()->addSubview(settings_->viewShared());
-    settings_->didMoveToParentViewController(this);
+    embedChildViewController(*this, settings_, view());
 }
 
 void SettingsViewWrapper::viewWillAppear(bool) {

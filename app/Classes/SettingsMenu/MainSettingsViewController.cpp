@@ -18,6 +18,7 @@
 #include "Classes/Utils/DialogExtensions.hpp"
 #include "Classes/Utils/Feedback.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "Classes/Utils/ViewExtensions.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
@@ -32,7 +33,6 @@
 #include "platform/ui/Storyboard.hpp"
 #include "platform/ui/UIFault.hpp"
 
-#include <cstdint>
 
 namespace norvalix {
 
@@ -43,20 +43,6 @@ constexpr const char* kChevronTint = "#898989";
 constexpr const char* kHeaderColor = "#a4a4a4";
 
 std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-// The image drawn in `tint` wherever it has ink, with its own coverage: what a template image
-// shows under a tint colour.
-platform::Image templateImage(const platform::Image& image, const platform::Color& tint) {
-    std::vector<std::uint32_t> pixels;
-    pixels.reserve(image.argb().size());
-    for (std::uint32_t argb : image.argb()) {
-        const double alpha = static_cast<double>(argb >> 24) / 255.0;
-        pixels.push_back(platform::premultipliedARGB(tint.withAlpha(tint.alpha * alpha)));
-    }
-    auto tinted = platform::Image::fromPixels(image.pixelWidth(), image.pixelHeight(), std::move(pixels), image.scale(),
-                                              image.orientation());
-    return tinted ? *tinted : image;
-}
 
 // The rows' chevron: tinted, and pointing the other way in a right-to-left layout.
 std::shared_ptr<platform::ImageView> chevronView() {

@@ -5,9 +5,9 @@
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Solution/FullPageScreenshot.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
-#include "Classes/Solution/SolutionSharing.hpp"
 #include "Classes/Utils/Feedback.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "Classes/Utils/WebSolverLinks.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Application.hpp"
@@ -32,8 +32,8 @@ void SolutionScreen::setPageSnapshotsAvailableForTesting(std::optional<bool> ava
 }
 
 std::string SolutionScreen::getLinkToSolution() {
-    return std::string(SolutionSharing::webSolverSite) + SolutionSharing::stepByStepPath +
-           application_.networking().urlEncode(currentExpression_.value_or("")) + SolutionSharing::linkSuffix;
+    return webSolverSiteAddress() + std::string(webSolverStepByStepPath) +
+           application_.networking().urlEncode(currentExpression_.value_or("")) + std::string(webSolverLinkSuffix);
 }
 
 void SolutionScreen::share() {
@@ -42,23 +42,25 @@ void SolutionScreen::share() {
         return;
     }
     if (!webview_) return;
+    takePagePicture([this](const std::optional<platform::Image>& image) {
+        if (image) presentShareSheet({platform::ActivityItem::withImage(std::make_shared<const platform::Image>(*image))});
+    });
+}
+
+void SolutionScreen::takePagePicture(std::function<void(const std::optional<platform::Image>&)> done) {
     setHidden(screenshotLoader_.get(), false);
     takeFullPageScreenshot(*webview_, screenshotSettleDelay_)
         .continueWith(
-            [self = weak()](const platform::Task<platform::Image>& picture) {
+            [self = weak(), done = std::move(done)](const platform::Task<platform::Image>& picture) {
                 // On the snapshot's thread: everything else belongs to the main queue.
                 std::optional<platform::Image> image;
                 if (const auto* result = picture.result()) image = *result;
-                platform::DispatchQueue::main().async([self, image = std::move(image), error = picture.error()] {
+                platform::DispatchQueue::main().async([self, done, image = std::move(image), error = picture.error()] {
                     auto* responder = self.get();
                     if (responder == nullptr) return;
                     auto& screen = *static_cast<SolutionScreen*>(responder);
-                    if (image) {
-                        screen.presentShareSheet(
-                            {platform::ActivityItem::withImage(std::make_shared<const platform::Image>(*image))});
-                    } else if (error) {
-                        screen.application_.crashReporter().recordError(*error);
-                    }
+                    if (!image && error) screen.application_.crashReporter().recordError(*error);
+                    done(image);
                     screen.setHidden(screen.screenshotLoader_.get(), true);
                 });
             },
@@ -78,23 +80,8 @@ void SolutionScreen::sendFeedback() {
         composeFeedback(std::nullopt);
         return;
     }
-    setHidden(screenshotLoader_.get(), false);
-    takeFullPageScreenshot(*webview_, screenshotSettleDelay_)
-        .continueWith(
-            [self = weak()](const platform::Task<platform::Image>& picture) {
-                std::optional<platform::Image> image;
-                if (const auto* result = picture.result()) image = *result;
-                platform::DispatchQueue::main().async([self, image = std::move(image), error = picture.error()] {
-                    auto* responder = self.get();
-                    if (responder == nullptr) return;
-                    auto& screen = *static_cast<SolutionScreen*>(responder);
-                    if (!image && error) screen.application_.crashReporter().recordError(*error);
-                    // Without a picture the mail goes all the same.
-                    screen.composeFeedback(image);
-                    screen.setHidden(screen.screenshotLoader_.get(), true);
-                });
-            },
-            platform::immediateExecutor());
+    // Without a picture the mail goes all the same.
+    takePagePicture([this](const std::optional<platform::Image>& image) { composeFeedback(image); });
 }
 
 void SolutionScreen::composeFeedback(const std::optional<platform::Image>& attachment) {

@@ -537,17 +537,7 @@ void SolutionScreen::viewDidLoad() {
     // The keypad for typing an answer: verify mode, not the primary screen.
     keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
         keypadBottomConstraint_, false, application_, false, false, false, nullptr, 0.0, 20.0, true);
-    addChildViewController(keypadViewController_);
-    if (keypadTargetView_) {
-        auto keypadView = keypadViewController_->viewShared();
-        keypadView->setFrame(keypadTargetView_->bounds());
-        keypadView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                        platform::AutoresizingMask::flexibleHeight);
-        keypadTargetView_->addSubview(keypadView);
-    }
-    keypadViewController_->didMoveToParentViewController(this);
-    keypadViewController_->setKeypadDelegate(this);
-    keypadViewController_->setDelegate(this);
+    CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
 }
 
 void SolutionScreen::viewWillAppear(bool animated) {

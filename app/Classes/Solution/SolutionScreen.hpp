@@ -170,8 +170,8 @@ public:
     // Shares a picture of the whole page (a link to the web solver on systems without page
     // snapshots) through the share sheet.
     void share();
-    // The web solver's page of the problem: site + "/solver/step-by-step/" + the encoded
-    // expression + "?or=ios".
+    // The web solver's page of the problem: the site (the build's setting, WebSolverLinks) +
+    // "/solver/step-by-step/" + the service client's encoding of the expression + "?or=ios".
     std::string getLinkToSolution();
     // The feedback mail, with a picture of the whole page where the system can make one.
     virtual void sendFeedback();
@@ -211,6 +211,10 @@ private:
     // The share sheet with `items`, pointed at the share button on a pad.
     void presentShareSheet(std::vector<platform::ActivityItem> items);
     void composeFeedback(const std::optional<platform::Image>& attachment);
+    // Shows the picture loader and takes a picture of the whole page; then, on the main queue and
+    // while the screen exists, records a failure, hands `done` the picture (nothing after a
+    // failure) and hides the loader. `done` runs only while the screen exists.
+    void takePagePicture(std::function<void(const std::optional<platform::Image>&)> done);
     int viewWidth();
     std::string stepOptionText();
     // Runs `work` with the screen when it still exists.

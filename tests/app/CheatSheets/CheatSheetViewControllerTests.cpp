@@ -15,6 +15,7 @@
 
 #include "support/FakeApplication.hpp"
 #include "support/RecordingNetworking.hpp"
+#include "support/ScriptedPages.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,11 +55,7 @@ protected:
     ScriptedPageEngine& page() { return *ScriptedPageEngine::of(*screen->webView()); }
     // The page navigates to `url`; the screen's decision.
     std::optional<platform::web::NavigationDecision> navigate(const std::string& url) {
-        const std::size_t before = page().navigations().size();
-        page().navigate(url);
-        platform::uitest::pumpUntil(
-            [&] { return page().navigations().size() > before && page().navigations().back().decision.has_value(); });
-        return page().navigations().size() > before ? page().navigations().back().decision : std::nullopt;
+        return testsupport::navigateAndDecide(page(), url);
     }
     std::vector<std::string> loadedPages() {
         std::vector<std::string> pages;

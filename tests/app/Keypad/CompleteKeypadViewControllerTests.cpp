@@ -58,15 +58,7 @@ public:
 
         keypad = std::make_shared<CompleteKeypadViewController>(bottom, options_.primary, app_, false, options_.compact,
                                                                 false, nullptr, 0.0, 20.0, options_.verify);
-        addChildViewController(keypad);
-        auto keypadView = keypad->viewShared();
-        keypadView->setFrame(area->bounds());
-        keypadView->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                        platform::AutoresizingMask::flexibleHeight);
-        area->addSubview(keypadView);
-        keypad->didMoveToParentViewController(this);
-        keypad->setKeypadDelegate(this);
-        keypad->setDelegate(this);
+        CompleteKeypadViewController::embed(keypad, *this, area.get(), this, this);
     }
 
     void keypadWillOpen() override { log_.push_back(options_.name + " willOpen"); }

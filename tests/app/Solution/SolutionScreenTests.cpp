@@ -22,6 +22,7 @@
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/RecordingSplitScreen.hpp"
+#include "support/ScriptedPages.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <gmock/gmock.h>
@@ -94,13 +95,7 @@ protected:
         return screen->webview() && !page().loads().empty() && page().isQuiet() && !page().isLoading();
     }
     const std::vector<std::string>& calls() { return page().calls(); }
-    std::vector<std::string> callsStartingWith(const std::string& prefix) {
-        std::vector<std::string> found;
-        for (const auto& call : calls()) {
-            if (call.rfind(prefix, 0) == 0) found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<std::string> callsStartingWith(const std::string& prefix) { return testsupport::callsStartingWith(page(), prefix); }
     // The page plays its part: it loads, then reports stepsReady; the screen answers.
     void renderSteps() {
         ASSERT_TRUE(platform::uitest::pumpUntil([&] { return pageLoaded(); })) << "the page never loaded";
@@ -110,11 +105,7 @@ protected:
     }
     // The page navigates to `url`; waits until the screen decided it.
     std::optional<platform::web::NavigationDecision> navigate(const std::string& url) {
-        const std::size_t before = page().navigations().size();
-        page().navigate(url);
-        platform::uitest::pumpUntil(
-            [&] { return page().navigations().size() > before && page().navigations().back().decision.has_value(); });
-        return page().navigations().size() > before ? page().navigations().back().decision : std::nullopt;
+        return testsupport::navigateAndDecide(page(), url);
     }
     std::vector<std::string> logInfos() {
         std::vector<std::string> infos;

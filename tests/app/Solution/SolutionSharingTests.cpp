@@ -7,6 +7,7 @@
 #include "Classes/Solution/FullPageScreenshot.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/Solution/StepsFetchingStrategy.hpp"
+#include "Classes/Utils/WebSolverLinks.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Device.hpp"
@@ -136,8 +137,8 @@ TEST_F(SolutionSharingTest, WithoutPageSnapshotsTheSheetHoldsOnlyTheLink) {
         std::string link;
     };
     const std::vector<Case> cases = {
-        {"x^2+1/2", "https://www.norvalix.com/solver/step-by-step/x%5E2%2B1/2?or=ios"},
-        {"a&b", "https://www.norvalix.com/solver/step-by-step/a%26b?or=ios"},
+        {"x^2+1/2", norvalix::webSolverSiteAddress() + "/solver/step-by-step/x%5E2%2B1/2?or=ios"},
+        {"a&b", norvalix::webSolverSiteAddress() + "/solver/step-by-step/a%26b?or=ios"},
     };
     for (const auto& c : cases) {
         showRendered(c.expression);

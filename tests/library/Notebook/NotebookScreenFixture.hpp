@@ -23,6 +23,7 @@
 
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
+#include "support/ScriptedPages.hpp"
 #include "support/ServiceStandIn.hpp"
 #include "support/TempDirectory.hpp"
 
@@ -119,20 +120,10 @@ protected:
     ScriptedPageEngine& page() { return *ScriptedPageEngine::of(*screen->webView); }
     bool pageLoaded() { return screen->webView && !page().loads().empty() && page().isQuiet() && !page().isLoading(); }
     const std::vector<std::string>& calls() { return page().calls(); }
-    std::vector<std::string> callsStartingWith(const std::string& prefix) {
-        std::vector<std::string> found;
-        for (const auto& call : calls()) {
-            if (call.rfind(prefix, 0) == 0) found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<std::string> callsStartingWith(const std::string& prefix) { return testsupport::callsStartingWith(page(), prefix); }
     // The page navigates to `url`; waits until the screen decided it.
     std::optional<platform::web::NavigationDecision> navigate(const std::string& url) {
-        const std::size_t before = page().navigations().size();
-        page().navigate(url);
-        platform::uitest::pumpUntil(
-            [&] { return page().navigations().size() > before && page().navigations().back().decision.has_value(); });
-        return page().navigations().size() > before ? page().navigations().back().decision : std::nullopt;
+        return testsupport::navigateAndDecide(page(), url);
     }
     // The page reports that it is ready; the screen draws what it has.
     void ready() {

@@ -5,10 +5,13 @@
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/View.hpp"
+#include "platform/ui/ViewController.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,6 +137,24 @@ TEST(ImageWithInsetsTest, GivesNothingWhenTheInsetsLeaveNoCanvas) {
     EXPECT_FALSE(norvalix::imageWithInsets(*source, {-3, 0, 0, 0}).has_value());
 }
 
+TEST(TemplateImageTest, PaintsTheTintWithEachPixelsCoverageAndKeepsScaleAndOrientation) {
+    // Opaque black, half-covered white, and nothing: only the coverage counts, not the colour.
+    const std::vector<std::uint32_t> pixels = {0xff000000, platform::premultipliedARGB(platform::Color::rgba(1, 1, 1, 0.5)),
+                                               0x00000000};
+    auto source = platform::Image::fromPixels(3, 1, pixels, 2, platform::ImageOrientation::upMirrored);
+    ASSERT_TRUE(source.has_value());
+
+    const platform::Image tinted = norvalix::templateImage(*source, halfBlue);
+
+    EXPECT_EQ(tinted.pixelWidth(), 3);
+    EXPECT_EQ(tinted.pixelHeight(), 1);
+    EXPECT_DOUBLE_EQ(tinted.scale(), 2);
+    EXPECT_EQ(tinted.orientation(), platform::ImageOrientation::upMirrored);
+    expectNear(tinted.pixel(0, 0), halfBlue);
+    expectNear(tinted.pixel(1, 0), platform::Color::rgba(0, 0, 1, 0.25));
+    EXPECT_DOUBLE_EQ(tinted.pixel(2, 0).alpha, 0);
+}
+
 TEST(FontTraitsTest, GivesExactlyTheTraitsAsked) {
     using platform::FontTraits;
     struct Case {
@@ -212,6 +233,41 @@ TEST(ViewLayerPropertiesTest, BorderWidthAndColourReadAndWriteTheLayer) {
     norvalix::setBorderColor(view, std::nullopt);
     EXPECT_EQ(view.layer().borderColor(), std::nullopt);
     EXPECT_EQ(norvalix::borderColor(view), std::nullopt);
+}
+
+// Records the parent it was told it moved to.
+class MovingChild : public platform::ViewController {
+public:
+    void didMoveToParentViewController(platform::ViewController* parent) override { movedTo.push_back(parent); }
+    std::vector<platform::ViewController*> movedTo;
+};
+
+TEST(EmbedChildViewControllerTest, TheChildsViewFillsTheAreaAndFollowsItsSize) {
+    platform::ViewController parent;
+    auto area = std::make_shared<platform::View>(platform::Rect{10, 300, 320, 216});
+    parent.view()->addSubview(area);
+    auto child = std::make_shared<MovingChild>();
+
+    norvalix::embedChildViewController(parent, child, area.get());
+
+    EXPECT_EQ(child->parentViewController(), &parent);
+    ASSERT_EQ(parent.childViewControllers().size(), 1u);
+    EXPECT_EQ(child->movedTo, std::vector<platform::ViewController*>{&parent}) << "told once, after its view is placed";
+    ASSERT_EQ(child->view()->superview(), area.get());
+    EXPECT_EQ(child->view()->frame(), (platform::Rect{0, 0, 320, 216})) << "the area's bounds, not its frame";
+    area->setFrame({10, 250, 480, 266});
+    EXPECT_EQ(child->view()->frame(), (platform::Rect{0, 0, 480, 266}));
+}
+
+TEST(EmbedChildViewControllerTest, WithoutAnAreaTheChildIsAddedButItsViewIsNotPlaced) {
+    platform::ViewController parent;
+    auto child = std::make_shared<MovingChild>();
+
+    norvalix::embedChildViewController(parent, child, nullptr);
+
+    EXPECT_EQ(child->parentViewController(), &parent);
+    EXPECT_EQ(child->movedTo, std::vector<platform::ViewController*>{&parent});
+    EXPECT_EQ(child->viewIfLoaded(), nullptr) << "nothing asked for the child's view";
 }
 
 }  // namespace

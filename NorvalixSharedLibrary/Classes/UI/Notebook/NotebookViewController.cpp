@@ -237,24 +237,30 @@ void NotebookViewController::reloadNotebookOnlyOnMainThread(bool onlyIfCountDiff
     else reloadNotebookNormalNotes(onlyIfCountDiffers);
 }
 
-void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) {
+std::optional<std::unique_lock<std::mutex>> NotebookViewController::beginReload() {
     if (reloading_) {
         platform::consolePrint("Already reloading notebook - skip 1");
-        return;
+        return std::nullopt;
     }
     std::unique_lock guard(lock_);
     if (reloading_) {
         platform::consolePrint("Already reloading notebook - skip 2");
-        return;
+        return std::nullopt;
     }
     reloading_ = true;
     refreshEditModeControls();
     setHidden(noFilterResultsView.get(), true);
     setHidden(emptyNotebookView.get(), true);
+    return guard;
+}
+
+void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) {
+    auto guard = beginReload();
+    if (!guard) return;
 
     const auto finish = [this, &guard] {
         reloading_ = false;
-        guard.unlock();
+        guard->unlock();
     };
 
     if (!application_.userAccountModel().isLoggedIn()) {
@@ -517,19 +523,8 @@ void NotebookViewController::editTags(const std::string& url) {
 // ---- The shared-list preview -----------------------------------------------------------------
 
 void NotebookViewController::reloadNotebookListPreview(const std::string& listID) {
-    if (reloading_) {
-        platform::consolePrint("Already reloading notebook - skip 1");
-        return;
-    }
-    std::unique_lock guard(lock_);
-    if (reloading_) {
-        platform::consolePrint("Already reloading notebook - skip 2");
-        return;
-    }
-    reloading_ = true;
-    refreshEditModeControls();
-    setHidden(noFilterResultsView.get(), true);
-    setHidden(emptyNotebookView.get(), true);
+    auto guard = beginReload();
+    if (!guard) return;
     setHidden(toolboxContainer.get(), true);
     setHidden(webView.get(), false);
     setHidden(loginFirstNotebookView.get(), true);

@@ -183,6 +183,10 @@ private:
     void setupTopButton();
     void reloadNotebookOnlyOnMainThread(bool onlyIfCountDiffers);
     void reloadNotebookNormalNotes(bool onlyIfCountDiffers);
+    // The start of either reload: nothing (said on the console) while another reload runs;
+    // else the held lock, with the reload marked as running and the empty and no-results views
+    // hidden. Whoever takes it clears the mark when done.
+    std::optional<std::unique_lock<std::mutex>> beginReload();
     void reloadNotebookOnlyIfCountDiffers();
     void loadNotes();
     void handlePreviewReply(bool success, bool emptyReply, const std::optional<std::vector<nlohmann::json>>& notes,

@@ -12,16 +12,14 @@
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Renderer.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/RecordingNetworking.hpp"
+#include "support/ScreenFixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +40,9 @@ struct Note {
     std::optional<std::string> remoteID;  // the problem when none is given
 };
 
-class NoteEditorsFixture : public ::testing::Test {
+class NoteEditorsFixture : public testsupport::ScreenFixture<> {
 protected:
-    NoteEditorsFixture() {
+    NoteEditorsFixture() : ScreenFixture("norvalix-notebook-pictures") {
         app.setNetworking(&networking);
         observer = platform::NotificationCenter::defaultCenter().addObserver(
             "UserUpdatedNote", [this](const platform::Notification&) { ++userUpdatedNotes; });
@@ -109,33 +107,11 @@ protected:
     bool isShown(const platform::ViewController* screen) const {
         return !navigation->viewControllers().empty() && navigation->viewControllers().back().get() == screen;
     }
-    std::vector<std::string> toasts() {
-        std::vector<std::string> messages;
-        for (const auto& toast : platform::uitest::currentToasts(ui.window())) messages.push_back(toast.message);
-        return messages;
-    }
     std::vector<std::string> toastsOnNavigation() {
         std::vector<std::string> messages;
         for (const auto& toast : platform::ToastCenter::shared().toastsOn(navigation->viewIfLoaded())) messages.push_back(toast.message);
         return messages;
     }
-    platform::AlertController* alert() { return platform::uitest::currentAlert(ui.window()); }
-    // Draws the window into a PNG under the test output folder; returns its path.
-    std::string picture(const std::string& name) {
-        ui.pump();
-        auto image = platform::snapshot(ui.window(), 2);
-        EXPECT_TRUE(image.has_value());
-        std::filesystem::path folder = std::filesystem::temp_directory_path() / "norvalix-notebook-pictures";
-        if (const char* chosen = std::getenv("NORVALIX_PICTURES")) folder = chosen;
-        std::filesystem::create_directories(folder);
-        std::string path = (folder / (name + ".png")).string();
-        if (image) {
-            EXPECT_TRUE(platform::writePNG(*image, path));
-        }
-        return path;
-    }
-
-    platform::uitest::UITestEnvironment ui;
     testsupport::FakeApplication app;
     testsupport::RecordingNetworking networking;
     std::shared_ptr<platform::ViewController> notebook;

@@ -12,13 +12,11 @@
 #include "Classes/Utils/Localization.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
-#include "platform/ui/Renderer.hpp"
 #include "platform/ui/testing/UITesting.hpp"
+#include "support/ScreenFixture.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +34,9 @@ public:
     int stops = 0;
 };
 
-class SettingsScreenFixture : public networkingtests::NetworkingFixture {
+class SettingsScreenFixture : public testsupport::ScreenFixture<networkingtests::NetworkingFixture> {
 protected:
-    SettingsScreenFixture() {
+    SettingsScreenFixture() : ScreenFixture("norvalix-settings-pictures") {
         app.setUserAccountModel(&model);
         app.setNotebookSynchronizationJob(&job);
         app.setDataController(&store);
@@ -76,7 +74,6 @@ protected:
             [&] { return alert() != nullptr || !platform::uitest::currentToasts(ui.window()).empty(); },
             std::chrono::seconds(10));
     }
-    platform::AlertController* alert() { return platform::uitest::currentAlert(ui.window()); }
     std::optional<std::string> alertMessage() {
         auto* shown = alert();
         return shown ? shown->message() : std::nullopt;
@@ -84,11 +81,6 @@ protected:
     bool isFailureAlert() {
         auto* shown = alert();
         return shown && shown->title() == std::optional<std::string>(text("COMMON_ALERT"));
-    }
-    std::vector<std::string> toasts() {
-        std::vector<std::string> messages;
-        for (const auto& toast : platform::uitest::currentToasts(ui.window())) messages.push_back(toast.message);
-        return messages;
     }
     bool answer(const std::string& title) {
         bool answered = platform::uitest::answerAlert(ui.window(), title);
@@ -112,22 +104,6 @@ protected:
     bool waitForRequestTo(const std::string& path, std::size_t count = 1) {
         return platform::uitest::pumpUntil([&] { return apiStandIn.requestCount(path) >= count; }, std::chrono::seconds(10));
     }
-    // Draws the window into a PNG under the build's test output folder; returns its path.
-    std::string picture(const std::string& name) {
-        ui.pump();
-        auto image = platform::snapshot(ui.window(), 2);
-        EXPECT_TRUE(image.has_value());
-        std::filesystem::path folder = std::filesystem::temp_directory_path() / "norvalix-settings-pictures";
-        if (const char* chosen = std::getenv("NORVALIX_PICTURES")) folder = chosen;
-        std::filesystem::create_directories(folder);
-        std::string path = (folder / (name + ".png")).string();
-        if (image) {
-            EXPECT_TRUE(platform::writePNG(*image, path));
-        }
-        return path;
-    }
-
-    platform::uitest::UITestEnvironment ui;
     IdleJob job;
     norvalix::DataController store{app};
     norvalix::UserAccountModel model{app};
