@@ -60,16 +60,20 @@ TEST_F(BaseSettingsTest, EachScreenSendsOneOpeningEventWithItsNameAndNoneWhenSho
         navigation->popToRootViewControllerAnimated(false);
         ui.pump();
     }
-    // The event reaches the service with its fields.
+    // The event reaches the service with its fields (the screens' events travel apart, so they
+    // may arrive in any order).
     ASSERT_TRUE(waitForRequestTo("/detailedLog", 5));
-    auto events = requestsTo("/detailedLog");
-    EXPECT_EQ(events.front().formValue("type"), std::optional<std::string>("General"));
-    EXPECT_EQ(events.front().formValue("info1"), std::optional<std::string>("OpenSettingsPage"));
-    EXPECT_EQ(events.front().formValue("info2"), std::optional<std::string>("AccountDetails"));
-    EXPECT_EQ(events.front().formValue("query"), std::optional<std::string>(""));
-    EXPECT_EQ(events.front().formValue("responseTimeMs"), std::optional<std::string>("0"));
-    EXPECT_EQ(events.front().formValue("offline"), std::nullopt);
-    EXPECT_EQ(events.front().formValue("cached"), std::nullopt);
+    const auto events = requestsTo("/detailedLog");
+    const auto event = std::find_if(events.begin(), events.end(), [](const auto& request) {
+        return request.formValue("info2") == std::optional<std::string>("AccountDetails");
+    });
+    ASSERT_NE(event, events.end());
+    EXPECT_EQ(event->formValue("type"), std::optional<std::string>("General"));
+    EXPECT_EQ(event->formValue("info1"), std::optional<std::string>("OpenSettingsPage"));
+    EXPECT_EQ(event->formValue("query"), std::optional<std::string>(""));
+    EXPECT_EQ(event->formValue("responseTimeMs"), std::optional<std::string>("0"));
+    EXPECT_EQ(event->formValue("offline"), std::nullopt);
+    EXPECT_EQ(event->formValue("cached"), std::nullopt);
 }
 
 TEST_F(BaseSettingsTest, ComingBackFromAPushedScreenRefreshesWhatIsShown) {
