@@ -77,20 +77,26 @@ void NavigationBar::layoutSubviews() {
         title->setCenter(Point{b.midX(), b.midY()});
         (void)s;
     }
+    // The left items start at the leading edge and the right items at the trailing one: a
+    // right-to-left bar mirrors them.
+    const bool rtl = effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft;
+    auto place = [&](View& v, double fromLeft) {
+        Size s = v.frame().size;
+        double x = rtl ? b.width() - fromLeft - s.width : fromLeft;
+        v.setFrame(Rect{x, (b.height() - s.height) / 2, s.width, s.height});
+    };
     double x = 8;
     for (auto& item : top->leftBarButtonItems()) {
         if (auto v = item->customView()) {
-            Size s = v->frame().size;
-            v->setFrame(Rect{x, (b.height() - s.height) / 2, s.width, s.height});
-            x += s.width + 8;
+            place(*v, x);
+            x += v->frame().width() + 8;
         }
     }
     double right = b.width() - 8;
     for (auto& item : top->rightBarButtonItems()) {
         if (auto v = item->customView()) {
-            Size s = v->frame().size;
-            right -= s.width;
-            v->setFrame(Rect{right, (b.height() - s.height) / 2, s.width, s.height});
+            right -= v->frame().width();
+            place(*v, right);
             right -= 8;
         }
     }

@@ -64,11 +64,11 @@ public:
     NavigationItem* topItem() const;
     NavigationItem* backItem() const;
     const std::vector<NavigationItem*>& items() const { return items_; }
-    // What the bar shows on the left when the top item has no left item: the back button's
-    // title (the item below's back item title, else its title, else "Back"), or none.
+    // What the bar shows on its leading side when the top item has no left item: the back
+    // button's title (the item below's back item title, else its title, else "Back"), or none.
     std::optional<std::string> backButtonTitle() const;
 
-    // Shows the top item's title view and the custom views of its bar items as subviews.
+    // Shows the title view and the items' custom views as subviews, left items at the leading edge.
     void layoutSubviews() override;
 
 private:

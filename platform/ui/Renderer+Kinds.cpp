@@ -252,17 +252,28 @@ void drawItem(const BarButtonItem& item, Canvas& canvas, const Rect& rect, const
     drawLine(canvas, item.title(), itemFont(item, false), color, rect, TextAlignment::center);
 }
 
-// Lays `items` out from `start` towards `direction` (+1 rightwards, -1 leftwards) in a bar of
-// `height`, drawing those that are not custom views (the bar places those as subviews). Returns
-// where the row ends.
+// How a bar turns the places it lays out from its leading edge (as if left to right) into its
+// own coordinates: mirrored across its bounds when it lays out right to left.
+struct BarMirror {
+    bool rtl;
+    Rect bounds;
+    double x(double leadingX) const { return rtl ? bounds.minX() + bounds.maxX() - leadingX : leadingX; }
+    Rect operator()(const Rect& r) const { return rtl ? Rect{x(r.maxX()), r.minY(), r.width(), r.height()} : r; }
+    Point operator()(Point p) const { return {x(p.x), p.y}; }
+};
+
+// Lays `items` out from `start` towards `direction` (+1 away from the leading edge, -1 towards
+// it) in a bar of `height`, drawing those that are not custom views (the bar places those as
+// subviews). Places are measured from the leading edge and drawn through `mirror`. Returns where
+// the row ends.
 double drawItemRow(const std::vector<std::shared_ptr<BarButtonItem>>& items, Canvas& canvas, double start,
-                   int direction, double height, const Color& tint, double limit) {
+                   int direction, double height, const Color& tint, double limit, const BarMirror& mirror) {
     double x = start;
     for (const auto& item : items) {
         double w = itemWidth(*item);
         Rect slot{direction > 0 ? x : x - w, 0, w, height};
         if (direction > 0 ? slot.maxX() > limit : slot.minX() < limit) break;
-        if (!item->customView()) drawItem(*item, canvas, slot, tint);
+        if (!item->customView()) drawItem(*item, canvas, mirror(slot), tint);
         x += direction * (w + 8);
     }
     return x;
@@ -517,7 +528,8 @@ void drawPageControl(const PageControl& control, Canvas& canvas) {
     }
 }
 
-// Items from left to right; flexible spaces share what the others leave.
+// Items from the leading edge on (right to left in a right-to-left bar); flexible spaces share
+// what the others leave.
 void drawToolbar(const Toolbar& bar, Canvas& canvas) {
     Rect b = bar.bounds();
     drawBarBackground(canvas, b, nullptr, bar.barTintColor(), nullptr, Hairline::top);
@@ -538,9 +550,10 @@ void drawToolbar(const Toolbar& bar, Canvas& canvas) {
     double x = b.minX() + margin;
     Color tint = bar.tintColor();
     double height = std::min(b.height(), 44.0);
+    BarMirror mirror{rightToLeft(bar), b};
     for (const auto& item : items) {
         double w = item->systemItem() == BarButtonSystemItem::flexibleSpace ? share : itemWidth(*item);
-        Rect slot{x, b.minY(), w, height};
+        Rect slot = mirror(Rect{x, b.minY(), w, height});
         if (auto custom = item->customView()) {
             if (custom->superview() != &bar) {
                 Size s = custom->bounds().size;
@@ -572,6 +585,9 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     if (!top) return;
     Color tint = bar.tintColor();
     double h = b.height();
+    // Laid out as if left to right, from the leading edge ("left": the left items and the back
+    // button) to the trailing one, and mirrored in a right-to-left bar.
+    const BarMirror mirror{rightToLeft(bar), b};
     double left = b.minX() + 8, right = b.maxX() - 8;
     // The bar lays the custom views of its items out first, from each side.
     for (const auto& item : top->leftBarButtonItems()) {
@@ -580,9 +596,9 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     for (const auto& item : top->rightBarButtonItems()) {
         if (auto v = item->customView()) right -= v->frame().width() + 8;
     }
-    right = drawItemRow(top->rightBarButtonItems(), canvas, right, -1, h, tint, b.minX() + b.width() / 3);
+    right = drawItemRow(top->rightBarButtonItems(), canvas, right, -1, h, tint, b.minX() + b.width() / 3, mirror);
     if (!top->leftBarButtonItems().empty()) {
-        left = drawItemRow(top->leftBarButtonItems(), canvas, left, +1, h, tint, right);
+        left = drawItemRow(top->leftBarButtonItems(), canvas, left, +1, h, tint, right, mirror);
     }
     const bool hasTitle = !top->titleView() && top->title() && !top->title()->empty();
     const TitleTextAttributes& attributes = bar.titleTextAttributes();
@@ -590,7 +606,8 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     double w = hasTitle ? textWidth(*top->title(), font) : 0;
     if (top->leftBarButtonItems().empty()) {
         if (auto back = bar.backButtonTitle()) {
-            drawChevron(canvas, Point{left + 6, b.midY()}, 20, tint, 3, Pointing::left);
+            drawChevron(canvas, mirror(Point{left + 6, b.midY()}), 20, tint, 3,
+                        mirror.rtl ? Pointing::right : Pointing::left);
             // The back title gives way to a centred title: the previous screen's title when it
             // fits beside it, else "Back", else the chevron alone.
             Font backFont = Font::systemFont(17);
@@ -601,7 +618,7 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
             if (textWidth(text, backFont) > room) text = "Back";
             if (textWidth(text, backFont) > room) text.clear();
             double backWidth = text.empty() ? 0 : textWidth(text, backFont);
-            if (!text.empty()) drawLine(canvas, text, backFont, tint, Rect{start, 0, backWidth, h});
+            if (!text.empty()) drawLine(canvas, text, backFont, tint, mirror(Rect{start, 0, backWidth, h}));
             left = start + backWidth + 8;
         }
     }
@@ -613,7 +630,7 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     double x = b.midX() - w / 2;
     if (x < left + 4) x = left + 4;
     if (x + w > right - 4) x = right - 4 - w;
-    drawLine(canvas, *top->title(), font, color, Rect{x, 0, w, h}, TextAlignment::center);
+    drawLine(canvas, *top->title(), font, color, mirror(Rect{x, 0, w, h}), TextAlignment::center);
 }
 
 void drawTabBar(const TabBar& bar, Canvas& canvas) {
@@ -649,7 +666,9 @@ void drawTabBar(const TabBar& bar, Canvas& canvas) {
             Font badgeFont = Font::systemFont(13);
             double w = badge->empty() ? 10 : std::max(18.0, textWidth(*badge, badgeFont) + 10);
             double h = badge->empty() ? 10 : 18;
+            // At the image's top trailing corner.
             Rect pill{image ? imageRect.maxX() - 6 : f.midX() + 8, f.minY() + 2, w, h};
+            if (rightToLeft(bar)) pill.origin.x = (image ? imageRect.minX() + 6 : f.midX() - 8) - w;
             fill(canvas, Path::roundedRect(pill, h / 2), kBadge);
             drawLine(canvas, *badge, badgeFont, Color::white(1), pill, TextAlignment::center);
         }

@@ -27,13 +27,16 @@ Rect TabBar::itemFrame(std::size_t index) const {
     if (count == 0 || index >= count) return {};
     double w = bounds().size.width;
     double h = std::min(bounds().size.height, TabBarController::barHeight);
+    // A right-to-left bar puts the first item at the right.
+    double slot = effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft ? double(count - 1 - index)
+                                                                                           : double(index);
     if (itemWidth_ > 0) {
         double total = itemWidth_ * double(count);
         double x0 = (w - total) / 2;
-        return {x0 + itemWidth_ * double(index), 0, itemWidth_, h};
+        return {x0 + itemWidth_ * slot, 0, itemWidth_, h};
     }
     double share = w / double(count);
-    return {share * double(index), 0, share, h};
+    return {share * slot, 0, share, h};
 }
 
 TabBarController::TabBarController() {

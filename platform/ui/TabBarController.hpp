@@ -44,8 +44,8 @@ public:
     void setBackgroundImage(std::shared_ptr<const Image> image) { background_ = std::move(image); changed(); }
     std::shared_ptr<const Image> shadowImage() const { return shadow_; }
     void setShadowImage(std::shared_ptr<const Image> image) { shadow_ = std::move(image); changed(); }
-    // The frame of item `index` in the bar: equal shares of the width, or itemWidth wide and
-    // centred when an item width is set.
+    // The frame of item `index` in the bar, from its leading edge: equal shares of the width, or
+    // itemWidth wide and centred when an item width is set.
     Rect itemFrame(std::size_t index) const;
 
 private:

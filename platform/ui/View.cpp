@@ -473,6 +473,11 @@ Axis axisOf(LayoutAttribute a) {
     }
 }
 
+bool isDirectional(LayoutAttribute attribute) {
+    return attribute == LayoutAttribute::leading || attribute == LayoutAttribute::trailing ||
+           attribute == LayoutAttribute::leadingMargin || attribute == LayoutAttribute::trailingMargin;
+}
+
 // The edge kinds the resolver works with, once leading and trailing are turned into left and right.
 enum class Edge { minimum, maximum, center, size };
 
@@ -588,20 +593,27 @@ void View::applyEdgePins() {
         View* sub = nullptr;
         LayoutAttribute subAttribute, superAttribute;
         double value;
+        // Leading and trailing measure from the right in a right-to-left layout: a constant
+        // that moves an edge towards the trailing side moves it leftwards there.
+        double constant = c->constant();
+        if ((isDirectional(c->firstAttribute()) || isDirectional(c->secondAttribute())) &&
+            effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft) {
+            constant = -constant;
+        }
         if (a->superview_ == this && b == this) {
             sub = a;
             subAttribute = c->firstAttribute();
             superAttribute = c->secondAttribute();
             auto sv = superviewValue(*this, superAttribute);
             if (!sv) continue;
-            value = sv->value * c->multiplier() + c->constant();
+            value = sv->value * c->multiplier() + constant;
         } else if (b->superview_ == this && a == this) {
             sub = b;
             subAttribute = c->secondAttribute();
             superAttribute = c->firstAttribute();
             auto sv = superviewValue(*this, superAttribute);
             if (!sv || c->multiplier() == 0) continue;
-            value = (sv->value - c->constant()) / c->multiplier();
+            value = (sv->value - constant) / c->multiplier();
         } else {
             continue;
         }

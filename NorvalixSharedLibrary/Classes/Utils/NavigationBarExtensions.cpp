@@ -71,7 +71,14 @@ void setupNavigationControllerHeader(platform::ViewController& receiver) {
     styleBar(receiver, *navigation, colorFrom(mainBarColor), platform::Color::white(1));
     if (navigation->viewControllers().size() < 2) return;
     auto& item = receiver.navigationItem();
-    item.setLeftBarButtonItem(makeLeftButton(receiver, "BackBtn"));
+    auto back = makeLeftButton(receiver, "BackBtn");
+    // A right-to-left bar puts the button on the right, so its arrow points right.
+    if (back->image() && navigation->navigationBar().effectiveUserInterfaceLayoutDirection() ==
+                             platform::LayoutDirection::rightToLeft) {
+        back->setImage(std::make_shared<const platform::Image>(
+            back->image()->withOrientation(platform::ImageOrientation::upMirrored)));
+    }
+    item.setLeftBarButtonItem(back);
     item.setHidesBackButton(true);
 }
 

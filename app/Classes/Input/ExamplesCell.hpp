@@ -2,7 +2,8 @@
 // A row of the input screen's examples list: a typeset picture of the example and its Go button.
 // From the nib "ExamplesCell", or "ExamplesCellMatrix" for a matrix example (a taller picture).
 // When the example has no picture in the bundle the row shows the example's LaTeX in
-// `exampleLabel` instead.
+// `exampleLabel` instead. The example is on the leading side and Go on the trailing side, so a
+// right-to-left row has Go at the left and its text against the right edge.
 //
 // Thread: main queue only.
 #include "platform/ui/Button.hpp"
@@ -34,6 +35,9 @@ public:
 
     void setOutlets(std::shared_ptr<platform::ImageView> exampleImage, std::shared_ptr<platform::Button> goButton,
                     std::shared_ptr<platform::Label> exampleLabel);
+
+    // Aligns the example's text to the row's leading edge.
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::ImageView> exampleImage_;

@@ -3,6 +3,7 @@
 #include "Classes/Utils/NavigationBarExtensions.hpp"
 
 #include "platform/graphics/Image.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
@@ -143,6 +144,36 @@ TEST_F(NavigationBarExtensionsTest, APushedScreenGetsALeftButtonThatPopsIt) {
         ASSERT_EQ(navigation_->viewControllers().size(), 1u);
         EXPECT_EQ(navigation_->topViewController(), root_.get());
     }
+}
+
+// In a right-to-left bar the left button sits on the right: the back arrow turns round to point
+// there, the close cross stays as it is.
+TEST_F(NavigationBarExtensionsTest, TheBackArrowTurnsRoundInARightToLeftBar) {
+    struct Case {
+        const Look& look;
+        platform::LayoutDirection direction;
+        platform::ImageOrientation orientation;
+    };
+    const Case cases[] = {
+        {looks[0], platform::LayoutDirection::leftToRight, platform::ImageOrientation::up},
+        {looks[0], platform::LayoutDirection::rightToLeft, platform::ImageOrientation::upMirrored},
+        {looks[1], platform::LayoutDirection::rightToLeft, platform::ImageOrientation::up},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.look.name) + (c.direction == platform::LayoutDirection::rightToLeft ? " rtl" : " ltr"));
+        platform::Application::shared().setUserInterfaceLayoutDirection(c.direction);
+        auto screen = std::make_shared<platform::ViewController>();
+        navigation_->pushViewController(screen, false);
+        c.look.setup(*screen);
+        auto left = screen->navigationItem().leftBarButtonItem();
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(left->image(), nullptr);
+        EXPECT_EQ(left->image()->orientation(), c.orientation);
+        EXPECT_TRUE(left->image()->sharesPixelsWith(*bundleImage(c.look.image)) ||
+                    left->image()->argb() == bundleImage(c.look.image)->argb());
+        navigation_->popToRootViewControllerAnimated(false);
+    }
+    platform::Application::shared().setUserInterfaceLayoutDirection(platform::LayoutDirection::leftToRight);
 }
 
 TEST_F(NavigationBarExtensionsTest, OutsideANavigationControllerNothingChanges) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 using M = AutoresizingMask;
 using uitests::RectNear;
@@ -107,6 +109,40 @@ TEST_F(EdgePins, LeadingFollowsTheLayoutDirection) {
     parent->layoutIfNeeded();
     // Right to left, the leading edge is the right one: the child's right sits on the margin.
     EXPECT_EQ(child->frame(), (Rect{320 - 16 - 30, 2, 30, 40}));
+}
+
+// A constant on a leading or trailing pin counts towards the trailing side, which is leftwards in
+// a right-to-left layout: an inset stays an inset in both directions.
+TEST_F(EdgePins, LeadingAndTrailingConstantsInsetTheChildInBothDirections) {
+    struct Case {
+        SemanticContentAttribute direction;
+        bool parentFirst;  // the parent is the constraint's first item
+        Rect expected;
+    };
+    const Case cases[] = {
+        {SemanticContentAttribute::forceLeftToRight, false, {10, 2, 320 - 10 - 80, 40}},
+        {SemanticContentAttribute::forceRightToLeft, false, {80, 2, 320 - 10 - 80, 40}},
+        {SemanticContentAttribute::forceLeftToRight, true, {10, 2, 320 - 10 - 80, 40}},
+        {SemanticContentAttribute::forceRightToLeft, true, {80, 2, 320 - 10 - 80, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.direction)) + (c.parentFirst ? " parent first" : " child first"));
+        SetUp();
+        parent->setSemanticContentAttribute(c.direction);
+        child->setSemanticContentAttribute(c.direction);
+        if (c.parentFirst) {
+            LayoutConstraint::activate(
+                {LayoutConstraint::make(parent.get(), LayoutAttribute::leading, LayoutRelation::equal, child.get(),
+                                        LayoutAttribute::leading, 1, -10),
+                 LayoutConstraint::make(parent.get(), LayoutAttribute::trailingMargin, LayoutRelation::equal, child.get(),
+                                        LayoutAttribute::trailing, 1, 64)});
+        } else {
+            pin(LayoutAttribute::leading, LayoutAttribute::leading, 10);
+            pin(LayoutAttribute::trailing, LayoutAttribute::trailingMargin, -64);
+        }
+        parent->layoutIfNeeded();
+        EXPECT_EQ(child->frame(), c.expected);
+    }
 }
 
 TEST_F(EdgePins, InactiveUnequalAndLowerPriorityPinsDoNotMoveTheChild) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace renderertest {
@@ -44,6 +46,28 @@ inline std::optional<platform::Rect> inkBox(const platform::Image& image, const 
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             if (near(image.pixel(x, y), background, 0.15)) continue;
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return std::nullopt;
+    return platform::Rect{minX / s, minY / s, (maxX + 1 - minX) / s, (maxY + 1 - minY) / s};
+}
+
+// The bounds (in points) of the pixels inside `area` that are within `tolerance` of `colour`:
+// where an item drawn in a colour of its own lies, whatever is around it.
+inline std::optional<platform::Rect> inkOfColour(const platform::Image& image, const platform::Color& colour,
+                                                 const platform::Rect& area, double tolerance = 0.1) {
+    double s = image.scale();
+    int x0 = std::max(0, int(area.minX() * s)), y0 = std::max(0, int(area.minY() * s));
+    int x1 = std::min(image.pixelWidth(), int(std::ceil(area.maxX() * s)));
+    int y1 = std::min(image.pixelHeight(), int(std::ceil(area.maxY() * s)));
+    int minX = x1, minY = y1, maxX = -1, maxY = -1;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!near(image.pixel(x, y), colour, tolerance)) continue;
             minX = std::min(minX, x);
             minY = std::min(minY, y);
             maxX = std::max(maxX, x);
