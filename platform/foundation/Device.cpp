@@ -11,13 +11,12 @@ namespace {
 
 DeviceInfo systemDevice() {
     DeviceInfo info;
+    info.systemVersion = platformInterfaceVersion;
     utsname names{};
     if (::uname(&names) == 0) {
-        info.modelName = std::string(names.machine) + " " + names.sysname;
-        info.systemVersion = names.release;
+        info.modelName = std::string(names.machine) + " " + names.sysname + " " + names.release;
     } else {
         info.modelName = "Unknown";
-        info.systemVersion = "Unknown";
     }
     return info;
 }

@@ -112,6 +112,8 @@ UserInterfaceIdiom Application::userInterfaceIdiom() const {
     return deviceIdiom() == DeviceIdiom::pad ? UserInterfaceIdiom::pad : UserInterfaceIdiom::phone;
 }
 
+// The platform's version is this layer's interface version (`platformInterfaceVersion`), not the
+// kernel's release, unless a test sets another through the device description.
 std::string Application::systemVersion() const { return deviceSystemVersion(); }
 
 bool Application::isSystemVersionAtLeast(int major, int minor) const {

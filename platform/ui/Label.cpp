@@ -53,7 +53,16 @@ TextLayoutOptions Label::layoutOptions(double maxWidth, int lines) const {
     TextLayoutOptions options;
     options.width = maxWidth;
     options.numberOfLines = lines;
-    options.alignment = alignment_;
+    // Natural alignment is the label's leading edge, as the platform's labels take it: it follows
+    // the layout direction, not the text, so a number, a Latin name or a row of stars in a
+    // right-to-left screen lines up on the right with the Hebrew texts around it.
+    if (alignment_ == TextAlignment::natural) {
+        options.alignment = effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft
+                                ? TextAlignment::right
+                                : TextAlignment::left;
+    } else {
+        options.alignment = alignment_;
+    }
     options.truncation = lineBreakMode_ == LineBreakMode::byClipping ? TextTruncation::none : TextTruncation::tail;
     return options;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A label: a text in one font and colour, aligned, on one line or several, cut at the end or
 // wrapped. Its natural size comes from laying the text out with the graphics area's text
-// layout, so it measures the same in a test and on screen. Takes no touches by default.
+// layout, so it measures the same in a test and on screen. Natural alignment (the default) is
+// the leading edge of the label's layout direction: right in a right-to-left screen, whatever
+// the text. Takes no touches by default.
 //
 // Thread: main queue only.
 #include "platform/graphics/Color.hpp"

@@ -1,8 +1,24 @@
 #include "platform/ui/TableViewCell.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
+namespace {
+
+// The detail of the value1 style sits at the trailing edge of its half of the row, as on the
+// platform, in either layout direction; an alignment set on it explicitly is kept.
+class TrailingDetailLabel final : public Label {
+public:
+    void drawTextInRect(Canvas& canvas, Rect rect) const override {
+        if (textAlignment() != TextAlignment::natural) return Label::drawTextInRect(canvas, rect);
+        double width = std::min(rect.width(), std::ceil(sizeThatFits(rect.size).width));
+        bool rtl = effectiveUserInterfaceLayoutDirection() == LayoutDirection::rightToLeft;
+        Label::drawTextInRect(canvas, Rect{rtl ? rect.minX() : rect.maxX() - width, rect.minY(), width, rect.height()});
+    }
+};
+
+}  // namespace
 
 TableViewCell::TableViewCell() : TableViewCell(TableViewCellStyle::defaultStyle) {}
 
@@ -25,7 +41,8 @@ Label* TableViewCell::textLabel() {
 Label* TableViewCell::detailTextLabel() {
     if (style_ == TableViewCellStyle::defaultStyle) return nullptr;
     if (!detailLabel_) {
-        detailLabel_ = std::make_shared<Label>();
+        detailLabel_ = style_ == TableViewCellStyle::value1 ? std::make_shared<TrailingDetailLabel>()
+                                                            : std::make_shared<Label>();
         detailLabel_->setFont(Font::systemFont(style_ == TableViewCellStyle::subtitle ? 12 : 17));
         if (style_ == TableViewCellStyle::value1) detailLabel_->setTextColor(Color::white(0.56));
         contentView_->addSubview(detailLabel_);

@@ -1,6 +1,6 @@
 #pragma once
 // A row of a table: a content view holding the text label, the detail label and the image view
-// of the cell's style, an accessory (a standard kind or a view of its own), a selection style,
+// of the cell's style (the value1 detail drawn at the trailing edge of its half of the row), an accessory (a standard kind or a view of its own), a selection style,
 // and the reuse identifier the table recycles it under.
 //
 // Thread: main queue only.

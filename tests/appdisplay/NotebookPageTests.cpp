@@ -14,7 +14,9 @@
 #include "platform/desktop/WebKitPageEngine.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/Label.hpp"
 #include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Renderer.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/Window.hpp"
 #include "platform/web/PageEngine.hpp"
@@ -27,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -102,6 +107,32 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
                                       std::chrono::seconds(20)))
         << "the page reported ready and drew the notes";
 
+    // Outside a preview the shared-list panel (the list's name and "Import") stays closed: its
+    // height constraint holds, it is hidden, the page is not in preview, and the picture of the
+    // screen shows no import button along its bottom.
+    ASSERT_NE(screen->listTitleLabel, nullptr);
+    platform::View* panel = screen->listTitleLabel->superview();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(screen->listPanelBottomHeight->isActive());
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(screen->listTitleLabel->isHidden());
+    EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
+    screen->view()->layoutIfNeeded();
+    auto picture = platform::snapshot(*screen->view(), 1);
+    ASSERT_TRUE(picture.has_value());
+    if (const char* path = std::getenv("NORVALIX_SAMPLE_NOTEBOOK")) platform::writePNG(*picture, path);
+    const auto importRed = *platform::Color::fromHex("#dc3f59");
+    int importInk = 0;
+    for (int y = std::max(0, picture->pixelHeight() - 64); y < picture->pixelHeight(); ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            const platform::Color c = picture->pixel(x, y);
+            if (std::abs(c.red - importRed.red) < 0.05 && std::abs(c.green - importRed.green) < 0.05 &&
+                std::abs(c.blue - importRed.blue) < 0.05)
+                ++importInk;
+        }
+    }
+    EXPECT_EQ(importInk, 0) << "no import button at the bottom of the notebook";
+
     // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
     EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 2);
@@ -162,6 +193,14 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(handler.opened.size(), 1u);
     EXPECT_EQ(js("window.__ran === undefined"), true);
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
+    EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), true);
+
+    // The user's own notes drawn again leave the preview: stars and buttons are back.
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+                                                            false, false, false, false));
+    EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
+    EXPECT_NE(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
+    EXPECT_NE(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");
 }
 
 }  // namespace

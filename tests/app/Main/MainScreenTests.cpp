@@ -18,9 +18,13 @@
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Renderer.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace apptests {
 namespace {
@@ -121,6 +125,38 @@ TEST_F(MainScreenTest, TheTabBarOverhangsBothSidesAndSharesItsWidthAfterEveryLay
     check();
     turn(padLandscape);
     check();
+}
+
+// On the platform's own version (nothing set by the test) the gates pass, and the picture of the
+// bar shows the unselected tabs' icons in the app's colour, not in the platform's grey.
+TEST_F(MainScreenTest, OnThePlatformsOwnVersionTheUnselectedTabsAreDrawnInTheAppsColour) {
+    launchShell(Device::phone, phonePortrait);
+    const platform::TabBar& bar = mainScreen().tabBar();
+    const platform::Color tint = norvalix::colorFrom(MainScreen::tabSelectionColor);
+    EXPECT_EQ(bar.unselectedItemTintColor(), tint);
+    EXPECT_TRUE(bar.isTranslucent());
+
+    auto image = platform::snapshot(bar, 2);
+    ASSERT_TRUE(image.has_value());
+    if (const char* path = std::getenv("NORVALIX_SAMPLE_TAB_BAR")) platform::writePNG(*image, path);
+    const auto near = [](const platform::Color& a, const platform::Color& b) {
+        return std::abs(a.red - b.red) < 0.03 && std::abs(a.green - b.green) < 0.03 && std::abs(a.blue - b.blue) < 0.03;
+    };
+    const platform::Color grey = platform::Color::white(0.57);
+    for (std::size_t index = 1; index < bar.items().size(); ++index) {
+        SCOPED_TRACE(index);
+        const platform::Rect item = bar.itemFrame(index);
+        int inTint = 0, inGrey = 0;
+        for (int y = int(item.minY() * 2) + 2; y < int(item.maxY() * 2); ++y) {
+            for (int x = int(item.minX() * 2); x < int(item.maxX() * 2); ++x) {
+                const platform::Color c = image->pixel(x, y);
+                if (near(c, tint)) ++inTint;
+                if (near(c, grey)) ++inGrey;
+            }
+        }
+        EXPECT_GT(inTint, 40) << "the icon in the app's colour";
+        EXPECT_EQ(inGrey, 0) << "nothing in the platform's grey";
+    }
 }
 
 TEST_F(MainScreenTest, OlderSystemsGetAnOpaqueBarAndBelowTenNoUnselectedTint) {

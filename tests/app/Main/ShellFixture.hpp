@@ -23,6 +23,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace apptests {
 
@@ -56,10 +58,11 @@ protected:
         platform::resetDeviceInfoForTesting();
     }
 
-    // Launches the app on `device` (running `systemVersion`) with a screen of `size` points.
-    void launchShell(Device device, platform::Size size, const std::string& systemVersion = "16.4") {
+    // Launches the app on `device` (running `systemVersion`, by default the platform's own) with a
+    // screen of `size` points.
+    void launchShell(Device device, platform::Size size, const std::optional<std::string>& systemVersion = std::nullopt) {
         platform::DeviceInfo info = platform::currentDevice();
-        info.systemVersion = systemVersion;
+        if (systemVersion) info.systemVersion = *systemVersion;
         info.idiom = device == Device::pad ? platform::DeviceIdiom::pad : platform::DeviceIdiom::phone;
         platform::setDeviceInfoForTesting(info);
         platform::Screen::main().setBounds(platform::Rect{0, 0, size.width, size.height});

@@ -13,11 +13,13 @@ protected:
     void TearDown() override { platform::resetDeviceInfoForTesting(); }
 };
 
-TEST_F(DeviceTest, DefaultsDescribeTheRunningSystem) {
+// The platform is this layer: its version is the layer's interface version, while the model text
+// carries the machine and its kernel release for the mail and the cookie.
+TEST_F(DeviceTest, DefaultsAreTheLayersVersionAndTheRunningMachine) {
     utsname names{};
     ASSERT_EQ(::uname(&names), 0);
-    EXPECT_EQ(platform::deviceModelName(), std::string(names.machine) + " " + names.sysname);
-    EXPECT_EQ(platform::deviceSystemVersion(), names.release);
+    EXPECT_EQ(platform::deviceModelName(), std::string(names.machine) + " " + names.sysname + " " + names.release);
+    EXPECT_EQ(platform::deviceSystemVersion(), platform::platformInterfaceVersion);
     EXPECT_EQ(platform::deviceIdiom(), platform::DeviceIdiom::phone);
     EXPECT_FALSE(platform::deviceIsSimulator());
 }

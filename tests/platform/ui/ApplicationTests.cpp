@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(Versions, SystemVersions,
                                            VersionCase{"10", 10, 0, true}, VersionCase{"", 1, 0, false},
                                            VersionCase{"6.1.0-28-amd64", 6, 1, true}));
 
+// Nothing set by a test: the version is the layer's own, and the app's gates (10 and 11) pass.
+TEST(SystemVersion, ThePlatformsOwnVersionIsItsInterfacesAndPassesTheAppsGates) {
+    uitest::UITestEnvironment ui;
+    resetDeviceInfoForTesting();
+    const Application& app = Application::shared();
+    EXPECT_EQ(app.systemVersion(), platformInterfaceVersion);
+    EXPECT_TRUE(app.isSystemVersionAtLeast(10));
+    EXPECT_TRUE(app.isSystemVersionAtLeast(11));
+    EXPECT_TRUE(app.isSystemVersionAtLeast(11, 0));
+}
+
 TEST(LayoutDirection, HebrewTurnsTheAppRightToLeftAndAViewCanForceItsOwn) {
     uitest::UITestEnvironment ui;
     Application::shared().setLayoutDirectionForLanguage("he");

@@ -276,6 +276,29 @@ TEST_F(RendererScreen, TheTabBarShowsTheSelectedItemInTheTintAndTheOtherInGrey) 
     EXPECT_TRUE(near(at(image, second.midX(), second.minY() + 19), background)) << "inside the square's outline";
 }
 
+// A bar with an unselected tint draws the other items' images and titles in it, none in the grey.
+TEST_F(RendererScreen, TheUnselectedItemsAreDrawnInTheBarsUnselectedTint) {
+    TabBar& bar = tabs->tabBar();
+    const Color tint = *Color::fromHex("#07bdee");
+    bar.setUnselectedItemTintColor(tint);
+    Image image = render();
+    Rect frame = inWindow(bar);
+    Rect second = bar.itemFrame(1).offsetBy(frame.minX(), frame.minY());
+    int inTint = 0, inGrey = 0;
+    for (double y = second.minY() + 1; y < second.maxY(); y += 0.5) {
+        for (double x = second.minX(); x < second.maxX(); x += 0.5) {
+            Color c = at(image, x, y);
+            if (near(c, tint, 0.03)) ++inTint;
+            if (near(c, Color::white(0.57), 0.03)) ++inGrey;
+        }
+    }
+    EXPECT_GT(inTint, 100) << "the square's outline and \"Settings\"";
+    EXPECT_EQ(inGrey, 0);
+    // The selected item keeps the bar's tint.
+    Rect first = bar.itemFrame(0).offsetBy(frame.minX(), frame.minY());
+    EXPECT_TRUE(near(at(image, first.midX(), first.minY() + 19), systemTintColor(), 0.05));
+}
+
 TEST_F(RendererScreen, ATintedItemImageFollowsTheTintAndTheImageWhenEitherChanges) {
     TabBar& bar = tabs->tabBar();
     Rect frame = inWindow(bar);
