@@ -66,7 +66,7 @@ TEST(ExamplesCell, TheRowMirrorsRightToLeft) {
         const Rect go = cell->goButton()->convertRectTo(cell->goButton()->bounds(), cell.get());
         EXPECT_EQ(go, (Rect{rtl ? 16 : width - 16 - 56, (c.height - 32) / 2, 56, 32}));
         // The example: from 16 at the leading edge to 8 before Go.
-        const Rect example{rtl ? 16 + 56 + 8 : 16, 8, width - 32 - 56 - 8, c.height - 16};
+        const Rect example{rtl ? 16.0 + 56 + 8 : 16.0, 8, width - 32 - 56 - 8, c.height - 16};
         EXPECT_EQ(cell->exampleImage()->convertRectTo(cell->exampleImage()->bounds(), cell.get()), example);
         EXPECT_EQ(cell->exampleLabel()->convertRectTo(cell->exampleLabel()->bounds(), cell.get()), example);
         EXPECT_EQ(cell->exampleLabel()->textAlignment(),
