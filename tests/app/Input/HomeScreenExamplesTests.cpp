@@ -1,8 +1,10 @@
 // The input screen's topics, subjects and examples on the scripted page engine: the strip of
 // topic tabs (also in Spanish and right to left in Hebrew), the remembered selection, the subject
-// list and its prefixes, the example rows and their Go buttons (every example of the app's file).
+// list and its prefixes, the example rows (their pictures in the app bundle, or else their text)
+// and their Go buttons (every example of the app's file).
 #include "tests/app/Input/HomeScreenTestFixture.hpp"
 
+#include "Classes/Examples/ExampleListing.hpp"
 #include "Classes/Input/ExamplesCell.hpp"
 #include "Classes/Input/SelectSubjectScreen.hpp"
 #include "Classes/Input/SubjectTexts.hpp"
@@ -11,8 +13,14 @@
 #include "Classes/Utils/Localization.hpp"
 
 #include "platform/foundation/Format.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/ui/Screen.hpp"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -229,7 +237,9 @@ TEST(SubjectTextsTest, PrefixFallsBackToEnglishThenToEmpty) {
     EXPECT_EQ(norvalix::subjectTitle(nlohmann::json::parse(R"({"translations": {"en": "A"}})"), "es"), "");
 }
 
-TEST_F(HomeScreenTest, ExampleRowsAreNamedAfterTopicSubjectAndRowAndShowTheirText) {
+// A row shows the bundle's picture of its name and hides its text; a row whose picture the
+// bundle lacks shows its text.
+TEST_F(HomeScreenTest, ExampleRowsAreNamedAfterTopicSubjectAndRowAndShowTheirPictureOrElseTheirText) {
     makeLibrary(inputtests::smallExamples(), "Algebra", "Equations");
     show();
     // The example without text in Spanish nor English is not listed.
@@ -240,8 +250,11 @@ TEST_F(HomeScreenTest, ExampleRowsAreNamedAfterTopicSubjectAndRowAndShowTheirTex
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->reuseIdentifier(), norvalix::ExamplesCell::cellIdentifier);
     EXPECT_EQ(cell->exampleImage()->accessibilityLabel(), "x^2=4");
-    EXPECT_EQ(cell->exampleImage()->image(), nullptr);  // no picture in the bundle: the text shows
-    EXPECT_EQ(cell->exampleLabel()->text(), "x^2=4");
+    // The app's bundle has a picture of that name (the app's own example there).
+    ASSERT_NE(cell->exampleImage()->image(), nullptr);
+    EXPECT_EQ(cell->exampleImage()->image()->scale(), platform::Screen::main().scale());
+    EXPECT_TRUE(cell->exampleLabel()->isHidden());
+    EXPECT_EQ(cell->exampleLabel()->text(), "");
     EXPECT_EQ(cell->goButton()->tag(), 1);
     EXPECT_FALSE(cell->goButton()->isHidden());
     EXPECT_EQ(cell->selectionStyle(), platform::TableViewCellSelectionStyle::none);
@@ -254,6 +267,18 @@ TEST_F(HomeScreenTest, ExampleRowsAreNamedAfterTopicSubjectAndRowAndShowTheirTex
     auto plain = std::dynamic_pointer_cast<norvalix::ExamplesCell>(
         home->cellForRowAt(*home->examplesTableView(), platform::IndexPath{0, 1}));
     EXPECT_EQ(plain->reuseIdentifier(), norvalix::ExamplesCell::cellIdentifier);
+
+    // "Algebra_Limits_0.png" is no picture of the bundle: the row shows the text, and a reused
+    // cell that showed a picture loses it.
+    home->firstLevelTabsArray()[0]->tappedTab();
+    home->setSubSubject(inputtests::smallExamples()[0]["subjects"][2]);
+    ASSERT_EQ(home->exampleImageNameForRow(0), "Algebra_Limits_0.png");
+    auto reused = std::dynamic_pointer_cast<norvalix::ExamplesCell>(
+        home->cellForRowAt(*home->examplesTableView(), platform::IndexPath{0, 0}));
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->exampleImage()->image(), nullptr);
+    EXPECT_FALSE(reused->exampleLabel()->isHidden());
+    EXPECT_EQ(reused->exampleLabel()->text(), "\\lim_{x\\to 0}x");
 }
 
 // A row tap empties the input, inserts the encoded example as not from the keypad and opens the
@@ -314,6 +339,76 @@ TEST_F(HomeScreenTest, EveryExampleOfTheAppsFileIsSolvedWithItsOwnText) {
         }
     }
     EXPECT_GT(solved, 0u);
+}
+
+// The pictures of the app's file in the built bundle, row by row under the name the screen asks
+// for: a file at every scale the rows take (the phone's and tablet's 2, and 3), each decoding to
+// the height of its cell's picture and no wider, at the same size in points at both scales,
+// with dark ink inside a clear edge; and the row shows it instead of its text.
+TEST_F(HomeScreenTest, EveryExampleOfTheAppsFileHasItsPictureAtEachScaleAndItsRowHidesTheText) {
+    const auto topics = inputtests::appExamples();
+    makeLibrary(topics);
+    show();
+    const platform::Bundle& bundle = platform::Bundle::main();
+    std::size_t rowsSeen = 0;
+    for (std::size_t t = 0; t < topics.size(); ++t) {
+        for (const auto& subject : topics[t]["subjects"]) {
+            home->didSelectTab(static_cast<std::int32_t>(t), 1);
+            home->setSubSubject(subject);
+            const auto rows = norvalix::listExamples(subject, "en");
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const std::string name = home->exampleImageNameForRow(row);
+                SCOPED_TRACE(name + " " + rows[row].text);
+                ++rowsSeen;
+                auto cell = std::dynamic_pointer_cast<norvalix::ExamplesCell>(
+                    home->cellForRowAt(*home->examplesTableView(), platform::IndexPath{0, row}));
+                ASSERT_NE(cell, nullptr);
+                const platform::Size box = cell->exampleImage()->frame().size;
+                std::optional<platform::Size> pointsAtTwo;
+                for (int scale : {2, 3}) {
+                    const std::string base = name.substr(0, name.size() - 4) + "@" + std::to_string(scale) + "x";
+                    EXPECT_TRUE(bundle.pathForResource(base, "png").has_value()) << base << ".png is missing";
+                    const auto image = platform::Image::named(name, bundle, scale);
+                    ASSERT_TRUE(image.has_value()) << "no picture decodes";
+                    EXPECT_EQ(image->scale(), scale);
+                    const platform::Size size = image->size();
+                    EXPECT_NEAR(size.height, box.height, 1) << "the picture is not as high as the row's";
+                    EXPECT_LE(size.width, box.width + 0.5) << "the picture is scaled down in its row";
+                    EXPECT_GE(size.width, 12);
+                    if (!pointsAtTwo) {
+                        pointsAtTwo = size;
+                    } else {
+                        EXPECT_NEAR(size.width, pointsAtTwo->width, 1.5) << "the scales differ in size";
+                    }
+                    // Dark ink, and nothing on the edges (premultiplied values: alpha in the top byte).
+                    const int w = image->pixelWidth();
+                    const int h = image->pixelHeight();
+                    const auto& argb = image->argb();
+                    bool inked = false;
+                    double darkest = 1;
+                    std::uint32_t edgeAlpha = 0;
+                    for (int y = 0; y < h; ++y) {
+                        for (int x = 0; x < w; ++x) {
+                            const std::uint32_t value = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+                            const std::uint32_t alpha = value >> 24;
+                            if (alpha > 240) {
+                                inked = true;
+                                darkest = std::min(darkest, ((value >> 16) & 0xff) / 255.0);
+                            }
+                            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) edgeAlpha = std::max(edgeAlpha, alpha);
+                        }
+                    }
+                    EXPECT_LE(edgeAlpha, 4u) << "ink reaches the picture's edge";
+                    EXPECT_TRUE(inked) << "no solid ink";
+                    EXPECT_LT(darkest, 0.3) << "the ink is not dark";
+                }
+                EXPECT_NE(cell->exampleImage()->image(), nullptr) << "the row shows no picture";
+                EXPECT_TRUE(cell->exampleLabel()->isHidden());
+                EXPECT_EQ(cell->exampleLabel()->text(), "");
+            }
+        }
+    }
+    EXPECT_EQ(rowsSeen, 97u) << "the app's file has 97 examples";
 }
 
 }  // namespace
