@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.hpp"
 
 #include "platform/ui/ContainerView.hpp"
+#include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/UIFault.hpp"
 #include "platform/ui/UIThread.hpp"
@@ -100,6 +101,17 @@ void NavigationBar::layoutSubviews() {
             right -= 8;
         }
     }
+}
+
+bool NavigationBar::userTap(Point point) {
+    const rendering::NavigationBarLayout layout = rendering::navigationBarLayout(*this);
+    for (const auto& slot : layout.items) {
+        if (slot.frame.contains(point)) return slot.item->isEnabled() && slot.item->sendAction();
+    }
+    if (layout.back && layout.back->frame.contains(point) && controller_) {
+        return controller_->popViewControllerAnimated(true) != nullptr;
+    }
+    return false;
 }
 
 NavigationController::NavigationController() {

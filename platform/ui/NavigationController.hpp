@@ -70,6 +70,10 @@ public:
 
     // Shows the title view and the items' custom views as subviews, left items at the leading edge.
     void layoutSubviews() override;
+    // A finger lifted at `point` (the bar's coordinates) on what the bar draws itself: a button
+    // item performs its action, the back button pops the top screen. False when nothing there
+    // takes a tap (the items' custom views are subviews and take their own).
+    bool userTap(Point point);
 
 private:
     void syncItemViews();

@@ -262,23 +262,6 @@ struct BarMirror {
     Point operator()(Point p) const { return {x(p.x), p.y}; }
 };
 
-// Lays `items` out from `start` towards `direction` (+1 away from the leading edge, -1 towards
-// it) in a bar of `height`, drawing those that are not custom views (the bar places those as
-// subviews). Places are measured from the leading edge and drawn through `mirror`. Returns where
-// the row ends.
-double drawItemRow(const std::vector<std::shared_ptr<BarButtonItem>>& items, Canvas& canvas, double start,
-                   int direction, double height, const Color& tint, double limit, const BarMirror& mirror) {
-    double x = start;
-    for (const auto& item : items) {
-        double w = itemWidth(*item);
-        Rect slot{direction > 0 ? x : x - w, 0, w, height};
-        if (direction > 0 ? slot.maxX() > limit : slot.minX() < limit) break;
-        if (!item->customView()) drawItem(*item, canvas, mirror(slot), tint);
-        x += direction * (w + 8);
-    }
-    return x;
-}
-
 // Which edge of a bar its hairline (or shadow image) runs along: the edge that faces the content.
 enum class Hairline { top, bottom };
 
@@ -576,18 +559,18 @@ double reachUnderStatusBar(const View& bar) {
     return top > 0 && top <= inset + 0.5 ? top : 0;
 }
 
-void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
-    Rect b = bar.bounds();
-    double above = reachUnderStatusBar(bar);
-    drawBarBackground(canvas, Rect{b.minX(), b.minY() - above, b.width(), b.height() + above}, bar.backgroundImage(),
-                      bar.barTintColor(), bar.shadowImage(), Hairline::bottom);
+}  // namespace
+
+NavigationBarLayout navigationBarLayout(const NavigationBar& bar) {
+    NavigationBarLayout layout;
     NavigationItem* top = bar.topItem();
-    if (!top) return;
-    Color tint = bar.tintColor();
+    if (!top) return layout;
+    Rect b = bar.bounds();
     double h = b.height();
     // Laid out as if left to right, from the leading edge ("left": the left items and the back
     // button) to the trailing one, and mirrored in a right-to-left bar.
     const BarMirror mirror{rightToLeft(bar), b};
+    layout.rightToLeft = mirror.rtl;
     double left = b.minX() + 8, right = b.maxX() - 8;
     // The bar lays the custom views of its items out first, from each side.
     for (const auto& item : top->leftBarButtonItems()) {
@@ -596,41 +579,76 @@ void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
     for (const auto& item : top->rightBarButtonItems()) {
         if (auto v = item->customView()) right -= v->frame().width() + 8;
     }
-    right = drawItemRow(top->rightBarButtonItems(), canvas, right, -1, h, tint, b.minX() + b.width() / 3, mirror);
-    if (!top->leftBarButtonItems().empty()) {
-        left = drawItemRow(top->leftBarButtonItems(), canvas, left, +1, h, tint, right, mirror);
-    }
+    // A row of items from `start` in `direction`, up to `limit`; the items with custom views
+    // take their slot but are drawn as subviews.
+    auto row = [&](const std::vector<std::shared_ptr<BarButtonItem>>& items, double start, int direction, double limit) {
+        double x = start;
+        for (const auto& item : items) {
+            double w = itemWidth(*item);
+            Rect slot{direction > 0 ? x : x - w, 0, w, h};
+            if (direction > 0 ? slot.maxX() > limit : slot.minX() < limit) break;
+            if (!item->customView()) layout.items.push_back({item.get(), mirror(slot)});
+            x += direction * (w + 8);
+        }
+        return x;
+    };
+    right = row(top->rightBarButtonItems(), right, -1, b.minX() + b.width() / 3);
+    if (!top->leftBarButtonItems().empty()) left = row(top->leftBarButtonItems(), left, +1, right);
     const bool hasTitle = !top->titleView() && top->title() && !top->title()->empty();
     const TitleTextAttributes& attributes = bar.titleTextAttributes();
-    Font font = attributes.font.value_or(Font::boldSystemFont(17));
-    double w = hasTitle ? textWidth(*top->title(), font) : 0;
+    layout.titleFont = attributes.font.value_or(Font::boldSystemFont(17));
+    double w = hasTitle ? textWidth(*top->title(), layout.titleFont) : 0;
     if (top->leftBarButtonItems().empty()) {
         if (auto back = bar.backButtonTitle()) {
-            drawChevron(canvas, mirror(Point{left + 6, b.midY()}), 20, tint, 3,
-                        mirror.rtl ? Pointing::right : Pointing::left);
+            NavigationBarLayout::BackButton button;
+            button.chevron = mirror(Point{left + 6, b.midY()});
             // The back title gives way to a centred title: the previous screen's title when it
             // fits beside it, else "Back", else the chevron alone.
-            Font backFont = Font::systemFont(17);
             double start = left + 19;
             double titleLeft = hasTitle ? b.midX() - std::min(w, right - left) / 2 - 12 : right;
             double room = std::max(0.0, std::min(b.width() / 3, titleLeft) - start);
             std::string text = *back;
-            if (textWidth(text, backFont) > room) text = "Back";
-            if (textWidth(text, backFont) > room) text.clear();
-            double backWidth = text.empty() ? 0 : textWidth(text, backFont);
-            if (!text.empty()) drawLine(canvas, text, backFont, tint, mirror(Rect{start, 0, backWidth, h}));
+            if (textWidth(text, button.font) > room) text = "Back";
+            if (textWidth(text, button.font) > room) text.clear();
+            double backWidth = text.empty() ? 0 : textWidth(text, button.font);
+            button.title = text;
+            button.titleFrame = mirror(Rect{start, 0, backWidth, h});
+            // What takes a finger: the chevron and the title, with the bar's margin before them.
+            button.frame = mirror(Rect{b.minX(), 0, start + backWidth - b.minX() + 4, h});
+            layout.back = std::move(button);
             left = start + backWidth + 8;
         }
     }
-    if (!hasTitle) return;
-    Color color = attributes.foregroundColor.value_or(Color::black());
+    if (!hasTitle) return layout;
     // Centred in the bar when it fits between the items, else centred between them.
     double room = std::max(0.0, right - left - 8);
     w = std::min(w, room);
     double x = b.midX() - w / 2;
     if (x < left + 4) x = left + 4;
     if (x + w > right - 4) x = right - 4 - w;
-    drawLine(canvas, *top->title(), font, color, mirror(Rect{x, 0, w, h}), TextAlignment::center);
+    layout.titleFrame = mirror(Rect{x, 0, w, h});
+    return layout;
+}
+
+namespace {
+
+void drawNavigationBar(const NavigationBar& bar, Canvas& canvas) {
+    Rect b = bar.bounds();
+    double above = reachUnderStatusBar(bar);
+    drawBarBackground(canvas, Rect{b.minX(), b.minY() - above, b.width(), b.height() + above}, bar.backgroundImage(),
+                      bar.barTintColor(), bar.shadowImage(), Hairline::bottom);
+    NavigationItem* top = bar.topItem();
+    if (!top) return;
+    Color tint = bar.tintColor();
+    const NavigationBarLayout layout = navigationBarLayout(bar);
+    for (const auto& slot : layout.items) drawItem(*slot.item, canvas, slot.frame, tint);
+    if (layout.back) {
+        drawChevron(canvas, layout.back->chevron, 20, tint, 3, layout.rightToLeft ? Pointing::right : Pointing::left);
+        if (!layout.back->title.empty()) drawLine(canvas, layout.back->title, layout.back->font, tint, layout.back->titleFrame);
+    }
+    if (!layout.titleFrame) return;
+    Color color = bar.titleTextAttributes().foregroundColor.value_or(Color::black());
+    drawLine(canvas, *top->title(), layout.titleFont, color, *layout.titleFrame, TextAlignment::center);
 }
 
 void drawTabBar(const TabBar& bar, Canvas& canvas) {

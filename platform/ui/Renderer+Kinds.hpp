@@ -7,12 +7,16 @@
 // Thread: main queue only (they read views).
 #include "platform/graphics/Canvas.hpp"
 #include "platform/graphics/TextLayout.hpp"
+#include "platform/ui/BarButtonItem.hpp"
+#include "platform/ui/NavigationController.hpp"
 #include "platform/ui/View.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::rendering {
 
@@ -20,6 +24,31 @@ namespace platform::rendering {
 void drawKindContent(const View& view, Canvas& canvas);
 // What a kind draws over its subviews.
 void drawKindOverlay(const View& view, Canvas& canvas);
+
+// Where a navigation bar's own drawing lies, in the bar's coordinates (mirrored in a
+// right-to-left bar): the slot of each button item that the bar draws itself (items with custom
+// views are its subviews), the back button while it shows, and the title. The drawing and the
+// window's taps read the same layout.
+struct NavigationBarLayout {
+    struct ItemSlot {
+        BarButtonItem* item;
+        Rect frame;
+    };
+    struct BackButton {
+        Point chevron;
+        std::string title;
+        Font font = Font::systemFont(17);
+        Rect titleFrame;
+        // Where a tap takes it: the chevron, its title and the margin before them.
+        Rect frame;
+    };
+    std::vector<ItemSlot> items;
+    std::optional<BackButton> back;
+    std::optional<Rect> titleFrame;
+    Font titleFont = Font::boldSystemFont(17);
+    bool rightToLeft = false;
+};
+NavigationBarLayout navigationBarLayout(const NavigationBar& bar);
 
 // Draws `view` (not its frame: its bounds' top left at the canvas's origin) as a subview would be
 // drawn; bars use it for the custom views of their items.

@@ -22,6 +22,14 @@ TabBarItem* TabBar::selectedItem() const {
     return &controller_->selectedViewController()->tabBarItem();
 }
 
+bool TabBar::userTap(Point point) {
+    if (!controller_) return false;
+    for (std::size_t index = 0; index < controller_->viewControllers().size(); ++index) {
+        if (itemFrame(index).contains(point)) return controller_->selectTabAsUser(index);
+    }
+    return false;
+}
+
 Rect TabBar::itemFrame(std::size_t index) const {
     std::size_t count = controller_ ? controller_->viewControllers().size() : 0;
     if (count == 0 || index >= count) return {};

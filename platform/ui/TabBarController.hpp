@@ -47,6 +47,9 @@ public:
     // The frame of item `index` in the bar, from its leading edge: equal shares of the width, or
     // itemWidth wide and centred when an item width is set.
     Rect itemFrame(std::size_t index) const;
+    // A finger lifted at `point` (the bar's coordinates): the tab under it is selected as a
+    // person's tap selects it (`selectTabAsUser`). False when no tab is there or it was refused.
+    bool userTap(Point point);
 
 private:
     friend class TabBarController;

@@ -1,6 +1,9 @@
 #include "GeometryMatchers.hpp"
+#include "platform/ui/BarButtonItem.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/InnerShadowView.hpp"
+#include "platform/ui/NavigationController.hpp"
+#include "platform/ui/TabBarController.hpp"
 #include "platform/ui/View.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 
@@ -150,5 +153,60 @@ TEST_F(HitTesting, ATapRecogniserTakesTheTapUnlessAControlIsUnderTheFinger) {
     tap->setEnabled(false);
     EXPECT_FALSE(uitest::tapAt(ui.window(), {300, 300}));
 }
+
+
+// The bars draw their items themselves; a finger in the window on one of them acts as on the
+// device, in both layout directions.
+class DoneScreen : public ViewController {
+public:
+    DoneScreen() { defineAction("done", &DoneScreen::done); }
+    void done() { ++taps; }
+    int taps = 0;
+};
+
+class BarTaps : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { Application::shared().setLayoutDirectionForLanguage("en"); }
+};
+
+TEST_P(BarTaps, TheWindowsTapsReachTheNavigationBarsItemsTheBackButtonAndTheTabs) {
+    const bool rtl = GetParam();
+    uitest::UITestEnvironment ui;
+    Application::shared().setLayoutDirectionForLanguage(rtl ? "he" : "en");
+    auto first = std::make_shared<ViewController>();
+    first->setTitle("First");
+    auto second = std::make_shared<DoneScreen>();
+    second->setTitle("Second");
+    second->navigationItem().setRightBarButtonItem(
+        std::make_shared<BarButtonItem>("Done", BarButtonItemStyle::plain, second.get(), "done"));
+    auto navigation = std::make_shared<NavigationController>(first);
+    auto other = std::make_shared<ViewController>();
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({navigation, other});
+    ui.show(tabs);
+    navigation->pushViewController(second, false);
+    ui.pump();
+
+    const double width = ui.window().bounds().width();
+    const Rect bar = navigation->navigationBar().convertRectTo(navigation->navigationBar().bounds(), nullptr);
+    // The trailing item (at the right, or at the left when mirrored), then the back button at the
+    // leading edge.
+    const double trailing = rtl ? 30 : width - 30;
+    const double leading = rtl ? width - 20 : 20;
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {trailing, bar.midY()}));
+    EXPECT_EQ(second->taps, 1);
+    EXPECT_FALSE(uitest::tapAt(ui.window(), {width / 2, bar.midY()})) << "the title takes no tap";
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {leading, bar.midY()}));
+    ui.pump();
+    EXPECT_EQ(navigation->topViewController(), first.get());
+
+    // The second tab: the right half, or the left one when mirrored.
+    const Rect tabBar = tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), nullptr);
+    EXPECT_TRUE(uitest::tapAt(ui.window(), {rtl ? width / 4 : width * 3 / 4, tabBar.midY()}));
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, BarTaps, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "rightToLeft" : "leftToRight"; });
 
 }  // namespace
