@@ -1,9 +1,10 @@
 // The input screen on the road, the main screen's input tab: a person opens the keypad, types
-// "2x+3" key by key and sees the service's suggestions, finishes the problem (2x+3=7), presses
-// Go, reads the steps and saves the problem to the notebook from its solution page (the
-// synchronisation brings it into the store); then back on the tab, picks the topic "Calculus"
-// and the subject "Limits" in its list (the subject's prefix goes into the input, the caret
-// inside the limit), and solves one of its examples with the row's Go.
+// "2x+3" key by key and sees the service's suggestions (offered in an English interface only),
+// finishes the problem (2x+3=7), presses Go, reads the steps and saves the problem to the
+// notebook from its solution page (the synchronisation brings it into the store); then back on
+// the tab, picks the topic "Calculus" and the subject "Limits" in its list (the subject's prefix
+// goes into the input, the caret inside the limit), and solves one of its examples with the
+// row's Go.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Input/ExamplesCell.hpp"
 #include "Classes/Input/HomeScreen.hpp"
@@ -13,6 +14,7 @@
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Main/MainScreen.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
+#include "Classes/Utils/Language.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadExamples.hpp"
 
@@ -97,8 +99,10 @@ void addInputRoadSteps() {
                       },
                       [](RoadContext& road) {
                           auto* home = homeScreen(road);
+                          // The list is offered in an English interface only.
+                          const bool offered = Language::getCurrentLanguageIdentifier() == "en";
                           return home && keypadSettled(*home, true) && expression(road) == kTypedStart &&
-                                 suggestionsShown(*home);
+                                 suggestionsShown(*home) == offered;
                       }});
     registerRoadStep({"22-input-solved", 22,
                       [](RoadContext& road) {

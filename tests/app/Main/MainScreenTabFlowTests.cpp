@@ -4,7 +4,6 @@
 #include "ShellFixture.hpp"
 
 #include "Classes/Input/HomeScreen.hpp"
-#include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Model/Filter.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
@@ -12,6 +11,8 @@
 
 #include "platform/ui/testing/UITesting.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
+
+#include "support/CachedNotes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,6 @@ class MainScreenTabFlowTest : public ShellFixture {
 protected:
     norvalix::SolutionScreen* pushedSolution() {
         return dynamic_cast<norvalix::SolutionScreen*>(primary().topViewController());
-    }
-    void insertCachedNote(const std::string& problem, const std::string& steps) {
-        auto& context = delegate->dataController().managedObjectContext();
-        context.performAndWait([&] {
-            auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
-                context.insertNewObject(norvalix::NotebookEntry::EntityName));
-            note->setRemoteID(std::string("n1"));
-            note->setProblem(problem);
-            note->setSavedFrom(std::string("Solutions"));
-            note->setLastChange(platform::Date{1000});
-            note->setStepsData(steps);
-            note->setLastCached(platform::Date{1000});
-        });
-        ASSERT_FALSE(context.save());
     }
 };
 
@@ -63,7 +50,7 @@ TEST_F(MainScreenTabFlowTest, AnExamplesGoOnTheInputTabPushesItsSolution) {
 TEST_F(MainScreenTabFlowTest, ACachedNoteOnTheNotebookTabOpensOfflineWithoutARequest) {
     launchShell(Device::phone, phonePortrait);
     accountModel->setLoggedIn(true);
-    insertCachedNote("2x+3=7", kSteps);
+    testsupport::insertCachedNote(delegate->dataController().managedObjectContext(), "2x+3=7", kSteps, "n1");
     ASSERT_TRUE(mainScreen().selectTabAsUser(MainScreen::notebookTab));
     pump();
     auto* notebook = dynamic_cast<norvalix::NotebookViewController*>(mainScreen().selectedViewController());

@@ -19,6 +19,7 @@
 #include "platform/ui/testing/UITesting.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
 
+#include "support/CachedNotes.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/RecordingSplitScreen.hpp"
@@ -113,17 +114,7 @@ protected:
         return infos;
     }
     void insertCachedNote(const std::string& problem, const std::string& steps) {
-        auto& context = app.dataController().managedObjectContext();
-        context.performAndWait([&] {
-            auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
-                context.insertNewObject(norvalix::NotebookEntry::EntityName));
-            note->setProblem(problem);
-            note->setSavedFrom(std::string("Solutions"));
-            note->setLastChange(platform::Date{1000});
-            note->setStepsData(steps);
-            note->setLastCached(platform::Date{1000});
-        });
-        ASSERT_FALSE(context.save());
+        testsupport::insertCachedNote(app.dataController().managedObjectContext(), problem, steps);
     }
 
     platform::uitest::UITestEnvironment ui;

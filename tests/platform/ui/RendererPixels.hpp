@@ -30,10 +30,11 @@ inline bool near(const platform::Color& a, const platform::Color& b, double tole
            std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
 }
 
-// The bounds (in points) of the pixels inside `area` that differ from `background` by more than
-// a faint edge; nothing when none does.
-inline std::optional<platform::Rect> inkBox(const platform::Image& image, const platform::Color& background,
-                                            std::optional<platform::Rect> area = std::nullopt) {
+// The bounds (in points) of the pixels inside `area` (the whole picture when none) for which
+// `counts` holds; nothing when none does.
+template <class Counts>
+std::optional<platform::Rect> boundsOfPixels(const platform::Image& image, std::optional<platform::Rect> area,
+                                             Counts counts) {
     double s = image.scale();
     int x0 = 0, y0 = 0, x1 = image.pixelWidth(), y1 = image.pixelHeight();
     if (area) {
@@ -45,7 +46,7 @@ inline std::optional<platform::Rect> inkBox(const platform::Image& image, const 
     int minX = x1, minY = y1, maxX = -1, maxY = -1;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            if (near(image.pixel(x, y), background, 0.15)) continue;
+            if (!counts(image.pixel(x, y))) continue;
             minX = std::min(minX, x);
             minY = std::min(minY, y);
             maxX = std::max(maxX, x);
@@ -56,26 +57,18 @@ inline std::optional<platform::Rect> inkBox(const platform::Image& image, const 
     return platform::Rect{minX / s, minY / s, (maxX + 1 - minX) / s, (maxY + 1 - minY) / s};
 }
 
+// The bounds (in points) of the pixels inside `area` that differ from `background` by more than
+// a faint edge; nothing when none does.
+inline std::optional<platform::Rect> inkBox(const platform::Image& image, const platform::Color& background,
+                                            std::optional<platform::Rect> area = std::nullopt) {
+    return boundsOfPixels(image, area, [&](const platform::Color& p) { return !near(p, background, 0.15); });
+}
+
 // The bounds (in points) of the pixels inside `area` that are within `tolerance` of `colour`:
 // where an item drawn in a colour of its own lies, whatever is around it.
 inline std::optional<platform::Rect> inkOfColour(const platform::Image& image, const platform::Color& colour,
                                                  const platform::Rect& area, double tolerance = 0.1) {
-    double s = image.scale();
-    int x0 = std::max(0, int(area.minX() * s)), y0 = std::max(0, int(area.minY() * s));
-    int x1 = std::min(image.pixelWidth(), int(std::ceil(area.maxX() * s)));
-    int y1 = std::min(image.pixelHeight(), int(std::ceil(area.maxY() * s)));
-    int minX = x1, minY = y1, maxX = -1, maxY = -1;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            if (!near(image.pixel(x, y), colour, tolerance)) continue;
-            minX = std::min(minX, x);
-            minY = std::min(minY, y);
-            maxX = std::max(maxX, x);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (maxX < 0) return std::nullopt;
-    return platform::Rect{minX / s, minY / s, (maxX + 1 - minX) / s, (maxY + 1 - minY) / s};
+    return boundsOfPixels(image, area, [&](const platform::Color& p) { return near(p, colour, tolerance); });
 }
 
 inline bool contains(const platform::Rect& outer, const platform::Rect& inner) {
