@@ -53,8 +53,7 @@ TEST(AppBundleTest, EveryPageExistsForEachIdiomAndLanguageWithItsDirectionAndIdi
                 EXPECT_NE(html.find("<body class=\"" + idiom + "\">"), std::string::npos);
                 EXPECT_EQ(html.find('@'), std::string::npos) << "a placeholder was left unfilled";
                 EXPECT_EQ(html.find("<!--"), std::string::npos);
-                const bool typesets = page != "Notebook";
-                EXPECT_EQ(html.find("src=\"katex/katex.min.js\"") != std::string::npos, typesets);
+                EXPECT_NE(html.find("src=\"katex/katex.min.js\""), std::string::npos) << "every page typesets";
             }
         }
     }

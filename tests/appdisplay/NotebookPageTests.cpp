@@ -139,7 +139,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("window.__ran === undefined"), true);
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
     const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
-    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').textContent"), kHostile);
+    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').dataset.source"), kHostile);
     EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.notes').textContent"), kHostile);
     EXPECT_EQ(js("Array.from((" + std::string(hostileRow) + ").querySelectorAll('.tag')).map(t => t.textContent).sort()"),
               nlohmann::json::array({kHostile, "plain"}));
@@ -151,7 +151,10 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     ASSERT_TRUE(desktoptests::waitFor(
         [&] { return js("(" + std::string(hostileRow) + ").querySelector('.star').classList.contains('on')") == true; }));
     // A tap on the plain row opens it.
-    js("Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.problem').textContent === 'x+1=2').click(); true");
+    // The plain row's problem is typeset (KaTeX's nodes, its source kept); a tap on it opens it.
+    const auto plainRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.problem').dataset.source === 'x+1=2')";
+    EXPECT_EQ(js("(" + std::string(plainRow) + ").querySelector('.problem.typeset .katex') !== null"), true);
+    js("(" + std::string(plainRow) + ").click(); true");
     ASSERT_TRUE(desktoptests::waitFor([&] { return !handler.opened.empty(); }));
     EXPECT_EQ(handler.opened, std::vector<std::string>{"x+1=2"});
 
@@ -170,7 +173,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("document.querySelector('#list').getBoundingClientRect().height > 20000 * 40"), true);
     js("window.scrollTo(0, document.querySelector('#list').getBoundingClientRect().height / 2); true");
     ASSERT_TRUE(desktoptests::waitFor([&] {
-        return js("Array.from(document.querySelectorAll('#list .problem')).some(p => p.textContent === 'x+10000=0')") == true;
+        return js("Array.from(document.querySelectorAll('#list .problem')).some(p => p.dataset.source === 'x+10000=0')") == true;
     })) << "scrolling draws the rows that come into view";
     EXPECT_LT(js("document.querySelectorAll('#list .row').length").get<int>(), 80);
 
@@ -183,7 +186,8 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(shared), false,
                                                             false, false, true));
     EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 1);
-    EXPECT_EQ(js("document.querySelector('#list .problem').textContent"), kHostile);
+    EXPECT_EQ(js("document.querySelector('#list .problem').dataset.source"), kHostile);
+    EXPECT_EQ(js("window.__ran === undefined && document.querySelectorAll('#list img, #list script, #list b').length === 0"), true);
     EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
     EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");
     js("document.querySelector('#list .row').click(); document.querySelector('#list .star').click(); "

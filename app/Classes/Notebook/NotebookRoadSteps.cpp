@@ -58,7 +58,7 @@ void tapRowInPage(NotebookViewController& notebook, const std::string& problem, 
     if (!notebook.webView) return;
     notebook.webView->evaluateJavaScript(
         "(function(p){var r=Array.from(document.querySelectorAll('#list .row')).find(function(e){"
-        "return e.querySelector('.problem').textContent===p;});if(!r)return false;" +
+        "return e.querySelector('.problem').dataset.source===p;});if(!r)return false;" +
         std::string(onTheStar ? "r.querySelector('.star').click();" : "r.click();") + "return true;})(" +
         nlohmann::json(problem).dump() + ")");
 }

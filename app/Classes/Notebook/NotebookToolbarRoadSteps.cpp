@@ -83,7 +83,7 @@ void tapRowOf(NotebookViewController& notebook, const std::string& problem) {
     if (!notebook.webView) return;
     notebook.webView->evaluateJavaScript(
         "(function(){var rows=document.querySelectorAll('.row');for(var i=0;i<rows.length;i++){var p=rows[i]."
-        "querySelector('.problem');if(p&&p.textContent===" +
+        "querySelector('.problem');if(p&&p.dataset.source===" +
         nlohmann::json(problem).dump() + "){rows[i].click();return true;}}return false;})()");
 }
 
