@@ -115,8 +115,9 @@ bool Window::deliverTap(Point point) {
         // A control under the finger wins over the recognisers of the views around it.
         if (auto* control = dynamic_cast<Control*>(v)) return control->isEnabled() && control->simulateTouchUpInside();
         // The bars draw their own items (a custom view is a subview, a control met above).
-        if (auto* bar = dynamic_cast<NavigationBar*>(v)) return bar->userTap(v->convertPointFrom(point, nullptr));
-        if (auto* bar = dynamic_cast<TabBar*>(v)) return bar->userTap(v->convertPointFrom(point, nullptr));
+        // A tap on none of them goes on to the recognisers around the bar.
+        if (auto* bar = dynamic_cast<NavigationBar*>(v); bar && bar->userTap(v->convertPointFrom(point, nullptr))) return true;
+        if (auto* bar = dynamic_cast<TabBar*>(v); bar && bar->userTap(v->convertPointFrom(point, nullptr))) return true;
         auto recognizers = v->gestureRecognizers();
         for (auto& g : recognizers) {
             auto* tap = dynamic_cast<TapGestureRecognizer*>(g.get());

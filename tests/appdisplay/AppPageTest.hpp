@@ -5,6 +5,8 @@
 // display; pictures of an element of a page and of the whole window, and the ink in a picture.
 // Header-only.
 //
+// Thread: the test's (main) thread, which runs the desktop's main loop.
+//
 //   class CheatSheetPageTest : public apppagetests::AppPageTest {
 //   protected:
 //       CheatSheetPageTest() : AppPageTest("Norvalix cheat sheet test") {}

@@ -4,6 +4,8 @@
 // the test gives and takes usage events, a split screen that records sign-in prompts, and the
 // screen shown on the window's navigation controller. Header-only.
 //
+// Thread: the test's (main) thread, which runs the desktop's main loop.
+//
 //   class LongPageTest : public apppagetests::SolutionScreenPageTest {
 //   protected:
 //       LongPageTest() : SolutionScreenPageTest("Norvalix long page test", longReply()) {}

@@ -319,11 +319,19 @@ int main(int argc, char** argv) {
             }
             for (int scale : scales) written.insert(fileName(picture, scale));
         }
-        // Pictures of examples the file no longer has.
+        // Pictures of examples the file no longer has: only files named as this tool names them
+        // ("<topic>_<subject>_<index>@<scale>x.png"), so other resources in the folder stay.
+        const auto isExamplePicture = [](const std::string& name) {
+            if (!name.ends_with("@2x.png") && !name.ends_with("@3x.png")) return false;
+            const std::string stem = name.substr(0, name.size() - std::string("@2x.png").size());
+            const auto last = stem.rfind('_');
+            if (last == std::string::npos || last + 1 == stem.size() || stem.find('_') == last) return false;
+            return stem.find_first_not_of("0123456789", last + 1) == std::string::npos;
+        };
         if (status == 0) {
             for (const auto& entry : fs::directory_iterator(options.output, error)) {
                 const std::string name = entry.path().filename().string();
-                if (entry.is_regular_file() && name.ends_with("x.png") && !written.contains(name)) {
+                if (entry.is_regular_file() && isExamplePicture(name) && !written.contains(name)) {
                     fs::remove(entry.path(), error);
                     std::printf("removed %s\n", name.c_str());
                 }

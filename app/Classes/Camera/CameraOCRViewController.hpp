@@ -110,10 +110,11 @@ public:
     std::optional<std::string> lastParsedLatex() const;
     std::string sessionID() const;
     long long incrementalCount() const { return incrementalCount_.load(); }
-    std::optional<std::string> lastUserMessageReceived() const;
-    int userMessageCount() const { return userMessageCount_; }
     bool isStopped() const { return stopped_.load(); }
     bool cameraBegan() const { return cameraBegan_.load(); }
+    // --- State (main queue only)
+    std::optional<std::string> lastUserMessageReceived() const;
+    int userMessageCount() const { return userMessageCount_; }
     int pageOrientation() const { return pageOrientation_; }
     // Whether the screen is on show (between viewWillAppear and viewWillDisappear).
     bool isOnShow() const { return onShow_.load(); }

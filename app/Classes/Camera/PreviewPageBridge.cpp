@@ -24,6 +24,8 @@ std::optional<std::string> PreviewPageBridge::putString(const std::string& latex
 }
 
 std::optional<PreviewRoute> PreviewPageBridge::matchRoute(const std::string& url) {
+    // The page's own file is no route, whatever folder the app is installed in.
+    if (url.starts_with("file:")) return std::nullopt;
     if (url.find(editWord) != std::string::npos) return PreviewRoute::edit;
     return std::nullopt;
 }

@@ -45,7 +45,7 @@ bool pageReady(RoadContext& road) {
 
 std::string expression(RoadContext& road) {
     auto* home = homeScreen(road);
-    return home && home->webview() ? home->webview()->stringByEvaluatingJavaScriptFromString("getExpression()") : "";
+    return home && home->webview() ? home->webview()->stringByEvaluatingJavaScriptFromString(InputPageBridge::getExpression()) : "";
 }
 
 // The keypad's button of this tag (on the keypad on show).

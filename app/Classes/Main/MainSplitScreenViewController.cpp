@@ -98,16 +98,12 @@ void MainSplitScreenViewController::setBig(bool big) {
     MainScreen* main = mainScreen();
     if (!main) return;
     main->setBig(big);
-    for (const auto& tab : main->viewControllers()) {
-        if (auto* sensitive = dynamic_cast<MainScreenBigSensitiveViewController*>(tab.get())) {
-            sensitive->orientationOrBigChanged();
-        }
-    }
+    forwardOrientationOrBigChanged();
 }
 
 void MainSplitScreenViewController::orientationChanged() {
     const platform::InterfaceOrientation orientation = platform::Application::shared().statusBarOrientation();
-    if (orientation != lastStatusBarOrientation_) lastStatusBarOrientation_ = orientation;
+    lastStatusBarOrientation_ = orientation;
     platform::NavigationController* navigation = primaryNavigationController();
     MainScreen* main = mainScreen();
     if (!navigation || !main || navigation->topViewController() != main) return;

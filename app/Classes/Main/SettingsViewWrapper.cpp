@@ -14,7 +14,7 @@ namespace {
 
 std::shared_ptr<MainSettingsViewController> settingsMenu() {
     registerSettingsStoryboardIfNeeded();
-    auto board = platform::Storyboard::named(SettingsViewWrapper::storyboardName);
+    auto board = platform::Storyboard::named(MainSettingsViewController::storyboardName);
     auto menu = std::dynamic_pointer_cast<MainSettingsViewController>(board ? board->instantiateInitialViewController()
                                                                             : nullptr);
     if (!menu) platform::fatalError("The storyboard \"Settings\" must start with the settings menu");

@@ -16,8 +16,6 @@ class MainSettingsViewController;
 
 class SettingsViewWrapper final : public platform::ViewController, public MainScreenViewController {
 public:
-    static constexpr const char* storyboardName = "Settings";
-
     SettingsViewWrapper();
     ~SettingsViewWrapper() override;
 

@@ -5,6 +5,7 @@
 // from the cache. The service comes back after.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/Main/MainScreen.hpp"
+#include "Classes/Notebook/NotebookRoad.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/Support/BuildSettings.hpp"
 #include "Classes/UI/Notebook/NotebookViewController.hpp"
@@ -46,23 +47,6 @@ bool storedHas(AppDelegate& app, const char* key) {
     return note && note->contains(key);
 }
 
-NotebookViewController* notebookOnShow(RoadContext& road) {
-    auto* notebook = road.topViewControllerAs<NotebookViewController>();
-    if (notebook == nullptr || !notebook->loaded() || notebook->notes().empty()) return nullptr;
-    if (notebook->inAppLoader() != nullptr && notebook->inAppLoader()->isAnimating()) return nullptr;
-    return notebook;
-}
-
-// A person's tap on the page: on the row of `problem`, or on that row's star.
-void tapRowInPage(NotebookViewController& notebook, const std::string& problem, bool onTheStar) {
-    if (!notebook.webView) return;
-    notebook.webView->evaluateJavaScript(
-        "(function(p){var r=Array.from(document.querySelectorAll('#list .row')).find(function(e){"
-        "return e.querySelector('.problem').dataset.source===p;});if(!r)return false;" +
-        std::string(onTheStar ? "r.querySelector('.star').click();" : "r.click();") + "return true;})(" +
-        nlohmann::json(problem).dump() + ")");
-}
-
 }  // namespace
 
 void addNotebookRoadSteps() {
@@ -70,28 +54,28 @@ void addNotebookRoadSteps() {
                       [](RoadContext& road) { road.openTab(MainScreen::notebookTab); },
                       [](RoadContext& road) {
                           // The job caches the note's steps after the merge; the offline step needs them.
-                          return notebookOnShow(road) != nullptr && storedHas(road.delegate(), "stepsData");
+                          return notebookShowingNotes(road) != nullptr && storedHas(road.delegate(), "stepsData");
                       }});
     registerRoadStep({"31-notebook-starred", 31,
                       [](RoadContext& road) {
-                          if (auto* notebook = notebookOnShow(road)) tapRowInPage(*notebook, roadTypedProblem, true);
+                          if (auto* notebook = notebookShowingNotes(road)) tapNotebookRow(*notebook, roadTypedProblem, true);
                       },
                       [](RoadContext& road) {
                           const auto note = storedRoadNote(road.delegate(), roadTypedProblem);
                           if (!note) return false;
                           const auto favorite = note->find("isFavorite");
                           return favorite != note->end() && favorite->second.asBool() == std::optional<bool>(true) &&
-                                 notebookOnShow(road) != nullptr;
+                                 notebookShowingNotes(road) != nullptr;
                       }});
     registerRoadStep({"32-notebook-note-opened-offline", 32,
                       [](RoadContext& road) {
-                          auto* notebook = notebookOnShow(road);
+                          auto* notebook = notebookShowingNotes(road);
                           if (notebook == nullptr) return;
                           BuildSettingsValues offline = BuildSettings::current();
                           onlineSettings() = settingsJSON(offline);
                           offline.apiHost = "127.0.0.1:1";
                           BuildSettings::use(settingsJSON(offline));
-                          tapRowInPage(*notebook, roadTypedProblem, false);
+                          tapNotebookRow(*notebook, roadTypedProblem, false);
                       },
                       [](RoadContext& road) {
                           auto* screen = road.topViewControllerAs<SolutionScreen>();

@@ -10,6 +10,7 @@
 #include "Classes/Interfaces/NetworkingType.hpp"
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Main/MainScreen.hpp"
+#include "Classes/Notebook/NotebookRoad.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Model/Filter.hpp"
@@ -32,13 +33,6 @@ constexpr const char* roadTag = "road trip";
 constexpr const char* problemToDelete = "3x-5=16";
 
 std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-NotebookViewController* notebookReady(RoadContext& road) {
-    auto* notebook = road.topViewControllerAs<NotebookViewController>();
-    if (notebook == nullptr || !notebook->loaded() || notebook->notes().empty()) return nullptr;
-    if (notebook->inAppLoader() != nullptr && notebook->inAppLoader()->isAnimating()) return nullptr;
-    return notebook;
-}
 
 std::shared_ptr<NotebookEntry> storedNote(AppDelegate& app, const std::string& problem) {
     auto& repository = app.dataController().notebookEntryRepository();
@@ -78,15 +72,6 @@ EditNotesFilterViewController* filterEditorWithFavourites(RoadContext& road) {
     return editor;
 }
 
-// A person's tap on the row of the problem in the page (in edit mode it ticks the row).
-void tapRowOf(NotebookViewController& notebook, const std::string& problem) {
-    if (!notebook.webView) return;
-    notebook.webView->evaluateJavaScript(
-        "(function(){var rows=document.querySelectorAll('.row');for(var i=0;i<rows.length;i++){var p=rows[i]."
-        "querySelector('.problem');if(p&&p.dataset.source===" +
-        nlohmann::json(problem).dump() + "){rows[i].click();return true;}}return false;})()");
-}
-
 // What a person does in the tags editor's steps, one stage a turn: edit mode and mark all on the
 // notebook, the tags button, the new tag typed and added; with `apply`, the apply button (and
 // the confirmation when several notes are edited).
@@ -112,7 +97,7 @@ bool tagging(RoadContext& road, TaggingRun& run, bool apply) {
         if (apply) alert->userTapAction(localized("COMMON_YES"));
         return false;
     }
-    auto* notebook = notebookReady(road);
+    auto* notebook = notebookShowingNotes(road);
     if (notebook == nullptr) return false;
     if (!run.editorOpened) {
         run.editorOpened = true;
@@ -153,13 +138,13 @@ bool deletion(RoadContext& road, DeletionRun& run, bool confirm) {
         }
         return false;
     }
-    auto* notebook = notebookReady(road);
+    auto* notebook = notebookShowingNotes(road);
     if (notebook == nullptr) return false;
     if (run.confirmed) return storedNote(road.delegate(), problemToDelete) == nullptr;
     if (!run.selecting) {
         run.selecting = true;
         if (!notebook->isEdit()) notebook->editClicked();
-        tapRowOf(*notebook, problemToDelete);
+        tapNotebookRow(*notebook, problemToDelete);
         return false;
     }
     if (!run.asked && !notebook->selectedNoteRemoteIDs().empty()) {
@@ -191,7 +176,7 @@ void addNotebookToolbarRoadSteps() {
                           if (auto* editor = filterEditorWithFavourites(road)) editor->userApplied();
                       },
                       [](RoadContext& road) {
-                          auto* notebook = notebookReady(road);
+                          auto* notebook = notebookShowingNotes(road);
                           return notebook != nullptr && notebook->filter()->filterFavorites();
                       }});
     // The reset button: the whole notebook again, for the steps after.
@@ -201,7 +186,7 @@ void addNotebookToolbarRoadSteps() {
                           if (auto* notebook = road.topViewControllerAs<NotebookViewController>()) notebook->resetFilterClicked();
                       },
                       [](RoadContext& road) {
-                          auto* notebook = notebookReady(road);
+                          auto* notebook = notebookShowingNotes(road);
                           return notebook != nullptr && !notebook->filter()->filterFavorites() && notebook->notes().size() >= 2;
                       }});
     registerRoadStep({"37-notebook-tags-editor", 37,

@@ -247,11 +247,6 @@ void MainSettingsViewController::contactUs() {
     Feedback().sendFeedback(*this, this, std::nullopt, std::nullopt, *application_, localized("FEEDBACK_SUBJECT"));
 }
 
-void MainSettingsViewController::viewWillDisappear(bool animated) {
-    // The menu observes no notification, so there is no observation to end here.
-    platform::ViewController::viewWillDisappear(animated);
-}
-
 // ---- The table ------------------------------------------------------------------------------
 
 std::size_t MainSettingsViewController::numberOfRowsInSection(platform::TableView&, std::size_t) { return rows_.size(); }

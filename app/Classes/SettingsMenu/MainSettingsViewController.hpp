@@ -87,7 +87,6 @@ public:
 
     // --- View life cycle
     void viewDidLoad() override;
-    void viewWillDisappear(bool animated) override;
 
     // --- platform::TableViewDataSource
     std::size_t numberOfSections(platform::TableView&) override { return 1; }

@@ -21,8 +21,6 @@ std::optional<bool>& snapshotsOverride() {
     return value;
 }
 
-bool systemTakesPageSnapshots() { return SolutionScreen::pageSnapshotsAvailable(); }
-
 }  // namespace
 
 bool SolutionScreen::pageSnapshotsAvailable() { return snapshotsOverride().value_or(true); }
@@ -37,7 +35,7 @@ std::string SolutionScreen::getLinkToSolution() {
 }
 
 void SolutionScreen::share() {
-    if (!systemTakesPageSnapshots()) {
+    if (!pageSnapshotsAvailable()) {
         presentShareSheet({platform::ActivityItem::withURL(getLinkToSolution())});
         return;
     }
@@ -76,7 +74,7 @@ void SolutionScreen::presentShareSheet(std::vector<platform::ActivityItem> items
 }
 
 void SolutionScreen::sendFeedback() {
-    if (!systemTakesPageSnapshots() || !webview_) {
+    if (!pageSnapshotsAvailable() || !webview_) {
         composeFeedback(std::nullopt);
         return;
     }

@@ -39,7 +39,6 @@ public:
     static constexpr const char* pageName = "SuggestResult";
     static constexpr double initialHeight = 10.0;
     static constexpr double borderGap = 5.0;
-    static constexpr double loadTimeout = 60.0;
 
     // Builds the web view, the border and the tap recogniser and starts loading the page. Null
     // `application`: the app's application object (AppDelegate::sharedDelegate()).
