@@ -14,6 +14,7 @@ void addSolutionRoadSteps();
 void addSharingRoadSteps();
 void addNotebookRoadSteps();
 void addNotebookToolbarRoadSteps();
+void addNotebookListRoadSteps();
 
 void registerAppRoadSteps() {
     addMainScreenRoadSteps();
@@ -26,6 +27,7 @@ void registerAppRoadSteps() {
     addCheatSheetRoadSteps();
     addNotebookRoadSteps();
     addNotebookToolbarRoadSteps();
+    addNotebookListRoadSteps();
 }
 
 }  // namespace norvalix

@@ -486,7 +486,11 @@ std::optional<ScriptedReply> StandInService::answerNotebook(const Request& reque
         for (const auto& shared : list->second.notes) {
             if (findNote(account, shared.problem) == nullptr) {
                 Note copy = makeNote(shared.problem, shared.savedFrom, shared.topic);
+                // An imported note carries the list's name as a tag, which the app filters by.
                 copy.tags = shared.tags;
+                if (std::find(copy.tags.begin(), copy.tags.end(), list->second.name) == copy.tags.end()) {
+                    copy.tags.push_back(list->second.name);
+                }
                 account.notebook.push_back(std::move(copy));
             }
         }

@@ -205,6 +205,8 @@ void MainScreen::openAndFilterNotebookWithNotification(const platform::Notificat
         navigation->popToRootViewControllerAnimated(true);
     }
     setSelectedIndex(notebookTab);
+    // The bar shows the notebook's title and buttons, not those of the tab that was selected.
+    setupNavigationItems(notebookTab);
     const auto name = notification.userInfo.find("name");
     if (name == notification.userInfo.end() || !name->is_string()) return;
     if (notebookTab < viewControllers().size()) {

@@ -239,6 +239,9 @@ TEST_F(MainScreenTest, TheNotebooksRequestPopsToTheMainScreenAndSelectsTheNotebo
     pump();
     EXPECT_EQ(primary().viewControllers().size(), 1u);
     EXPECT_EQ(mainScreen().selectedIndex(), MainScreen::notebookTab);
+    // The bar is the notebook's, not the input tab's that was selected before.
+    EXPECT_EQ(item().title(), localized("HISTORY_OPEN_TITLE"));
+    EXPECT_EQ(item().leftBarButtonItem(), nullptr);
     auto& notebook = dynamic_cast<norvalix::NotebookViewController&>(*mainScreen().viewControllers()[MainScreen::notebookTab]);
     EXPECT_EQ(notebook.filter()->tagFilter().dict, (std::map<std::string, bool>{{"algebra", true}}));
 

@@ -187,7 +187,9 @@ TEST_F(StandInServiceTest, TheNotebookKeepsItsChangesForTheRun) {
     ASSERT_TRUE(list["notes"].is_array());
     EXPECT_EQ(list["notes"].size(), 2u) << "the first example of each subject";
     answerJSON(request("POST", "/api/notebook/saveList", {{"_id", "examples"}}, token));
-    EXPECT_EQ(notes(token).size(), 2u);
+    const json imported = notes(token);
+    ASSERT_EQ(imported.size(), 2u);
+    for (const json& note : imported) EXPECT_EQ(note["tags"], json::array({"Examples"})) << "tagged with the list's name";
     EXPECT_EQ(service.answer(request("POST", "/api/notebook/getList", {{"_id", "unknown"}}))->body, "");
 
     answerJSON(request("POST", "/api/notebook/clearNotes", {}, token));
