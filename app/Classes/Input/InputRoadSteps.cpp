@@ -119,7 +119,8 @@ void addInputRoadSteps() {
                       [](RoadContext& road) {
                           AppDelegate& app = road.delegate();
                           if (const auto earlier = earlierSavedExample(app)) {
-                              app.networking().saveNote(*earlier, "Unlimited", "", "Solutions", [](bool) {});
+                              // The first examples are the subject "Algebra"'s, the topic their steps name.
+                              app.networking().saveNote(*earlier, "Unlimited", "Algebra", "Solutions", [](bool) {});
                           }
                           if (auto* screen = road.topViewControllerAs<SolutionScreen>()) screen->addNote();
                       },

@@ -205,7 +205,7 @@ void addNotebookToolbarRoadSteps() {
                       [](RoadContext& road) {
                           openNotebook(road);
                           secondProblemSaved() = false;
-                          road.delegate().networking().saveNote(problemToDelete, "Unlimited", "", "Solutions",
+                          road.delegate().networking().saveNote(problemToDelete, "Unlimited", "Equations", "Solutions",
                                                                 [](bool) { secondProblemSaved() = true; });
                       },
                       [](RoadContext& road) {
