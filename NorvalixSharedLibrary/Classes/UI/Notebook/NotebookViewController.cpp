@@ -292,7 +292,9 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     const std::size_t previousCount = notes_.size();
     notes_ = repository_.entries(*filter_);
 
-    if (repository_.noteCount() == 0) {
+    // -1 is a store error, which the user is not told about: the page draws the empty list.
+    const std::int64_t storedCount = repository_.noteCount();
+    if (storedCount == 0) {
         setHidden(emptyNotebookView.get(), false);
         setHidden(webView.get(), true);
         stopLoader();
@@ -302,7 +304,7 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
         finish();
         return;
     }
-    if (!filter_->isBlank() && notes_.empty()) {
+    if (!filter_->isBlank() && notes_.empty() && storedCount > 0) {
         setHidden(noFilterResultsView.get(), false);
         setHidden(webView.get(), true);
         stopLoader();
@@ -466,11 +468,15 @@ void NotebookViewController::favorite(const std::string& url, bool isFavorite) {
     if (!problem) return;
     runJavascript(NotebookPageBridge::setStarred(*problem, isFavorite));
     repository_.updateProblem(*problem, isFavorite);
-    networking_.updateNote(isFavorite, *problem, [self = weak(), problem = *problem, isFavorite](bool success) {
-        auto* screen = static_cast<NotebookViewController*>(self.get());
-        if (!screen || success) return;
-        screen->repository_.updateProblem(problem, !isFavorite);
-        screen->runJavascript(NotebookPageBridge::setStarred(problem, !isFavorite));
+    // The store belongs to the application, which outlives the screen: a refusal that arrives
+    // after the screen has gone still puts the store back.
+    NotebookEntryRepositoryType& repository = repository_;
+    networking_.updateNote(isFavorite, *problem, [self = weak(), &repository, problem = *problem, isFavorite](bool success) {
+        if (success) return;
+        repository.updateProblem(problem, !isFavorite);
+        if (auto* screen = static_cast<NotebookViewController*>(self.get())) {
+            screen->runJavascript(NotebookPageBridge::setStarred(problem, !isFavorite));
+        }
     });
 }
 
