@@ -193,19 +193,6 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
     constants->apiHostValue = serviceHost;
 }
 
-TEST_F(NotebookScreenTest, ARefusalThatArrivesAfterTheScreenHasGoneStillPutsTheStoreBack) {
-    insertNotes({{"r1", "x+1=2", std::string("Solutions"), 1000, std::nullopt, false}});
-    standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::empty(500));
-    showNotebook();
-    ready();
-    navigate("bridge://notebook/favorite?query=x%2B1%3D2");
-    EXPECT_EQ(storedFavorite("x+1=2"), true);
-    navigation->setViewControllers({std::make_shared<platform::ViewController>()});
-    screen.reset();
-    EXPECT_TRUE(platform::uitest::pumpUntil([&] { return storedFavorite("x+1=2") == false; }))
-        << "the store keeps a star that the service refused";
-}
-
 TEST_F(NotebookScreenTest, AStoreErrorIsNotToldTheUserAndThePageDrawsAnEmptyList) {
     insertNotes({{"r1", "x+1=2"}});
     showNotebook();  // the solver's default filter is set

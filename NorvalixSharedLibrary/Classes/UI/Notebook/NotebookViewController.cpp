@@ -468,15 +468,11 @@ void NotebookViewController::favorite(const std::string& url, bool isFavorite) {
     if (!problem) return;
     runJavascript(NotebookPageBridge::setStarred(*problem, isFavorite));
     repository_.updateProblem(*problem, isFavorite);
-    // The store belongs to the application, which outlives the screen: a refusal that arrives
-    // after the screen has gone still puts the store back.
-    NotebookEntryRepositoryType& repository = repository_;
-    networking_.updateNote(isFavorite, *problem, [self = weak(), &repository, problem = *problem, isFavorite](bool success) {
-        if (success) return;
-        repository.updateProblem(problem, !isFavorite);
-        if (auto* screen = static_cast<NotebookViewController*>(self.get())) {
-            screen->runJavascript(NotebookPageBridge::setStarred(problem, !isFavorite));
-        }
+    networking_.updateNote(isFavorite, *problem, [self = weak(), problem = *problem, isFavorite](bool success) {
+        auto* screen = static_cast<NotebookViewController*>(self.get());
+        if (!screen || success) return;
+        screen->repository_.updateProblem(problem, !isFavorite);
+        screen->runJavascript(NotebookPageBridge::setStarred(problem, !isFavorite));
     });
 }
 
