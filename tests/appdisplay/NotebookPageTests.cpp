@@ -177,6 +177,24 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     })) << "scrolling draws the rows that come into view";
     EXPECT_LT(js("document.querySelectorAll('#list .row').length").get<int>(), 80);
 
+    // Rows that come back into view are not typeset again; rows new to the view are. KaTeX's
+    // render is counted from here on.
+    js("(function(){ window.__typeset = 0; const render = katex.render; "
+       "katex.render = function() { window.__typeset++; return render.apply(this, arguments); }; })(); true");
+    const auto scrollTo = [&](const std::string& fraction, const std::string& source) {
+        js("window.scrollTo(0, document.querySelector('#list').getBoundingClientRect().height * " + fraction + "); true");
+        return desktoptests::waitFor([&] {
+            return js("Array.from(document.querySelectorAll('#list .problem')).some(p => p.dataset.source === '" + source +
+                      "' && p.classList.contains('typeset'))") == true;
+        });
+    };
+    ASSERT_TRUE(scrollTo("0", "x+0=0"));
+    ASSERT_TRUE(scrollTo("0.5", "x+10000=0"));
+    ASSERT_TRUE(scrollTo("0", "x+1=0"));
+    EXPECT_EQ(js("window.__typeset"), 0) << "back and forth over rows drawn before";
+    ASSERT_TRUE(scrollTo("0.75", "x+15000=0"));
+    EXPECT_GT(js("window.__typeset").get<int>(), 0) << "rows never drawn before are typeset";
+
     // Another user's list: read-only, texts as text, a tap sends nothing.
     const nlohmann::json shared = norvalix::NotebookPageBridge::previewEntries(
         {{{"problem", kHostile}, {"savedFrom", "Solutions"}, {"notes", kHostile}, {"tags", {kHostile}}}},

@@ -257,6 +257,35 @@ TEST_F(NotebookToolbarTest, AFailedDeletionChangesNothingAndTheSameSelectionCanB
     EXPECT_THAT(storedProblems(), ElementsAre("1/2+x", "y=2x"));
 }
 
+// The real service client: offline the deletion fails and changes nothing; back online the same
+// selection goes in one request, problems joined by a tab, and leaves the store.
+TEST_F(NotebookToolbarTest, DeletingOfflineKeepsEverythingAndOnlineRemovesTheSelection) {
+    app.setNetworking(&networking);
+    const std::string serviceHost = constants->apiHostValue;
+    constants->apiHostValue = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+    showUsualNotebook();
+    select({"p1", "r1"});
+    screen->deleteClicked();
+    ASSERT_TRUE(platform::uitest::answerAlert(ui.window(), localized("COMMON_YES")));
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !toasts().empty(); }));
+    EXPECT_THAT(toasts(), ElementsAre(localized("FAILED_DELETE_NOTES")));
+    EXPECT_EQ(storedProblems().size(), 4u);
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("p1", "r1"));
+    EXPECT_TRUE(screen->isEdit());
+    EXPECT_FALSE(screen->inAppLoader()->isAnimating());
+
+    constants->apiHostValue = serviceHost;
+    standIn.reply("POST", "/api/notebook/deleteNotes", testsupport::ScriptedReply::json(nlohmann::json::object()));
+    screen->deleteClicked();
+    ASSERT_TRUE(platform::uitest::answerAlert(ui.window(), localized("COMMON_YES")));
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return storedProblems().size() == 2; }));
+    EXPECT_THAT(storedProblems(), ElementsAre("1/2+x", "y=2x"));
+    ASSERT_EQ(standIn.requestCount("/api/notebook/deleteNotes"), 1u);
+    EXPECT_EQ(standIn.requests("/api/notebook/deleteNotes")[0].formValue("problems"), "2+2\tx^2=4");
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), IsEmpty());
+    EXPECT_EQ(drawnProblems(), (std::vector<std::string>{"1/2+x", "y=2x"}));
+}
+
 TEST_F(NotebookToolbarTest, CancellingTheDeletionSendsNothing) {
     showUsualNotebook();
     select({"r1"});

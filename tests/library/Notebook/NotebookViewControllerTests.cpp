@@ -193,6 +193,39 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
     constants->apiHostValue = serviceHost;
 }
 
+TEST_F(NotebookScreenTest, AStoreErrorIsNotToldTheUserAndThePageDrawsAnEmptyList) {
+    insertNotes({{"r1", "x+1=2"}});
+    showNotebook();  // the solver's default filter is set
+    ready();
+    ASSERT_THAT(drawnProblems(), ElementsAre("x+1=2"));
+    auto& context = app.dataController().managedObjectContext();
+    context.failNextFetch(platform::Error::withDescription("Test", 1, "fetch refused"));
+    context.failNextCount(platform::Error::withDescription("Test", 2, "count refused"));
+    screen->reloadNotebook(false);
+    EXPECT_THAT(screen->notes(), IsEmpty());
+    const auto drawn = lastDrawn();
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_THAT(drawn->entries, IsEmpty());
+    EXPECT_FALSE(screen->webView->isHidden());
+    EXPECT_TRUE(screen->noFilterResultsView->isHidden()) << "a store error is no empty filter result";
+    EXPECT_TRUE(screen->emptyNotebookView->isHidden());
+}
+
+TEST_F(NotebookScreenTest, AFailedScriptIsRecordedAndTheSpinnerStillStops) {
+    insertNotes({{"r1", "x+1=2"}});
+    showNotebook();
+    page().answerPrefix("displayNotebookEntries(", platform::Error::withDescription("WKErrorDomain", 4, "script failed"));
+    platform::ConsoleCapture console;
+    ready();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !screen->inAppLoader()->isAnimating(); }));
+    const auto records = app.recordingCrashReporter().records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].error.domain, "WKErrorDomain");
+    EXPECT_EQ(records[0].error.code, 4);
+    EXPECT_TRUE(console.contains("script failed"));
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), screen->topButtonEdit());
+}
+
 TEST_F(NotebookScreenTest, ANoteOpensByWhereItWasSavedFrom) {
     insertNotes({{"s1", "x+1=2"},
                  {"g1", "parabola", std::string("Graphing Calculator"), 1000, std::nullopt, std::nullopt, {}, std::string("{\"f\":\"x^2\"}")},

@@ -8,6 +8,7 @@
 #include "Classes/Utils/DialogExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/NavigationController.hpp"
 
@@ -28,6 +29,10 @@ EditNoteNotesViewController::EditNoteNotesViewController(IApplication& applicati
     : platform::ViewController("EditNoteNotes"), note(std::move(note)), application_(application) {
     defineOutlet("editText", editText);
     defineAction("saveWasClicked", &EditNoteNotesViewController::saveWasClicked);
+}
+
+std::shared_ptr<EditNoteNotesViewController> EditNoteNotesViewController::fromArchive() {
+    platform::fatalError("No coder initializer");
 }
 
 void EditNoteNotesViewController::viewDidLoad() {

@@ -28,6 +28,8 @@ class NotebookEntry;
 class EditNoteNotesViewController : public platform::ViewController, public platform::TextViewDelegate {
 public:
     EditNoteNotesViewController(IApplication& application, std::shared_ptr<NotebookEntry> note);
+    // The screen cannot come from an archive: stops the process with "No coder initializer".
+    [[noreturn]] static std::shared_ptr<EditNoteNotesViewController> fromArchive();
 
     // The nib's text view of the notes (required).
     std::shared_ptr<platform::TextView> editText;

@@ -8,6 +8,7 @@
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -73,6 +74,10 @@ EditNoteTagsViewController::EditNoteTagsViewController(IApplication& application
     defineAction("addTagFromInputPressed", &EditNoteTagsViewController::addTagFromInputPressed);
     defineAction("clearClicked", &EditNoteTagsViewController::clearClicked);
     buildTagSets();
+}
+
+std::shared_ptr<EditNoteTagsViewController> EditNoteTagsViewController::fromArchive() {
+    platform::fatalError("No coder initalizer");
 }
 
 void EditNoteTagsViewController::buildTagSets() {

@@ -41,6 +41,8 @@ class EditNoteTagsViewController : public platform::ViewController,
                                    public platform::TagListViewDelegate {
 public:
     EditNoteTagsViewController(IApplication& application, std::vector<std::shared_ptr<NotebookEntry>> notes);
+    // The screen cannot come from an archive: stops the process with "No coder initalizer".
+    [[noreturn]] static std::shared_ptr<EditNoteTagsViewController> fromArchive();
 
     const platform::Color tagBackgroundColor;
     IApplication& application;

@@ -292,7 +292,9 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     const std::size_t previousCount = notes_.size();
     notes_ = repository_.entries(*filter_);
 
-    if (repository_.noteCount() == 0) {
+    // -1 is a store error, which the user is not told about: the page draws the empty list.
+    const std::int64_t storedCount = repository_.noteCount();
+    if (storedCount == 0) {
         setHidden(emptyNotebookView.get(), false);
         setHidden(webView.get(), true);
         stopLoader();
@@ -302,7 +304,7 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
         finish();
         return;
     }
-    if (!filter_->isBlank() && notes_.empty()) {
+    if (!filter_->isBlank() && notes_.empty() && storedCount > 0) {
         setHidden(noFilterResultsView.get(), false);
         setHidden(webView.get(), true);
         stopLoader();

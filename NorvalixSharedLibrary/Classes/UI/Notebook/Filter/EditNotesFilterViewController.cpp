@@ -8,6 +8,7 @@
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/ui/NavigationController.hpp"
 
 namespace norvalix {
@@ -40,6 +41,10 @@ EditNotesFilterViewController::EditNotesFilterViewController(IApplication& appli
     defineAction("userApplied", &EditNotesFilterViewController::userApplied);
     defineAction("userCanceled", &EditNotesFilterViewController::userCanceled);
     defineAction("clearFilterPressed", &EditNotesFilterViewController::clearFilterPressed);
+}
+
+std::shared_ptr<EditNotesFilterViewController> EditNotesFilterViewController::fromArchive() {
+    platform::fatalError("No coder initialized created.");
 }
 
 void EditNotesFilterViewController::viewDidLoad() {

@@ -38,6 +38,8 @@ public:
 
     // No opening filter: a copy of the store's blank filter.
     EditNotesFilterViewController(IApplication& application, std::shared_ptr<Filter> initialFilter, Completion completion);
+    // The screen cannot come from an archive: stops the process with "No coder initialized created.".
+    [[noreturn]] static std::shared_ptr<EditNotesFilterViewController> fromArchive();
 
     const std::shared_ptr<Filter> initialFilter;
     std::shared_ptr<Filter> currentFilter;
