@@ -23,6 +23,7 @@
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Screen.hpp"
 #include "platform/ui/TabBarController.hpp"
 
 #include <chrono>
@@ -41,21 +42,8 @@ constexpr double kSubjectRowHeight = 40;
 constexpr double kExamplesHeaderHeight = 32;
 constexpr double kKeypadToggleThickness = 20;
 
-// A chevron pointing to the trailing side in a left-to-right layout, 12 x 20 points.
-std::shared_ptr<const platform::Image> chevronImage() {
-    constexpr int width = 12, height = 20;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), 0);
-    const std::uint32_t ink = 0xff6f6f6f;
-    for (int y = 0; y < height; ++y) {
-        const int distance = y < height / 2 ? y : height - 1 - y;  // 0 at the ends, largest in the middle
-        for (int thickness = 0; thickness < 3; ++thickness) {
-            const int x = distance + thickness;
-            if (x < width) pixels[static_cast<std::size_t>(y * width + x)] = ink;
-        }
-    }
-    auto image = platform::Image::fromPixels(width, height, std::move(pixels));
-    return image ? std::make_shared<const platform::Image>(*image) : nullptr;
-}
+const platform::Color kArrowTint = platform::Color::rgba(0x6f / 255.0, 0x6f / 255.0, 0x6f / 255.0, 1);
+constexpr double kArrowSide = 32;
 
 // The integer value of a text as the platform reads one ("12px" is 12); 0 for no number.
 long integerValue(const std::optional<std::string>& text) {
@@ -113,9 +101,9 @@ void registerHomeScreenNibIfNeeded() {
         subjectLabel->setFont(platform::Font::systemFont(15));
         subjectButton->addSubview(subjectLabel);
         auto arrow = nib.make<platform::ImageView>();
-        arrow->setFrame({width - 28, (kSubjectRowHeight - 20) / 2, 12, 20});
+        arrow->setFrame({width - 8 - kArrowSide, (kSubjectRowHeight - kArrowSide) / 2, kArrowSide, kArrowSide});
         arrow->setAutoresizingMask(Mask::flexibleLeftMargin);
-        arrow->setContentMode(platform::ContentMode::center);
+        arrow->setContentMode(platform::ContentMode::scaleAspectFit);
         subjectButton->addSubview(arrow);
 
         auto header = nib.make<platform::View>();
@@ -382,7 +370,6 @@ void HomeScreen::goToSolutionScreenWithExpression(const std::string& expression,
                                                   bool alwaysShowSteps) {
     if (keypadViewController_) keypadViewController_->closeKeypad();
     setCurrentExpression(expression, false);
-    coveredBySolution_ = true;
     if (mainSplitViewDelegate_) mainSplitViewDelegate_->showSolutionWith(expression, origin, forceWeb, alwaysShowSteps);
     if (auto* root = viewIfLoaded()) root->layoutIfNeeded();
     if (webViewHeightConstraint_) webViewHeightConstraint_->setConstant(webViewHeight_);
@@ -523,11 +510,14 @@ void HomeScreen::viewDidLoad() {
     keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
         keypadBottomConstraint_, true, application_, false, false, false, nullptr, 0.0, kKeypadToggleThickness, false);
     CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
+    // The app's chevron in the row's grey, pointing the other way in a right-to-left layout.
     if (arrowImageView_) {
-        auto image = chevronImage();
-        if (image && arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-            image = std::make_shared<const platform::Image>(image->withOrientation(platform::ImageOrientation::upMirrored));
-        arrowImageView_->setImage(image);
+        if (auto image = platform::Image::named(arrowImageName, platform::Bundle::main(), platform::Screen::main().scale())) {
+            platform::Image shown = templateImage(*image, kArrowTint);
+            if (arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
+                shown = shown.withOrientation(platform::ImageOrientation::upMirrored);
+            arrowImageView_->setImage(std::make_shared<const platform::Image>(std::move(shown)));
+        }
     }
     layoutContent();
 }
@@ -544,14 +534,15 @@ void HomeScreen::viewWillAppear(bool animated) {
     const auto traits = traitCollection();
     platform::consolePrint("Home Screen: horizontal " + std::to_string(static_cast<long>(traits.horizontalSizeClass)) +
                            ", vertical " + std::to_string(static_cast<long>(traits.verticalSizeClass)));
+    // Back from a solution screen that has left the navigation stack.
+    const auto covering = std::exchange(coveringController_, {}).lock();
     if (std::exchange(coveredBySolution_, false)) {
-        auto* navigation = navigationController();
-        bool stillShown = false;
-        if (navigation) {
+        bool stillStacked = false;
+        if (auto* navigation = navigationController(); navigation && covering) {
             for (const auto& controller : navigation->viewControllers())
-                if (std::dynamic_pointer_cast<SolutionScreen>(controller)) stillShown = true;
+                if (controller == covering) stillStacked = true;
         }
-        if (!stillShown) logMainScreen();
+        if (!stillStacked) logMainScreen();
     }
     addBottomEdgeShadow(*this);
     layoutContent();
@@ -562,6 +553,26 @@ void HomeScreen::viewDidAppear(bool animated) {
     if (!screenName_.empty() && platform::AnalyticsClient::shared()) platform::AnalyticsClient::shared()->sendScreenView(screenName_);
     if (std::exchange(openKeypadOnLoad_, false) && keypadViewController_) keypadViewController_->openKeypad();
     orientationOrBigChanged();
+}
+
+void HomeScreen::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    // The controller now on top of the navigation stack is what covers the screen.
+    coveringController_.reset();
+    coveredBySolution_ = false;
+    if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty()) {
+        const auto& top = navigation->viewControllers().back();
+        if (top.get() != this && std::dynamic_pointer_cast<SolutionScreen>(top)) {
+            coveringController_ = top;
+            coveredBySolution_ = true;
+        }
+    }
+}
+
+void HomeScreen::didReceiveMemoryWarning() {
+    platform::ViewController::didReceiveMemoryWarning();
+    examplePictures_.clear();
+    examplePictureOrder_.clear();
 }
 
 void HomeScreen::viewDidLayoutSubviews() {

@@ -2,7 +2,9 @@
 // and when, what it does for each route, Go, the camera's hand-back and when suggestions may show.
 #include "tests/app/Input/HomeScreenTestFixture.hpp"
 
+#include "Classes/Interfaces/NoteDataFinderType.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/Utils/Localization.hpp"
 
 #include "platform/ui/AlertController.hpp"
@@ -293,7 +295,16 @@ TEST_F(HomeScreenTest, SuggestionsFollowThePageAndAChosenOneReplacesTheInput) {
     EXPECT_EQ(networking.logs[0].type, LogActivityType::solutions);
 }
 
+// The solution screen's steps never come (its page is not what is tested here).
+class SilentNoteDataFinder final : public norvalix::NoteDataFinderType {
+public:
+    void findData(const std::string&, const std::string&, bool, norvalix::SolutionOrigin, SuccessBlock,
+                  FailureBlock) override {}
+};
+
 TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen) {
+    SilentNoteDataFinder finder;
+    app.setNoteDataFinder(&finder);
     show();
     networking.logs.clear();
     home->becameActive();
@@ -307,6 +318,19 @@ TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen)
     navigation->popViewControllerAnimated(false);
     ui.pump();
     EXPECT_THAT(logInfos(), Not(Contains("Enter")));
+
+    // Coming back from a solution screen (however it was shown, a second one over it included)
+    // logs the main screen once.
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_THAT(logInfos(), Not(Contains("Enter")));
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
 }
 
 }  // namespace
