@@ -96,7 +96,7 @@ void registerHomeScreenNibIfNeeded() {
         nib.action(*subjectButton, platform::ControlEvents::touchUpInside, "openSubSubjectList:");
         main->addSubview(subjectButton);
         auto subjectLabel = nib.make<platform::Label>();
-        subjectLabel->setFrame({16, 0, width - 48, kSubjectRowHeight});
+        subjectLabel->setFrame({16, 0, width - 24 - kArrowSide, kSubjectRowHeight});
         subjectLabel->setAutoresizingMask(Mask::flexibleWidth);
         subjectLabel->setFont(platform::Font::systemFont(15));
         subjectButton->addSubview(subjectLabel);
@@ -580,6 +580,23 @@ void HomeScreen::viewDidLayoutSubviews() {
     layoutContent();
 }
 
+// The subject row: its title from the leading edge, the arrow at the trailing edge (both
+// mirrored in a right-to-left layout).
+void HomeScreen::layoutSubjectRow(double width) {
+    const bool rightToLeft =
+        openSubSubjectsButton_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft;
+    constexpr double titleMargin = 16, arrowMargin = 8;
+    const double titleWidth = std::max(0.0, width - titleMargin - arrowMargin - kArrowSide);
+    if (arrowImageView_) {
+        arrowImageView_->setFrame({rightToLeft ? arrowMargin : width - arrowMargin - kArrowSide,
+                                   (kSubjectRowHeight - kArrowSide) / 2, kArrowSide, kArrowSide});
+    }
+    if (openSubSubjectsLabel_) {
+        openSubSubjectsLabel_->setFrame(
+            {rightToLeft ? width - titleMargin - titleWidth : titleMargin, 0, titleWidth, kSubjectRowHeight});
+    }
+}
+
 // Places the page, the strip, the subject row, the list, the suggestions and the keypad area
 // from the constraints' constants, top to bottom.
 void HomeScreen::layoutContent() {
@@ -598,6 +615,7 @@ void HomeScreen::layoutContent() {
     }
     if (openSubSubjectsButton_) {
         openSubSubjectsButton_->setFrame({0, y, width, kSubjectRowHeight});
+        layoutSubjectRow(width);
         y += kSubjectRowHeight;
     }
     if (examplesHeaderContainer_) {

@@ -222,6 +222,7 @@ private:
     // suggestions' height), and the strip's tabs in the layout's direction.
     void layoutContent();
     void layoutTabs();
+    void layoutSubjectRow(double width);
     // The suggestion list's side of the screen.
     void suggestInList(const std::string& query);
     void clearSuggestionList();

@@ -119,8 +119,18 @@ TEST_F(HomeScreenTest, ARememberedStatisticsInSpanishFallsBackToTheFirstTabWitho
 }
 
 // The subject row's arrow: the app's chevron (the bundle's image, tinted grey), pointing to the
-// trailing side.
+// trailing side and standing there, after the subject's title.
 void expectTheAppsChevron(const norvalix::HomeScreen& home, platform::ImageOrientation orientation) {
+    const platform::Rect arrow = home.arrowImageView()->frame();
+    const platform::Rect title = home.openSubSubjectsLabel()->frame();
+    const double middle = home.openSubSubjectsButton()->bounds().size.width / 2;
+    if (orientation == platform::ImageOrientation::upMirrored) {
+        EXPECT_LT(arrow.maxX(), middle);
+        EXPECT_LE(arrow.maxX(), title.minX());
+    } else {
+        EXPECT_GT(arrow.minX(), middle);
+        EXPECT_GE(arrow.minX(), title.maxX());
+    }
     const auto shown = home.arrowImageView()->image();
     ASSERT_NE(shown, nullptr);
     const auto bundled = platform::Image::named(norvalix::HomeScreen::arrowImageName, platform::Bundle::main(),
