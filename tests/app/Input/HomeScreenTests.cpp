@@ -307,9 +307,12 @@ TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen)
     app.setNoteDataFinder(&finder);
     show();
     networking.logs.clear();
+    networking.cameraEvents.clear();
     home->becameActive();
     EXPECT_THAT(logInfos(), ElementsAre("Enter"));
     EXPECT_EQ(networking.logs[0].type, LogActivityType::solutions);
+    using CameraEvent = inputtests::InputScreenNetworking::CameraEvent;
+    EXPECT_THAT(networking.cameraEvents, ElementsAre(CameraEvent{"", "MobileMainActivity", "iOS", 0, false}));
 
     // Coming back from another screen logs nothing.
     networking.logs.clear();
