@@ -8,6 +8,7 @@
 #include "Classes/Utils/Localization.hpp"
 
 #include "platform/ui/AlertController.hpp"
+#include "platform/ui/TabBarController.hpp"
 
 #include <gmock/gmock.h>
 
@@ -332,6 +333,32 @@ TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen)
     ui.pump();
     EXPECT_THAT(logInfos(), Not(Contains("Enter")));
     navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
+}
+
+// As in the app: the input screen is a tab of a tab bar controller on the navigation stack.
+TEST_F(HomeScreenTest, ComingBackFromASolutionOverTheTabsLogsTheMainScreenAndChangingTabsDoesNot) {
+    SilentNoteDataFinder finder;
+    app.setNoteDataFinder(&finder);
+    makeLibrary(inputtests::smallExamples());
+    home = std::make_shared<norvalix::HomeScreen>(app, library.get());
+    auto tabs = std::make_shared<platform::TabBarController>();
+    tabs->setViewControllers({home, std::make_shared<platform::ViewController>()});
+    navigation = std::make_shared<platform::NavigationController>(tabs);
+    ui.show(navigation);
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !page().loads().empty() && page().isQuiet(); }));
+    networking.logs.clear();
+
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
+
+    tabs->setSelectedIndex(1);
+    ui.pump();
+    tabs->setSelectedIndex(0);
     ui.pump();
     EXPECT_EQ(count(logInfos(), "Enter"), 1);
 }
