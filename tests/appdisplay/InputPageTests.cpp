@@ -221,9 +221,17 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     js(InputPageBridge::setFocus());
     EXPECT_EQ(js("String(document.querySelectorAll('#field .katex').length)"), "1");
     EXPECT_EQ(js("String(document.querySelectorAll('#field .plain-formula').length)"), "0");
+    const std::string caretShown = "String(document.querySelector('#field annotation').textContent.includes('\\\\vert'))";
+    EXPECT_EQ(js(caretShown), "true");
     js(InputPageBridge::makeInputBoxLarge(true));
     js(InputPageBridge::setBig(true));
     EXPECT_EQ(js("String(document.getElementById('box').classList.contains('large'))"), "true");
+    // The keypad closed: no caret nor outline until the box has the focus again.
+    js(InputPageBridge::makeInputBoxLarge(false));
+    EXPECT_EQ(js("String(document.getElementById('box').classList.contains('focused'))"), "false");
+    EXPECT_EQ(js(caretShown), "false");
+    js(InputPageBridge::setFocus());
+    EXPECT_EQ(js(caretShown), "true");
 
     // A letter after a command's name is kept apart from it.
     EXPECT_EQ(typed({InputPageBridge::addToInput("%5Cpi", 0, true), InputPageBridge::addToInput("x", 0, true)}), "\\pi x");
