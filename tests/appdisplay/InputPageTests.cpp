@@ -7,6 +7,7 @@
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Networking/Networking.hpp"
+#include "Classes/Suggest/SuggestListViewController.hpp"
 
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/WebKitPageEngine.hpp"
@@ -184,6 +185,20 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
               "50%%ZZ%E2");
     EXPECT_EQ(typed({InputPageBridge::addToInput("\\\\int\\\\:x\\\\:dx\\'", 0, false)}), "\\int\\:x\\:dx'");
     EXPECT_EQ(typed({InputPageBridge::replaceInput("\\frac{1}{2}")}), "\\frac{1}{2}");
+    // A chosen suggestion, escaped as the suggestion list hands it over, goes in whole: its
+    // primes, backslashes, a "%" (also one that looks like an escape) and its blanks (as "\:").
+    struct Chosen {
+        std::string search;
+        std::string expected;
+    };
+    for (const Chosen& chosen : {Chosen{"f'(x)\\cdot y''", "f'(x)\\cdot\\:y''"},
+                                 Chosen{"\\frac{1}{2} 50\\%25", "\\frac{1}{2}\\:50\\%25"},
+                                 Chosen{"10\\% of 20", "10\\%\\:of\\:20"},
+                                 Chosen{"\\left(x\\right)'\\\\", "\\left(x\\right)'\\\\"}}) {
+        typed({});
+        home->suggestionClickedWithQuery(norvalix::SuggestListViewController::chosenSuggestionText(chosen.search));
+        EXPECT_EQ(js(InputPageBridge::getExpression()), chosen.expected) << chosen.search;
+    }
     EXPECT_EQ(typed({InputPageBridge::addPrefix("\\lim_{x\\to }", 1), InputPageBridge::addToInput("0", 0, true)}),
               "\\lim_{x\\to 0}");
 
@@ -206,9 +221,17 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     js(InputPageBridge::setFocus());
     EXPECT_EQ(js("String(document.querySelectorAll('#field .katex').length)"), "1");
     EXPECT_EQ(js("String(document.querySelectorAll('#field .plain-formula').length)"), "0");
+    const std::string caretShown = "String(document.querySelector('#field annotation').textContent.includes('\\\\vert'))";
+    EXPECT_EQ(js(caretShown), "true");
     js(InputPageBridge::makeInputBoxLarge(true));
     js(InputPageBridge::setBig(true));
     EXPECT_EQ(js("String(document.getElementById('box').classList.contains('large'))"), "true");
+    // The keypad closed: no caret nor outline until the box has the focus again.
+    js(InputPageBridge::makeInputBoxLarge(false));
+    EXPECT_EQ(js("String(document.getElementById('box').classList.contains('focused'))"), "false");
+    EXPECT_EQ(js(caretShown), "false");
+    js(InputPageBridge::setFocus());
+    EXPECT_EQ(js(caretShown), "true");
 
     // A letter after a command's name is kept apart from it.
     EXPECT_EQ(typed({InputPageBridge::addToInput("%5Cpi", 0, true), InputPageBridge::addToInput("x", 0, true)}), "\\pi x");

@@ -240,11 +240,8 @@ std::shared_ptr<platform::TableViewCell> HomeScreen::cellForRowAt(platform::Tabl
     auto cell = std::dynamic_pointer_cast<ExamplesCell>(tableView.dequeueReusableCell(identifier));
     if (!cell) cell = ExamplesCell::fromNib(matrix ? ExamplesCell::matrixNibName : ExamplesCell::nibName);
     const std::string text = getLocalizedExampleTextForTableRow(row);
-    std::shared_ptr<const platform::Image> image;
-    if (auto found = platform::Image::named(exampleImageNameForRow(row), platform::Bundle::main(),
-                                            platform::Screen::main().scale())) {
-        image = std::make_shared<const platform::Image>(std::move(*found));
-    }
+    const std::shared_ptr<const platform::Image> image =
+        examplePicture(exampleImageNameForRow(row), platform::Screen::main().scale());
     if (auto* view = cell->exampleImage()) {
         view->setImage(image);
         view->setContentMode(platform::ContentMode::scaleAspectFit);
@@ -265,6 +262,21 @@ std::shared_ptr<platform::TableViewCell> HomeScreen::cellForRowAt(platform::Tabl
     }
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::none);
     return cell;
+}
+
+std::shared_ptr<const platform::Image> HomeScreen::examplePicture(const std::string& name, double scale) {
+    auto key = std::make_pair(name, scale);
+    if (const auto found = examplePictures_.find(key); found != examplePictures_.end()) return found->second;
+    std::shared_ptr<const platform::Image> image;
+    if (auto read = platform::Image::named(name, platform::Bundle::main(), scale))
+        image = std::make_shared<const platform::Image>(std::move(*read));
+    if (examplePictures_.size() >= examplePictureCacheSize && !examplePictureOrder_.empty()) {
+        examplePictures_.erase(examplePictureOrder_.front());
+        examplePictureOrder_.pop_front();
+    }
+    examplePictures_.emplace(key, image);
+    examplePictureOrder_.push_back(std::move(key));
+    return image;
 }
 
 void HomeScreen::didSelectRowAt(platform::TableView&, platform::IndexPath indexPath) {

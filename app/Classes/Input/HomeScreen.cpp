@@ -23,6 +23,7 @@
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
+#include "platform/ui/Screen.hpp"
 #include "platform/ui/TabBarController.hpp"
 
 #include <chrono>
@@ -41,21 +42,8 @@ constexpr double kSubjectRowHeight = 40;
 constexpr double kExamplesHeaderHeight = 32;
 constexpr double kKeypadToggleThickness = 20;
 
-// A chevron pointing to the trailing side in a left-to-right layout, 12 x 20 points.
-std::shared_ptr<const platform::Image> chevronImage() {
-    constexpr int width = 12, height = 20;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), 0);
-    const std::uint32_t ink = 0xff6f6f6f;
-    for (int y = 0; y < height; ++y) {
-        const int distance = y < height / 2 ? y : height - 1 - y;  // 0 at the ends, largest in the middle
-        for (int thickness = 0; thickness < 3; ++thickness) {
-            const int x = distance + thickness;
-            if (x < width) pixels[static_cast<std::size_t>(y * width + x)] = ink;
-        }
-    }
-    auto image = platform::Image::fromPixels(width, height, std::move(pixels));
-    return image ? std::make_shared<const platform::Image>(*image) : nullptr;
-}
+const platform::Color kArrowTint = platform::Color::rgba(0x6f / 255.0, 0x6f / 255.0, 0x6f / 255.0, 1);
+constexpr double kArrowSide = 32;
 
 // The integer value of a text as the platform reads one ("12px" is 12); 0 for no number.
 long integerValue(const std::optional<std::string>& text) {
@@ -108,14 +96,14 @@ void registerHomeScreenNibIfNeeded() {
         nib.action(*subjectButton, platform::ControlEvents::touchUpInside, "openSubSubjectList:");
         main->addSubview(subjectButton);
         auto subjectLabel = nib.make<platform::Label>();
-        subjectLabel->setFrame({16, 0, width - 48, kSubjectRowHeight});
+        subjectLabel->setFrame({16, 0, width - 24 - kArrowSide, kSubjectRowHeight});
         subjectLabel->setAutoresizingMask(Mask::flexibleWidth);
         subjectLabel->setFont(platform::Font::systemFont(15));
         subjectButton->addSubview(subjectLabel);
         auto arrow = nib.make<platform::ImageView>();
-        arrow->setFrame({width - 28, (kSubjectRowHeight - 20) / 2, 12, 20});
+        arrow->setFrame({width - 8 - kArrowSide, (kSubjectRowHeight - kArrowSide) / 2, kArrowSide, kArrowSide});
         arrow->setAutoresizingMask(Mask::flexibleLeftMargin);
-        arrow->setContentMode(platform::ContentMode::center);
+        arrow->setContentMode(platform::ContentMode::scaleAspectFit);
         subjectButton->addSubview(arrow);
 
         auto header = nib.make<platform::View>();
@@ -382,7 +370,6 @@ void HomeScreen::goToSolutionScreenWithExpression(const std::string& expression,
                                                   bool alwaysShowSteps) {
     if (keypadViewController_) keypadViewController_->closeKeypad();
     setCurrentExpression(expression, false);
-    coveredBySolution_ = true;
     if (mainSplitViewDelegate_) mainSplitViewDelegate_->showSolutionWith(expression, origin, forceWeb, alwaysShowSteps);
     if (auto* root = viewIfLoaded()) root->layoutIfNeeded();
     if (webViewHeightConstraint_) webViewHeightConstraint_->setConstant(webViewHeight_);
@@ -523,11 +510,14 @@ void HomeScreen::viewDidLoad() {
     keypadViewController_ = std::make_shared<CompleteKeypadViewController>(
         keypadBottomConstraint_, true, application_, false, false, false, nullptr, 0.0, kKeypadToggleThickness, false);
     CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
+    // The app's chevron in the row's grey, pointing the other way in a right-to-left layout.
     if (arrowImageView_) {
-        auto image = chevronImage();
-        if (image && arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-            image = std::make_shared<const platform::Image>(image->withOrientation(platform::ImageOrientation::upMirrored));
-        arrowImageView_->setImage(image);
+        if (auto image = platform::Image::named(arrowImageName, platform::Bundle::main(), platform::Screen::main().scale())) {
+            platform::Image shown = templateImage(*image, kArrowTint);
+            if (arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
+                shown = shown.withOrientation(platform::ImageOrientation::upMirrored);
+            arrowImageView_->setImage(std::make_shared<const platform::Image>(std::move(shown)));
+        }
     }
     layoutContent();
 }
@@ -544,14 +534,15 @@ void HomeScreen::viewWillAppear(bool animated) {
     const auto traits = traitCollection();
     platform::consolePrint("Home Screen: horizontal " + std::to_string(static_cast<long>(traits.horizontalSizeClass)) +
                            ", vertical " + std::to_string(static_cast<long>(traits.verticalSizeClass)));
+    // Back from a solution screen that has left the navigation stack.
+    const auto covering = std::exchange(coveringController_, {}).lock();
     if (std::exchange(coveredBySolution_, false)) {
-        auto* navigation = navigationController();
-        bool stillShown = false;
-        if (navigation) {
+        bool stillStacked = false;
+        if (auto* navigation = navigationController(); navigation && covering) {
             for (const auto& controller : navigation->viewControllers())
-                if (std::dynamic_pointer_cast<SolutionScreen>(controller)) stillShown = true;
+                if (controller == covering) stillStacked = true;
         }
-        if (!stillShown) logMainScreen();
+        if (!stillStacked) logMainScreen();
     }
     addBottomEdgeShadow(*this);
     layoutContent();
@@ -564,9 +555,46 @@ void HomeScreen::viewDidAppear(bool animated) {
     orientationOrBigChanged();
 }
 
+void HomeScreen::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    // The controller now on top of the navigation stack is what covers the screen.
+    coveringController_.reset();
+    coveredBySolution_ = false;
+    if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty()) {
+        const auto& top = navigation->viewControllers().back();
+        if (top.get() != this && std::dynamic_pointer_cast<SolutionScreen>(top)) {
+            coveringController_ = top;
+            coveredBySolution_ = true;
+        }
+    }
+}
+
+void HomeScreen::didReceiveMemoryWarning() {
+    platform::ViewController::didReceiveMemoryWarning();
+    examplePictures_.clear();
+    examplePictureOrder_.clear();
+}
+
 void HomeScreen::viewDidLayoutSubviews() {
     platform::ViewController::viewDidLayoutSubviews();
     layoutContent();
+}
+
+// The subject row: its title from the leading edge, the arrow at the trailing edge (both
+// mirrored in a right-to-left layout).
+void HomeScreen::layoutSubjectRow(double width) {
+    const bool rightToLeft =
+        openSubSubjectsButton_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft;
+    constexpr double titleMargin = 16, arrowMargin = 8;
+    const double titleWidth = std::max(0.0, width - titleMargin - arrowMargin - kArrowSide);
+    if (arrowImageView_) {
+        arrowImageView_->setFrame({rightToLeft ? arrowMargin : width - arrowMargin - kArrowSide,
+                                   (kSubjectRowHeight - kArrowSide) / 2, kArrowSide, kArrowSide});
+    }
+    if (openSubSubjectsLabel_) {
+        openSubSubjectsLabel_->setFrame(
+            {rightToLeft ? width - titleMargin - titleWidth : titleMargin, 0, titleWidth, kSubjectRowHeight});
+    }
 }
 
 // Places the page, the strip, the subject row, the list, the suggestions and the keypad area
@@ -587,6 +615,7 @@ void HomeScreen::layoutContent() {
     }
     if (openSubSubjectsButton_) {
         openSubSubjectsButton_->setFrame({0, y, width, kSubjectRowHeight});
+        layoutSubjectRow(width);
         y += kSubjectRowHeight;
     }
     if (examplesHeaderContainer_) {

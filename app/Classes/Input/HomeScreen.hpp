@@ -38,9 +38,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvalix {
@@ -69,6 +72,10 @@ public:
     // Suggestions need more room than this, in points.
     static constexpr double minimumSuggestionHeight = 30.0;
     static constexpr double estimatedExampleRowHeight = 80.0;
+    // The arrow of the control that opens the subject list: the app's chevron.
+    static constexpr const char* arrowImageName = "baseline_chevron_right_black_36pt";
+    // At most this many example pictures are kept decoded.
+    static constexpr std::size_t examplePictureCacheSize = 32;
 
     // The app's screen: the application object and its examples library.
     explicit HomeScreen(AppDelegate& application);
@@ -140,6 +147,8 @@ public:
     std::string getLocalizedExampleTextForTableRow(std::size_t row) const;
     // The bundle image name of the example row: "<topic>_<subject>_<row>.png".
     std::string exampleImageNameForRow(std::size_t row) const;
+    // How many example pictures (or known absences) are kept decoded.
+    std::size_t cachedExamplePictureCount() const { return examplePictures_.size(); }
     // The topic at `currentFirstLevelTab` of the examples (null when there is none).
     const nlohmann::json& currentSubject() const;
     const nlohmann::json& currentSubSubject() const { return currentSubSubject_; }
@@ -188,7 +197,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    // Drops the decoded example pictures.
+    void didReceiveMemoryWarning() override;
 
     // --- platform::LegacyWebViewDelegate
     bool shouldStartLoadWithRequest(platform::LegacyWebView& webView, const platform::WebRequest& request,
@@ -210,12 +222,16 @@ private:
     // suggestions' height), and the strip's tabs in the layout's direction.
     void layoutContent();
     void layoutTabs();
+    void layoutSubjectRow(double width);
     // The suggestion list's side of the screen.
     void suggestInList(const std::string& query);
     void clearSuggestionList();
     void enableSuggestionList(bool on, double height);
     void setSuggestionListBig(bool big);
     void openCameraScreen();
+    // The bundle's picture `name` at `scale`, read once and then kept (an absent one as null), so
+    // that rows set up again while the list scrolls read no file.
+    std::shared_ptr<const platform::Image> examplePicture(const std::string& name, double scale);
 
     IApplication& application_;
     const ExamplesLibrary* examplesLibrary_ = nullptr;
@@ -227,8 +243,10 @@ private:
     double webViewHeight_ = 0;
     bool openKeypadOnLoad_ = false;
     bool isBig_ = false;
-    // A solution was asked for since the screen last appeared.
+    // What covered the screen on its navigation stack when it last disappeared: a solution
+    // screen (and which), so that coming back from it logs the main screen.
     bool coveredBySolution_ = false;
+    std::weak_ptr<platform::ViewController> coveringController_;
     bool inLayout_ = false;
     MainSplitViewControllerDetailDelegate* mainSplitViewDelegate_ = nullptr;
     std::shared_ptr<CompleteKeypadViewController> keypadViewController_;
@@ -241,6 +259,10 @@ private:
     nlohmann::json examplesArray_ = nlohmann::json::array();
     // The rows of the list: the examples with a text in the language or in "en".
     std::vector<ListedExample> listedExamples_;
+    // Decoded example pictures by name and scale, and their order of reading (the oldest is
+    // dropped first).
+    std::map<std::pair<std::string, double>, std::shared_ptr<const platform::Image>> examplePictures_;
+    std::deque<std::pair<std::string, double>> examplePictureOrder_;
 
     // Outlets
     std::shared_ptr<platform::LegacyWebView> webview_;

@@ -7,8 +7,9 @@
 // Encoding of the calls:
 // - `addToInput` takes its text as the caller hands it: the keypad and the examples list pass it
 //   percent-encoded (KeypadView::encodeString), a chosen suggestion passes it escaped for a
-//   single-quoted JavaScript literal. The page decodes percent escapes tolerantly (a "%" that
-//   starts no escape stays), so both arrive as the true LaTeX.
+//   single-quoted JavaScript literal, with its "%" written "%25"
+//   (SuggestListViewController::chosenSuggestionText). The page decodes percent escapes
+//   tolerantly (a "%" that starts no escape stays), so both arrive as the true LaTeX.
 // - `replaceInput` (a whole expression) and `addPrefix` (a subject's prefix) encode their text
 //   with KeypadView::encodeString; backslashes are not doubled, so the page decodes the true LaTeX.
 //

@@ -209,7 +209,19 @@ void SuggestListViewController::suggestionCellClicked(int row) {
     if (!delegate_ || row < 0 || static_cast<std::size_t>(row) >= currentSuggestions_.size()) return;
     const std::string& search = currentSuggestions_[static_cast<std::size_t>(row)].search;
     if (search.empty()) return;
-    delegate_->suggestionClickedWithQuery(SuggestionTableCell::escapedForPage(search));
+    delegate_->suggestionClickedWithQuery(chosenSuggestionText(search));
+}
+
+std::string SuggestListViewController::chosenSuggestionText(const std::string& search) {
+    std::string text;
+    for (const char c : SuggestionTableCell::escapedForPage(search)) {
+        if (c == '%') {
+            text += "%25";
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 }  // namespace norvalix

@@ -41,7 +41,7 @@ class IApplication;
 
 // What the host of the list implements: the chosen suggestion's search text, with its blanks
 // written as "\:" and escaped for a single-quoted page argument (it goes into "addToInput('%@',
-// 0, false)" as it is).
+// 0, false)" as it is; see chosenSuggestionText).
 class SuggestionDelegate {
 public:
     virtual ~SuggestionDelegate() = default;
@@ -87,6 +87,12 @@ public:
     bool currentlyEnabled() const { return currentlyEnabled_; }
     const std::string& cachedQuery() const { return cachedQuery_; }
     platform::StackView* cellStackView() const { return cellStackView_.get(); }
+
+    // A chosen suggestion's search text as the host gets it for the input page's single-quoted
+    // argument: escaped as a row's text is (blanks as "\:", see SuggestionTableCell::escapedForPage),
+    // and every "%" as "%25", since the page percent-decodes what it is given ("50\%25" is not
+    // "50\%").
+    static std::string chosenSuggestionText(const std::string& search);
 
     // The query the service is asked for: "\:" -> " ", "\left(,\right)" removed, a trailing
     // "dx" removed (empty when a pattern cannot be used).

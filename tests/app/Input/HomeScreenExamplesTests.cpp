@@ -16,10 +16,13 @@
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/Screen.hpp"
 
+#include "support/TempDirectory.hpp"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -115,7 +118,44 @@ TEST_F(HomeScreenTest, ARememberedStatisticsInSpanishFallsBackToTheFirstTabWitho
               platform::formatChecked(norvalix::LocalizationMacro::Localize("SELECT_TOPIC_BUTTON"), {"Álgebra"}));
 }
 
-TEST_F(HomeScreenTest, HebrewTabsRunFromRightToLeft) {
+// The subject row's arrow: the app's chevron (the bundle's image, tinted grey), pointing to the
+// trailing side and standing there, after the subject's title.
+void expectTheAppsChevron(const norvalix::HomeScreen& home, platform::ImageOrientation orientation) {
+    const platform::Rect arrow = home.arrowImageView()->frame();
+    const platform::Rect title = home.openSubSubjectsLabel()->frame();
+    const double middle = home.openSubSubjectsButton()->bounds().size.width / 2;
+    if (orientation == platform::ImageOrientation::upMirrored) {
+        EXPECT_LT(arrow.maxX(), middle);
+        EXPECT_LE(arrow.maxX(), title.minX());
+    } else {
+        EXPECT_GT(arrow.minX(), middle);
+        EXPECT_GE(arrow.minX(), title.maxX());
+    }
+    const auto shown = home.arrowImageView()->image();
+    ASSERT_NE(shown, nullptr);
+    const auto bundled = platform::Image::named(norvalix::HomeScreen::arrowImageName, platform::Bundle::main(),
+                                                platform::Screen::main().scale());
+    ASSERT_TRUE(bundled.has_value());
+    EXPECT_EQ(shown->size(), bundled->size());
+    EXPECT_EQ(shown->scale(), bundled->scale());
+    EXPECT_EQ(shown->orientation(), orientation);
+    // Ink where the bundle's image has it, grey 6f6f6f where it is opaque.
+    bool inked = false;
+    for (int y = 0; y < bundled->pixelHeight(); ++y) {
+        for (int x = 0; x < bundled->pixelWidth(); ++x) {
+            const std::uint32_t value = shown->argbAt(x, y);
+            EXPECT_EQ(value >> 24, bundled->argbAt(x, y) >> 24);
+            if ((value >> 24) == 255) {
+                inked = true;
+                EXPECT_NEAR(static_cast<int>((value >> 16) & 0xff), 0x6f, 2);
+                EXPECT_EQ((value >> 16) & 0xff, value & 0xff);
+            }
+        }
+    }
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(HomeScreenTest, HebrewTabsAndTheSubjectArrowRunFromRightToLeft) {
     setLanguage("he");
     platform::Application::shared().setUserInterfaceLayoutDirection(platform::LayoutDirection::rightToLeft);
     show();
@@ -125,6 +165,7 @@ TEST_F(HomeScreenTest, HebrewTabsRunFromRightToLeft) {
     EXPECT_DOUBLE_EQ(tabs[0]->frame().maxX(), width);
     EXPECT_DOUBLE_EQ(tabs[1]->frame().maxX(), tabs[0]->frame().minX());
     EXPECT_EQ(tabs[0]->titleText()->text(), "אלגברה");
+    expectTheAppsChevron(*home, platform::ImageOrientation::upMirrored);
 
     setLanguage("en");
     platform::Application::shared().setUserInterfaceLayoutDirection(platform::LayoutDirection::leftToRight);
@@ -133,6 +174,7 @@ TEST_F(HomeScreenTest, HebrewTabsRunFromRightToLeft) {
     show();
     EXPECT_DOUBLE_EQ(home->firstLevelTabsArray()[0]->frame().minX(), 0);
     EXPECT_DOUBLE_EQ(home->firstLevelTabsArray()[1]->frame().minX(), home->firstLevelTabsArray()[0]->frame().maxX());
+    expectTheAppsChevron(*home, platform::ImageOrientation::up);
 }
 
 // A tab tap: the input is emptied, the topic's first subject's examples show, no prefix goes
@@ -281,6 +323,44 @@ TEST_F(HomeScreenTest, ExampleRowsAreNamedAfterTopicSubjectAndRowAndShowTheirPic
     EXPECT_EQ(reused->exampleLabel()->text(), "\\lim_{x\\to 0}x");
 }
 
+// A row's picture is read from the bundle once: setting the row up again (as scrolling does) and
+// reloading the list read no file, and a picture found missing is not looked for again; a memory
+// warning drops what is kept, and the next set-up reads the bundle afresh.
+TEST_F(HomeScreenTest, ARowsPictureIsReadOnceAndAMemoryWarningDropsIt) {
+    makeLibrary(inputtests::smallExamples(), "Algebra", "Equations");
+    show();
+    const auto pictureOfRow = [&](std::size_t row) {
+        auto cell = std::dynamic_pointer_cast<norvalix::ExamplesCell>(
+            home->cellForRowAt(*home->examplesTableView(), platform::IndexPath{0, row}));
+        return cell ? cell->exampleImage()->image() : nullptr;
+    };
+    const auto first = pictureOfRow(1);
+    ASSERT_NE(first, nullptr) << "the app's bundle has Algebra_Equations_1.png";
+    const std::size_t kept = home->cachedExamplePictureCount();
+    EXPECT_GE(kept, 1u);
+
+    // From here on the bundle has no pictures at all.
+    testsupport::TempDirectory emptyBundle;
+    platform::Bundle::setMainBundlePathForTesting(emptyBundle.path());
+    EXPECT_EQ(pictureOfRow(1), first);
+    home->examplesTableView()->reloadData();
+    EXPECT_EQ(pictureOfRow(1), first);
+    EXPECT_EQ(home->cachedExamplePictureCount(), kept);
+
+    home->didReceiveMemoryWarning();
+    EXPECT_EQ(home->cachedExamplePictureCount(), 0u);
+    EXPECT_EQ(pictureOfRow(1), nullptr) << "the dropped picture was not read again";
+
+    // The bundle has it again, but it was found missing: not looked for until the next warning.
+    platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
+    EXPECT_EQ(pictureOfRow(1), nullptr);
+    home->didReceiveMemoryWarning();
+    const auto again = pictureOfRow(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(*again, *first);
+}
+
 // A row tap empties the input, inserts the encoded example as not from the keypad and opens the
 // keypad; the row's Go asks for the example's solution with every step shown.
 TEST_F(HomeScreenTest, AnExampleTapInsertsItAndItsGoSolvesIt) {
@@ -409,6 +489,7 @@ TEST_F(HomeScreenTest, EveryExampleOfTheAppsFileHasItsPictureAtEachScaleAndItsRo
         }
     }
     EXPECT_EQ(rowsSeen, 97u) << "the app's file has 97 examples";
+    EXPECT_LE(home->cachedExamplePictureCount(), norvalix::HomeScreen::examplePictureCacheSize);
 }
 
 }  // namespace

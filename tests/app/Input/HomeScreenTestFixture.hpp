@@ -69,6 +69,24 @@ inline nlohmann::json appExamples() {
     return nlohmann::json::parse(file);
 }
 
+// The service client of the fixture, which also records the camera events.
+class InputScreenNetworking final : public testsupport::RecordingNetworking {
+public:
+    struct CameraEvent {
+        std::string id;
+        std::string action;
+        std::string extraInfo;
+        double elapsedTimeMS = 0;
+        bool logEverywhere = false;
+        bool operator==(const CameraEvent&) const = default;
+    };
+    void logCameraEvent(const std::string& withID, const std::string& action, const std::string& extraInfo,
+                        double elapsedTimeMS, bool logEverywhere) override {
+        cameraEvents.push_back({withID, action, extraInfo, elapsedTimeMS, logEverywhere});
+    }
+    std::vector<CameraEvent> cameraEvents;
+};
+
 class HomeScreenTest : public ::testing::Test {
 protected:
     HomeScreenTest() {
@@ -132,7 +150,7 @@ protected:
 
     platform::uitest::UITestEnvironment ui;
     testsupport::FakeApplication app;
-    testsupport::RecordingNetworking networking;
+    InputScreenNetworking networking;
     testsupport::RecordingSplitScreen split;
     std::unique_ptr<norvalix::ExamplesLibrary> library;
     std::shared_ptr<norvalix::HomeScreen> home;

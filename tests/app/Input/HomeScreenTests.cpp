@@ -2,10 +2,13 @@
 // and when, what it does for each route, Go, the camera's hand-back and when suggestions may show.
 #include "tests/app/Input/HomeScreenTestFixture.hpp"
 
+#include "Classes/Interfaces/NoteDataFinderType.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
+#include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/Utils/Localization.hpp"
 
 #include "platform/ui/AlertController.hpp"
+#include "platform/ui/TabBarController.hpp"
 
 #include <gmock/gmock.h>
 
@@ -293,12 +296,24 @@ TEST_F(HomeScreenTest, SuggestionsFollowThePageAndAChosenOneReplacesTheInput) {
     EXPECT_EQ(networking.logs[0].type, LogActivityType::solutions);
 }
 
+// The solution screen's steps never come (its page is not what is tested here).
+class SilentNoteDataFinder final : public norvalix::NoteDataFinderType {
+public:
+    void findData(const std::string&, const std::string&, bool, norvalix::SolutionOrigin, SuccessBlock,
+                  FailureBlock) override {}
+};
+
 TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen) {
+    SilentNoteDataFinder finder;
+    app.setNoteDataFinder(&finder);
     show();
     networking.logs.clear();
+    networking.cameraEvents.clear();
     home->becameActive();
     EXPECT_THAT(logInfos(), ElementsAre("Enter"));
     EXPECT_EQ(networking.logs[0].type, LogActivityType::solutions);
+    using CameraEvent = inputtests::InputScreenNetworking::CameraEvent;
+    EXPECT_THAT(networking.cameraEvents, ElementsAre(CameraEvent{"", "MobileMainActivity", "iOS", 0, false}));
 
     // Coming back from another screen logs nothing.
     networking.logs.clear();
@@ -307,6 +322,45 @@ TEST_F(HomeScreenTest, BecomingActiveAndComingBackFromASolutionLogTheMainScreen)
     navigation->popViewControllerAnimated(false);
     ui.pump();
     EXPECT_THAT(logInfos(), Not(Contains("Enter")));
+
+    // Coming back from a solution screen (however it was shown, a second one over it included)
+    // logs the main screen once.
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_THAT(logInfos(), Not(Contains("Enter")));
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
+}
+
+// As in the app: the input screen is a tab of a tab bar controller on the navigation stack.
+TEST_F(HomeScreenTest, ComingBackFromASolutionOverTheTabsLogsTheMainScreenAndChangingTabsDoesNot) {
+    SilentNoteDataFinder finder;
+    app.setNoteDataFinder(&finder);
+    makeLibrary(inputtests::smallExamples());
+    home = std::make_shared<norvalix::HomeScreen>(app, library.get());
+    auto tabs = std::make_shared<platform::TabBarController>();
+    tabs->setViewControllers({home, std::make_shared<platform::ViewController>()});
+    navigation = std::make_shared<platform::NavigationController>(tabs);
+    ui.show(navigation);
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !page().loads().empty() && page().isQuiet(); }));
+    networking.logs.clear();
+
+    navigation->pushViewController(std::make_shared<norvalix::SolutionScreen>(app), false);
+    ui.pump();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
+
+    tabs->setSelectedIndex(1);
+    ui.pump();
+    tabs->setSelectedIndex(0);
+    ui.pump();
+    EXPECT_EQ(count(logInfos(), "Enter"), 1);
 }
 
 }  // namespace

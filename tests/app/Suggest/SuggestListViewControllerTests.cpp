@@ -296,13 +296,16 @@ TEST_F(SuggestListTest, ATappedRowHandsItsSearchTextWholeToTheHost) {
     list->suggest("f");
     ui.pump();
     answer(0, std::vector<Suggestion>{suggestion("f", "f"), suggestion("a b", "a\\:b"),
-                                      suggestion("f'(x)", "f'(x)\\cdot\\frac{1}{2}"), suggestion("empty", "")});
+                                      suggestion("f'(x)", "f'(x)\\cdot\\frac{1}{2}"), suggestion("empty", ""),
+                                      suggestion("50%", "50\\%25 x")});
     ASSERT_TRUE(platform::uitest::tapCenter(*list->cells()[0]));
     list->suggestionCellClicked(1);
     list->suggestionCellClicked(2);  // an empty search text
-    list->suggestionCellClicked(3);  // a blank row
+    list->suggestionCellClicked(3);  // "%" as the page's escape of itself
+    list->suggestionCellClicked(4);  // no such row
     list->suggestionCellClicked(-1);
-    EXPECT_THAT(recordingHost.queries, ElementsAre("a\\\\:b", "f\\'(x)\\\\cdot\\\\frac{1}{2}"));
+    EXPECT_THAT(recordingHost.queries,
+                ElementsAre("a\\\\:b", "f\\'(x)\\\\cdot\\\\frac{1}{2}", "50\\\\%2525\\\\:x"));
 }
 
 TEST(SuggestionTextForPage, EscapesEveryCharacterThatWouldEndOrChangeTheLiteral) {
