@@ -44,6 +44,8 @@ using testsupport::ScriptedReply;
 
 const std::string kHostile =
     "<img src=x onerror=\"window.__ran=1\"><script>window.__ran=2</script>\"');window.__ran=3;//\u2028</b>end";
+// A system of two equations: about three lines tall when typeset at the line's size.
+const std::string kTall = "\\begin{cases}x+y=10\\\\x-y=2\\end{cases}";
 
 class Handler final : public norvalix::IViewNoteHandler {
 public:
@@ -98,11 +100,12 @@ protected:
 TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsReadOnly) {
     insertNote("h1", kHostile, kHostile, {kHostile, "plain"});
     insertNote("p1", "x+1=2", "", {});
+    insertNote("t1", kTall, "", {"tall"});
     screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
                                                                 std::vector<std::string>{}, std::nullopt);
     screen->setNavigationItem(screen->navigationItem());
     navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 2 &&
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 3 &&
                                                    !screen->inAppLoader()->isAnimating(); },
                                       std::chrono::seconds(20)))
         << "the page reported ready and drew the notes";
@@ -135,7 +138,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 
     // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
-    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 2);
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 3);
     EXPECT_EQ(js("window.__ran === undefined"), true);
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
     const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
@@ -157,6 +160,14 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     js("(" + std::string(plainRow) + ").click(); true");
     ASSERT_TRUE(desktoptests::waitFor([&] { return !handler.opened.empty(); }));
     EXPECT_EQ(handler.opened, std::vector<std::string>{"x+1=2"});
+
+    // A tall formula (a system) is set smaller to fit its line, above the row's tags.
+    const auto tallLine = "Array.from(document.querySelectorAll('#list .problem')).find(p => p.dataset.source === " +
+                          nlohmann::json(kTall).dump() + ")";
+    EXPECT_EQ(js("(function(l){return l.classList.contains('typeset') && l.scrollHeight <= l.clientHeight + 1 &&"
+                 " l.getBoundingClientRect().bottom <= l.closest('.row').querySelector('.meta').getBoundingClientRect().top + 1;})(" +
+                 std::string(tallLine) + ")"),
+              true);
 
     // A long notebook: the list is as tall as all its rows, the document holds only those in view.
     nlohmann::json many = nlohmann::json::array();
