@@ -1,7 +1,6 @@
 #include "Classes/Camera/CameraOCRViewController.hpp"
 
 #include "Classes/AppDelegate.hpp"
-#include "Classes/Camera/CameraToasts.hpp"
 #include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/PreviewPageBridge.hpp"
 #include "Classes/Interfaces/CrashReporterType.hpp"
@@ -24,6 +23,7 @@
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Nib.hpp"
 #include "platform/ui/Storyboard.hpp"
+#include "platform/ui/Toast.hpp"
 #include "platform/web/WebRequest.hpp"
 
 #include <algorithm>
@@ -373,11 +373,11 @@ void CameraOCRViewController::start() {
     platform::DispatchQueue::main().async([weakSelf] {
         auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get());
         if (self == nullptr) return;
-        auto& toasts = CameraToasts::shared();
-        CameraToastStyle style = toasts.style();
+        auto& toasts = platform::ToastCenter::shared();
+        platform::ToastStyle style = toasts.defaultStyle();
         style.activityBackgroundColor = platform::Color::clear();
         style.activityIndicatorColor = colorFrom("#DA0034");
-        toasts.setStyle(style);
+        toasts.setDefaultStyle(style);
         if (!platform::deviceIsSimulator()) self->presentToastActivity();
     });
     {
@@ -810,7 +810,7 @@ void CameraOCRViewController::handleOCRReply(bool answered, bool recognised, con
     platform::WeakResponder weakSelf = weak();
     platform::DispatchQueue::main().async([weakSelf] {
         if (auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get())) {
-            if (self->isViewLoaded()) CameraToasts::shared().hideToastActivity(*self->view());
+            if (self->isViewLoaded()) platform::ToastCenter::shared().hideToastActivity(self->view());
         }
     });
     if (hasAppearingStart_.exchange(false)) {
@@ -875,7 +875,7 @@ void CameraOCRViewController::showRecognitionToast(const std::string& text) {
     hideToastsKeepingActivity();
     platform::View& root = *view();
     const platform::Point center{root.bounds().width() / 2, errorContainer_->frame().minY() - 20};
-    CameraToasts::shared().makeToast(root, text, toastDuration, center);
+    platform::ToastCenter::shared().makeToast(root, text, toastDuration, center);
 }
 
 void CameraOCRViewController::showDebugMessage(const std::string& text) {
@@ -886,12 +886,12 @@ void CameraOCRViewController::showDebugMessage(const std::string& text) {
 
 void CameraOCRViewController::presentToastActivity() {
     if (!isViewLoaded()) return;
-    CameraToasts::shared().makeToastActivity(*view());
+    platform::ToastCenter::shared().makeToastActivity(*view(), platform::ToastPosition::center);
 }
 
 void CameraOCRViewController::hideToastsKeepingActivity() {
     if (!isViewLoaded()) return;
-    CameraToasts::shared().hideAllToasts(*view(), /*keepActivity*/ true);
+    platform::ToastCenter::shared().hideAllToasts(view(), platform::IncludeActivity::no);
 }
 
 // --- Seams ---------------------------------------------------------------------------------------

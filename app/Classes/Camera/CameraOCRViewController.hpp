@@ -2,7 +2,8 @@
 // The camera screen: the live camera view under a crop rectangle, at most one frame a second
 // taken from it, each frame prepared (turned upright for the interface orientation, cut to the
 // crop rectangle, scaled to at most 800 points wide, passed through the tonal filter, JPEG at
-// quality 0.6) and sent to the service's recognition endpoint; the recognised LaTeX is shown in
+// quality 0.6) and sent to the service's recognition endpoint (the toasts are the UI kit's,
+// platform::ToastCenter); the recognised LaTeX is shown in
 // the local page "Preview" (PreviewPageBridge.hpp). Go shows its solution through the split
 // screen (origin ocr, forceWeb on); Edit hands it to the input screen through
 // CameraOCRViewControllerDelegate and closes the camera screen. While the camera runs the
