@@ -1,10 +1,11 @@
 // A camera frame prepared for recognition as the camera screen prepares it, against the floor of
-// encoding the same frame as it came: turning the 1920 x 1080 sensor frame upright for a portrait
-// screen, cutting the default crop rectangle out of it, scaling that to 800 wide with the tonal
-// filter applied in the scaler's last pass, and JPEG at quality 0.6 (the screen's own functions,
-// called as CameraOCRViewController::processFrame calls them, with its crop overlay laid out in a
-// phone-sized container), against libjpeg-turbo's encode of the whole uncropped frame at the same
-// quality with the same settings as the screen's encoder (4:2:0, accurate DCT) and nothing else.
+// encoding the same frame as it came: prepareFrame (FramePreparation.hpp, the function the screen
+// calls for every frame) turns the 1920 x 1080 sensor frame upright for a portrait screen, cuts
+// the default crop rectangle out of it (the screen's crop overlay laid out in a phone-sized
+// container) and scales that to 800 wide with the tonal filter applied in the scaler's last pass;
+// then the JPEG at the screen's quality 0.6, with the encoder the screen uses. The floor is
+// libjpeg-turbo's encode of the whole uncropped frame at the same quality with the same settings
+// as that encoder (4:2:0, accurate DCT) and nothing else.
 //
 // PrepareOverWholeFrameJPEG runs both in each iteration, timed apart on the thread's CPU clock and
 // in alternating order, so that both halves share the machine's load: its counter "ratio" is the
@@ -17,6 +18,7 @@
 
 #include "Camera Overlay/CropControlOverlay.hpp"
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Camera/FramePreparation.hpp"
 #include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/TonalFilter.hpp"
 
@@ -66,25 +68,23 @@ struct CropSetting {
     }
 };
 
-// The 800-wide size of a wider cut, as the screen asks for it.
+// The 800-wide size of a wider cut, as prepareFrame asks for it (for the steps one at a time).
 platform::Size uploadSize(const ImageRef& cut) {
     const platform::Size size = cut->size();
     const double wide = CameraOCRViewController::maximumUploadWidth;
     return {wide, size.height * wide / size.width};
 }
 
-// One frame through the screen's steps, as processFrame takes it (its console lines and upload
-// left out); the JPEG's size.
+// One frame prepared as processFrame prepares it (portrait), then encoded as uploadImage encodes
+// it (its console lines and the upload left out); the JPEG's size.
 struct Preparation {
     CropSetting crop;
     TonalFilter filter;
     std::size_t run() const {
-        ImageRef rotated = CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1));
-        ImageRef cut = crop.overlay->cropImage(rotated, crop.container.get());
-        ImageRef prepared = cut->size().width > CameraOCRViewController::maximumUploadWidth
-                                ? scaledFrame(cut, uploadSize(cut), filter)
-                                : filter.apply(cut);
-        auto jpeg = prepared->jpegData(CameraOCRViewController::jpegQuality);
+        const PreparedFrame prepared = prepareFrame(frame(), 1, {crop.overlay.get(), crop.container.get()}, filter,
+                                                    {CameraOCRViewController::maximumUploadWidth});
+        if (!prepared.image) return 0;
+        auto jpeg = prepared.image->jpegData(CameraOCRViewController::jpegQuality);
         benchmark::DoNotOptimize(jpeg);
         return jpeg ? jpeg->size() : 0;
     }
@@ -166,7 +166,7 @@ BENCHMARK(TurboJPEGWholeFrame)->Unit(benchmark::kMillisecond);
 struct Steps {
     CropSetting crop;
     TonalFilter filter;
-    ImageRef rotated = CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1));
+    ImageRef rotated = rotatedImage(frame(), rotationDegrees(1));
     ImageRef cut = crop.overlay->cropImage(rotated, crop.container.get());
     ImageRef scaled = scaledFrame(cut, uploadSize(cut));
     ImageRef prepared = scaledFrame(cut, uploadSize(cut), filter);
@@ -179,7 +179,7 @@ const Steps& steps() {
 void StepTurn(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            CameraOCRViewController::rotatedImage(frame(), CameraOCRViewController::rotationDegrees(1)));
+            rotatedImage(frame(), rotationDegrees(1)));
 }
 BENCHMARK(StepTurn)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/Screen.hpp"
+#include "platform/ui/Toast.hpp"
 #include "platform/ui/View.hpp"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ void drawBody(const View& view, Canvas& canvas) {
         drawSubtree(*sub, canvas);
     }
     rendering::drawKindOverlay(view, canvas);
+    ToastCenter::shared().drawToasts(view, canvas);
     if (clips) canvas.restore();
     drawBorder(view, canvas);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The service client as the rest of the system sees it: every endpoint of the remote service.
-// Callable from the main thread and from the synchronisation job's queue; every completion and
+// Callable from the main thread and from the synchronisation job's queue (the two calls of the
+// camera, sendOCRRequest and logCameraEvent, from any thread: see there); every completion and
 // every task result is delivered once, on the main thread.
 //
 //   application.networking().getSolutionSteps(query, true, SolutionOrigin::input, false,
@@ -73,6 +74,10 @@ public:
     virtual platform::Task<void> updateNote(const Tags& tags, const Tags& tagsRemoved, const Tags& tagsAdded,
                                             const std::string& forProblem) = 0;
     virtual platform::Task<void> clearNotebook() = 0;
+    // One JPEG to the recognition host. Any thread: the camera screen calls it on its image queue.
+    // It takes only the client's own locks and copies what it is given; the body is encoded on a
+    // global queue and sent from the network thread. `completionBlock` runs once, on the main
+    // thread, whatever the outcome (also when the body could not be prepared).
     virtual void sendOCRRequest(const std::vector<std::uint8_t>& imageData, const std::string& cameraSessionID,
                                 long long incrementalCount, OCRBlock completionBlock) = 0;
     virtual void querySuggestions(const std::string& withQuery, SuggestionsBlock completionHandler) = 0;
@@ -89,6 +94,11 @@ public:
     virtual platform::Task<std::string> requestImage(const std::string& url, long long pixelWidth) = 0;
     virtual void logCachedSteps(const std::string& query, const Text& topic, bool offline,
                                 SuccessBlock completionBlock) = 0;
+    // One camera usage event, to the recognition host and, with `logEverywhere`, to the API host
+    // too. Any thread: the camera screen sends its events from the main thread, from its set-up
+    // queue ("Start session") and from the thread on which its camera reports a failure. It takes
+    // only the client's own locks; the request line is written to the crash-report log on the
+    // calling thread. No callback: the reply is read, and dropped, on the main queue.
     virtual void logCameraEvent(const std::string& withID, const std::string& action, const std::string& extraInfo,
                                 double elapsedTimeMS, bool logEverywhere) = 0;
     virtual platform::Task<void> resetPasswordWith(const std::string& email) = 0;

@@ -1,8 +1,7 @@
 #include "Classes/Camera/CameraOCRViewController.hpp"
 
 #include "Classes/AppDelegate.hpp"
-#include "Classes/Camera/CameraToasts.hpp"
-#include "Classes/Camera/FrameScaler.hpp"
+#include "Classes/Camera/FramePreparation.hpp"
 #include "Classes/Camera/PreviewPageBridge.hpp"
 #include "Classes/Interfaces/CrashReporterType.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
@@ -16,7 +15,6 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/foundation/Value.hpp"
 #include "platform/foundation/Uuid.hpp"
-#include "platform/graphics/Canvas.hpp"
 #include "platform/media/CameraAuthorization.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Application.hpp"
@@ -24,12 +22,12 @@
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Nib.hpp"
 #include "platform/ui/Storyboard.hpp"
+#include "platform/ui/Toast.hpp"
 #include "platform/web/WebRequest.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
 namespace norvalix {
 
@@ -373,11 +371,11 @@ void CameraOCRViewController::start() {
     platform::DispatchQueue::main().async([weakSelf] {
         auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get());
         if (self == nullptr) return;
-        auto& toasts = CameraToasts::shared();
-        CameraToastStyle style = toasts.style();
+        auto& toasts = platform::ToastCenter::shared();
+        platform::ToastStyle style = toasts.defaultStyle();
         style.activityBackgroundColor = platform::Color::clear();
         style.activityIndicatorColor = colorFrom("#DA0034");
-        toasts.setStyle(style);
+        toasts.setDefaultStyle(style);
         if (!platform::deviceIsSimulator()) self->presentToastActivity();
     });
     {
@@ -655,107 +653,38 @@ void CameraOCRViewController::didFailLoadWithError(platform::LegacyWebView&, con
 // --- Frames --------------------------------------------------------------------------------------
 
 double CameraOCRViewController::rotationDegrees(int interfaceOrientation) {
-    switch (interfaceOrientation) {
-        case 2: return -90;  // portrait upside down
-        case 3: return 0;    // the sensor's own landscape
-        case 4: return 180;
-        default: return 90;  // portrait, and an orientation not known yet
-    }
+    return norvalix::rotationDegrees(interfaceOrientation);
 }
-
-namespace {
-
-// The stored pixels turned by `turns` quarter turns clockwise (1 to 3), copied in square tiles so
-// that the reads down the source's columns stay in the cache (a whole frame each second). The
-// source index of target (x, y) is base + x stepX + y stepY, so the inner loop only steps.
-ImageRef quarterTurned(const platform::Image& source, int turns) {
-    constexpr int tile = 64;
-    const int width = source.pixelWidth(), height = source.pixelHeight();
-    const bool across = turns % 2 == 1;
-    const int targetWidth = across ? height : width, targetHeight = across ? width : height;
-    const std::ptrdiff_t w = width, h = height;
-    std::ptrdiff_t base = 0, stepX = 0, stepY = 0;
-    switch (turns) {
-        case 1: base = (h - 1) * w; stepX = -w; stepY = 1; break;  // clockwise: (y, height-1-x)
-        case 2: base = h * w - 1; stepX = -1; stepY = -w; break;    // half a turn: (width-1-x, height-1-y)
-        default: base = w - 1; stepX = w; stepY = -1; break;        // counter-clockwise: (width-1-y, x)
-    }
-    const std::uint32_t* in = source.argb().data();
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(targetWidth) * targetHeight);
-    for (int tileY = 0; tileY < targetHeight; tileY += tile) {
-        const int endY = std::min(targetHeight, tileY + tile);
-        for (int tileX = 0; tileX < targetWidth; tileX += tile) {
-            const int endX = std::min(targetWidth, tileX + tile);
-            for (int y = tileY; y < endY; ++y) {
-                std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * targetWidth;
-                std::ptrdiff_t at = base + tileX * stepX + y * stepY;
-                for (int x = tileX; x < endX; ++x, at += stepX) row[x] = in[at];
-            }
-        }
-    }
-    auto turned = platform::Image::fromPixels(targetWidth, targetHeight, std::move(out), 1);
-    if (!turned) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*turned));
-}
-
-}  // namespace
 
 ImageRef CameraOCRViewController::rotatedImage(const ImageRef& image, double degrees) {
-    if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return nullptr;
-    // The stored pixels drawn turned, at the image's size in points (scale 1, orientation up).
-    const platform::Image stored = image->withOrientation(platform::ImageOrientation::up);
-    const double quarters = degrees / 90.0;
-    if (image->scale() == 1 && std::abs(quarters - std::round(quarters)) < 1e-9) {
-        // Quarter turns move whole pixels: remapped exactly, without resampling.
-        const int turns = static_cast<int>(((std::llround(quarters) % 4) + 4) % 4);
-        if (turns == 0) return std::make_shared<const platform::Image>(stored);
-        return quarterTurned(stored, turns);
-    }
-    const double radians = degrees * std::numbers::pi / 180.0;
-    const double width = stored.size().width, height = stored.size().height;
-    const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
-    const platform::Size box{width * c + height * s, width * s + height * c};
-    auto canvas = platform::Canvas::begin({static_cast<double>(platform::pixelExtent(box.width, 1)),
-                                           static_cast<double>(platform::pixelExtent(box.height, 1))});
-    if (!canvas) return nullptr;
-    canvas->setInterpolationQuality(platform::InterpolationQuality::high);
-    canvas->translate(canvas->size().width / 2, canvas->size().height / 2);
-    canvas->rotate(radians);
-    canvas->drawImage(stored, {-width / 2, -height / 2, width, height});
-    return std::make_shared<const platform::Image>(canvas->makeImage());
+    return norvalix::rotatedImage(image, degrees);
 }
 
 ImageRef CameraOCRViewController::applyTonalFilter(const ImageRef& image) const { return ciContext_.apply(image); }
 
 void CameraOCRViewController::processFrame(const ImageRef& image) {
-    ImageRef rotated = rotatedImage(image, rotationDegrees(interfaceOrientation_.load()));
-    if (!rotated) {
+    const PreparedFrame frame = prepareFrame(image, interfaceOrientation_.load(),
+                                             {cropOverlay_.get(), cropOverlayContainer_.get()}, ciContext_,
+                                             {maximumUploadWidth});
+    if (frame.outcome == PreparedFrame::Outcome::notRotated) {
         consolePrint("Rotate image failed!");
         ready();
         return;
     }
     consolePrint("Done rotating");
-    ImageRef cropped = cropOverlay_->cropImage(rotated, cropOverlayContainer_.get());
-    if (!cropped) {
+    if (frame.outcome == PreparedFrame::Outcome::notCropped) {
         consolePrint("Failed!");
         ready();
         return;
     }
     consolePrint("Done cropping");
-    // The tonal filter runs inside the scaler's last pass when the frame is scaled (the same
-    // pixels as scaling and then filtering, without one more pass over them), on its own when it
-    // is not; an image that neither gives goes on unfiltered.
-    ImageRef prepared;
-    const platform::Size size = cropped->size();
-    if (size.width <= maximumUploadWidth) {
+    if (!frame.rescalingPercentage) {
         consolePrint("No resize necessary");
     } else {
-        consolePrint("Too wide - rescaling by " + doubleText(maximumUploadWidth / size.width * 100) + "%");
-        prepared = scaledFrame(cropped, {maximumUploadWidth, size.height * maximumUploadWidth / size.width}, ciContext_);
-        if (!prepared) consolePrint("Also failed!");
+        consolePrint("Too wide - rescaling by " + doubleText(*frame.rescalingPercentage) + "%");
+        if (frame.scalingFailed) consolePrint("Also failed!");
     }
-    if (!prepared) prepared = applyTonalFilter(cropped);
-    if (!prepared) prepared = cropped;
+    const ImageRef prepared = frame.image;
     consolePrint("Done transformations");
     uploadImage(prepared);
     if (debugMode()) {
@@ -810,7 +739,7 @@ void CameraOCRViewController::handleOCRReply(bool answered, bool recognised, con
     platform::WeakResponder weakSelf = weak();
     platform::DispatchQueue::main().async([weakSelf] {
         if (auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get())) {
-            if (self->isViewLoaded()) CameraToasts::shared().hideToastActivity(*self->view());
+            if (self->isViewLoaded()) platform::ToastCenter::shared().hideToastActivity(self->view());
         }
     });
     if (hasAppearingStart_.exchange(false)) {
@@ -875,7 +804,7 @@ void CameraOCRViewController::showRecognitionToast(const std::string& text) {
     hideToastsKeepingActivity();
     platform::View& root = *view();
     const platform::Point center{root.bounds().width() / 2, errorContainer_->frame().minY() - 20};
-    CameraToasts::shared().makeToast(root, text, toastDuration, center);
+    platform::ToastCenter::shared().makeToast(root, text, toastDuration, center);
 }
 
 void CameraOCRViewController::showDebugMessage(const std::string& text) {
@@ -886,12 +815,12 @@ void CameraOCRViewController::showDebugMessage(const std::string& text) {
 
 void CameraOCRViewController::presentToastActivity() {
     if (!isViewLoaded()) return;
-    CameraToasts::shared().makeToastActivity(*view());
+    platform::ToastCenter::shared().makeToastActivity(*view(), platform::ToastPosition::center);
 }
 
 void CameraOCRViewController::hideToastsKeepingActivity() {
     if (!isViewLoaded()) return;
-    CameraToasts::shared().hideAllToasts(*view(), /*keepActivity*/ true);
+    platform::ToastCenter::shared().hideAllToasts(view(), platform::IncludeActivity::no);
 }
 
 // --- Seams ---------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // The camera screen: the live camera view under a crop rectangle, at most one frame a second
-// taken from it, each frame prepared (turned upright for the interface orientation, cut to the
-// crop rectangle, scaled to at most 800 points wide, passed through the tonal filter, JPEG at
-// quality 0.6) and sent to the service's recognition endpoint; the recognised LaTeX is shown in
+// taken from it, each frame prepared (prepareFrame in FramePreparation.hpp: turned upright for
+// the interface orientation, cut to the crop rectangle, scaled to at most 800 points wide, passed
+// through the tonal filter; then JPEG at quality 0.6) and sent to the service's recognition
+// endpoint; the toasts are the UI kit's (platform::ToastCenter); the recognised LaTeX is shown in
 // the local page "Preview" (PreviewPageBridge.hpp). Go shows its solution through the split
 // screen (origin ocr, forceWeb on); Edit hands it to the input screen through
 // CameraOCRViewControllerDelegate and closes the camera screen. While the camera runs the
@@ -150,7 +151,7 @@ public:
     void processFrame(const ImageRef& image);
     void uploadImage(const ImageRef& image);
     // The image drawn turned by `degrees` (clockwise as shown), on a canvas of its rotated
-    // bounding box; nothing without pixels. Any thread.
+    // bounding box; nothing without pixels (norvalix::rotatedImage). Any thread.
     static ImageRef rotatedImage(const ImageRef& image, double degrees);
     // The tonal filter over the image; nothing when it cannot be applied. Any thread.
     ImageRef applyTonalFilter(const ImageRef& image) const;

@@ -3,9 +3,9 @@
 // does), the scripted page engine under the preview page, a recording service client, and the
 // manual dispatch clock for the pacing.
 #include "Classes/Camera/CameraOCRViewController.hpp"
-#include "Classes/Camera/CameraToasts.hpp"
 #include "Classes/Camera/PreviewPageBridge.hpp"
 #include "Classes/NorvalixConstants.hpp"
+#include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 
 #include "app/Camera/CameraTestImages.hpp"
@@ -15,6 +15,8 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/media/CameraAuthorization.hpp"
 #include "platform/ui/Application.hpp"
+#include "platform/ui/Renderer.hpp"
+#include "platform/ui/Toast.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
 
@@ -26,6 +28,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
 using namespace norvalix;
 using namespace std::chrono_literals;
@@ -141,7 +146,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& condition) { return platform::uitest::pumpUntil(condition, 5s); }
     platform::web::ScriptedPageEngine& page() { return *platform::web::ScriptedPageEngine::of(*screen->inputPreviewWebView()); }
-    std::vector<CameraToasts::Shown> toasts() { return CameraToasts::shared().toastsOn(*screen->view()); }
+    std::vector<platform::Toast> toasts() { return platform::ToastCenter::shared().toastsOn(screen->view()); }
     std::vector<std::string> pageCalls() {
         std::vector<std::string> calls;
         for (const auto& call : page().calls())
@@ -504,8 +509,12 @@ TEST_F(CameraScreenTest, TheThreeReplyShapesAreShownAsTheyShouldBe) {
     ASSERT_EQ(toasts().size(), 1u);
     EXPECT_EQ(toasts()[0].message, failure);
     EXPECT_EQ(toasts()[0].duration, 2.5);
-    EXPECT_EQ(toasts()[0].center.x, screen->view()->bounds().width() / 2);
-    EXPECT_EQ(toasts()[0].center.y, screen->errorContainer()->frame().minY() - 20);
+    ASSERT_TRUE(toasts()[0].center.has_value());
+    EXPECT_EQ(toasts()[0].center->x, screen->view()->bounds().width() / 2);
+    EXPECT_EQ(toasts()[0].center->y, screen->errorContainer()->frame().minY() - 20);
+    EXPECT_FALSE(toasts()[0].title.has_value());
+    EXPECT_EQ(toasts()[0].image, nullptr);
+    EXPECT_EQ(platform::ToastCenter::shared().frameOfToast(toasts()[0].identifier)->center(), *toasts()[0].center);
     EXPECT_EQ(screen->lastParsedLatex(), "\\frac{1}{2}");
     EXPECT_FALSE(screen->editButton()->isHidden());
     EXPECT_EQ(pageCalls().size(), callsBefore);
@@ -553,6 +562,85 @@ TEST_F(CameraScreenTest, ARepeatedUserMessageIsShownAtItsFourthReplyAndAgainAtIt
     EXPECT_FALSE(screen->lastUserMessageReceived().has_value());
     reply("Closer", 2);
     EXPECT_EQ(screen->userMessageCount(), 1);
+}
+
+// The activity indicator that each start shows in the centre of the screen, in the shared style's
+// clear box with the screen's red spinner: the recognition toasts leave it, the first reply
+// hides it.
+TEST_F(CameraScreenTest, EachStartShowsTheActivityIndicatorUntilTheFirstReply) {
+    showRunning();
+    ui.pump();
+    auto& toastCenter = platform::ToastCenter::shared();
+    const auto activity = toastCenter.toastActivityOn(screen->view());
+    ASSERT_TRUE(activity.has_value()) << "no activity indicator after the start";
+    EXPECT_EQ(toastCenter.frameOfToastActivity(screen->view())->center(), screen->view()->bounds().center());
+    EXPECT_TRUE(activity->style.activityBackgroundColor.isClear());
+    EXPECT_EQ(activity->style.activityIndicatorColor, colorFrom("#DA0034"));
+    EXPECT_EQ(toastCenter.defaultStyle().activityIndicatorColor, colorFrom("#DA0034"));
+
+    screen->goTap(nullptr);  // a toast first clears the others, not the indicator
+    EXPECT_EQ(toasts().size(), 1u);
+    EXPECT_TRUE(toastCenter.toastActivityOn(screen->view()).has_value());
+
+    deliverFrame(0);
+    networking.answerUpload(0, false, false);
+    ui.pump();
+    EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the reply left the indicator on";
+    EXPECT_EQ(toasts().size(), 1u) << "the network toast";
+
+    // A new start (the app active again) shows it again, and no second one.
+    platform::Application::shared().simulateWillResignActive();
+    platform::Application::shared().simulateDidBecomeActive();
+    screen->start();
+    ui.pump();
+    EXPECT_TRUE(toastCenter.toastActivityOn(screen->view()).has_value());
+}
+
+// A picture of the screen with the network toast on show (kept in the temporary folder, or where
+// NORVALIX_PICTURES says): the toast's box lies centred 20 points above the diagnostic line's
+// place with its white text inside, and the red spinner of the activity indicator in the centre.
+TEST_F(CameraScreenTest, APictureShowsTheToastAboveTheErrorContainerAndTheSpinner) {
+    showRunning();
+    deliverFrame(0);
+    networking.answerUpload(0, false, false);  // the reply's hiding of the indicator waits on the main queue
+    ASSERT_TRUE(platform::ToastCenter::shared().toastActivityOn(screen->view()).has_value());
+    ASSERT_EQ(toasts().size(), 1u);
+    const platform::Rect box = *platform::ToastCenter::shared().frameOfToast(toasts()[0].identifier);
+    auto image = platform::snapshot(*screen->view(), 2);
+    ASSERT_TRUE(image.has_value());
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "norvalix-camera-pictures";
+    if (const char* chosen = std::getenv("NORVALIX_PICTURES")) folder = chosen;
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "CameraScreen-toast.png").string();
+    EXPECT_TRUE(platform::writePNG(*image, path));
+    std::cout << "The camera screen with its toast: " << path << std::endl;
+
+    auto pixel = [&](double x, double y) { return image->pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)); };
+    auto whitePixels = [&](platform::Rect area) {
+        int count = 0;
+        for (double y = area.minY(); y < area.maxY(); y += 0.5)
+            for (double x = area.minX(); x < area.maxX(); x += 0.5) {
+                const platform::Color c = pixel(x, y);
+                if (c.red > 0.8 && c.green > 0.8 && c.blue > 0.8) ++count;
+            }
+        return count;
+    };
+    EXPECT_NEAR(box.midX(), screen->view()->bounds().width() / 2, 1e-9);
+    EXPECT_NEAR(box.midY(), screen->errorContainer()->frame().minY() - 20, 1e-9);
+    EXPECT_GT(whitePixels(box.insetBy(6, 6)), 40) << "no text in the toast";
+    EXPECT_EQ(whitePixels({box.minX(), box.maxY() + 2, box.width(), 6}), 0) << "ink below the toast";
+    EXPECT_EQ(whitePixels({box.minX(), box.minY() - 8, box.width(), 6}), 0) << "ink above the toast";
+    const platform::Color fill = pixel(box.minX() + 4, box.midY());
+    EXPECT_LT(fill.red + fill.green + fill.blue, 0.6) << "the toast's box is not dark";
+
+    const platform::Point middle = screen->view()->bounds().center();
+    int red = 0;
+    for (double y = middle.y - 30; y < middle.y + 30; y += 0.5)
+        for (double x = middle.x - 30; x < middle.x + 30; x += 0.5) {
+            const platform::Color c = pixel(x, y);
+            if (c.red > 0.6 && c.green < 0.25 && c.blue < 0.35) ++red;
+        }
+    EXPECT_GT(red, 20) << "no red spinner in the centre";
 }
 
 // ---- Go, Edit and the page's edit route ---------------------------------------------------------

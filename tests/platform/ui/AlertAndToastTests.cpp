@@ -4,6 +4,8 @@
 #include "platform/ui/Toast.hpp"
 #include "platform/ui/testing/UITesting.hpp"
 
+#include "RendererPixels.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,113 @@ TEST_F(AlertsAndToasts, ToastsOnAHiddenViewAreNotSeenAndATapRemovesOne) {
     EXPECT_FALSE(ToastCenter::shared().tapToast(shown));
     EXPECT_THAT(uitest::visibleTexts(ui.window()), ElementsAre("Behind"));
     EXPECT_EQ(ToastCenter::shared().toastsOn(panel.get()).size(), 1u);
+}
+
+// A toast's place: a point puts its centre there; the named positions keep it centred across the
+// view, with the style's vertical padding from the top or the bottom edge of the safe area.
+TEST_F(AlertsAndToasts, AToastIsPlacedAtItsPointOrItsNamedPosition) {
+    View& view = *screen->view();
+    const Rect bounds = view.bounds();
+    const EdgeInsets safe = view.safeAreaInsets();
+    auto& toasts = ToastCenter::shared();
+    const double padding = toasts.defaultStyle().verticalPadding;
+
+    const auto atPoint = toasts.makeToast(view, "Here", 2.5, Point{120, 300});
+    ASSERT_TRUE(toasts.frameOfToast(atPoint).has_value());
+    EXPECT_EQ(toasts.frameOfToast(atPoint)->center(), (Point{120, 300}));
+    ASSERT_TRUE(toasts.toastsOn(&view).back().center.has_value());
+    EXPECT_EQ(*toasts.toastsOn(&view).back().center, (Point{120, 300}));
+
+    const auto top = toasts.makeToast(view, "Top", 2.5, ToastPosition::top);
+    const auto middle = toasts.makeToast(view, "Middle", 2.5, ToastPosition::center);
+    const auto bottom = toasts.makeToast(view, "Bottom", 2.5, ToastPosition::bottom);
+    for (auto id : {top, middle, bottom}) {
+        ASSERT_TRUE(toasts.frameOfToast(id).has_value());
+        EXPECT_DOUBLE_EQ(toasts.frameOfToast(id)->midX(), bounds.midX());
+        EXPECT_FALSE(toasts.toastsOn(&view).back().center.has_value());
+    }
+    EXPECT_DOUBLE_EQ(toasts.frameOfToast(top)->minY(), bounds.minY() + safe.top + padding);
+    EXPECT_DOUBLE_EQ(toasts.frameOfToast(middle)->midY(), bounds.midY());
+    EXPECT_DOUBLE_EQ(toasts.frameOfToast(bottom)->maxY(), bounds.maxY() - safe.bottom - padding);
+
+    // A long message wraps inside the style's share of the view's width.
+    const auto wide = toasts.makeToast(view, std::string(400, 'w'), 2.5, ToastPosition::center);
+    EXPECT_LE(toasts.frameOfToast(wide)->width(), bounds.width() * toasts.defaultStyle().maxWidthPercentage + 1e-9);
+    EXPECT_GT(toasts.frameOfToast(wide)->height(), toasts.frameOfToast(middle)->height());
+}
+
+// The renderer draws a toast over the view's subviews: its box in the style's background colour
+// with the message's ink inside it, nothing of it outside; gone once its time has passed.
+TEST_F(AlertsAndToasts, AToastIsDrawnOverTheViewAtItsPlace) {
+    View& view = *screen->view();
+    view.setBackgroundColor(Color::white(1));
+    auto& toasts = ToastCenter::shared();
+    const auto id = toasts.makeToast(view, "Saved", 2.5, Point{150, 250});
+    const Rect box = *toasts.frameOfToast(id);
+    const Image shown = renderertest::picture(view);
+    const Color fill = renderertest::at(shown, box.minX() + 3, box.midY());
+    EXPECT_LT(fill.red, 0.3) << "no dark box at the toast's place";
+    auto light = [](const Color& c) { return c.red > 0.7 && c.green > 0.7 && c.blue > 0.7; };
+    auto ink = renderertest::boundsOfPixels(shown, box.insetBy(4, 4), light);
+    ASSERT_TRUE(ink.has_value()) << "no message drawn in the box";
+    EXPECT_TRUE(box.contains(ink->center()));
+    // Just outside the box the view is as it was.
+    EXPECT_TRUE(renderertest::near(renderertest::at(shown, box.minX() - 3, box.midY()), Color::white(1)));
+    EXPECT_TRUE(renderertest::near(renderertest::at(shown, box.midX(), box.maxY() + 3), Color::white(1)));
+
+    ui.advance(2600ms);
+    const Image after = renderertest::picture(view);
+    EXPECT_TRUE(renderertest::near(renderertest::at(after, box.minX() + 3, box.midY()), Color::white(1)));
+}
+
+// The activity indicator: one a view, in the shared style as it was when shown, kept when the
+// view's toasts are hidden unless asked, drawn as a spinner of the style's colour.
+TEST_F(AlertsAndToasts, TheActivityIndicatorStaysUntilHiddenAndKeepsItsStyle) {
+    View& view = *screen->view();
+    view.setBackgroundColor(Color::white(1));
+    auto& toasts = ToastCenter::shared();
+    ToastStyle style = toasts.defaultStyle();
+    style.activityBackgroundColor = Color::clear();
+    style.activityIndicatorColor = Color::rgba(0.85, 0.0, 0.2, 1);
+    toasts.setDefaultStyle(style);
+    toasts.makeToastActivity(view, ToastPosition::center);
+    toasts.setDefaultStyle(ToastStyle());
+    toasts.makeToastActivity(view, Point{10, 10});  // one a view: the first stays as it is
+    ASSERT_TRUE(toasts.toastActivityOn(&view).has_value());
+    EXPECT_FALSE(toasts.toastActivityOn(&view)->center.has_value());
+    EXPECT_EQ(toasts.toastActivityOn(&view)->style, style);
+    const Rect frame = *toasts.frameOfToastActivity(&view);
+    EXPECT_EQ(frame.center(), view.bounds().center());
+    EXPECT_EQ(frame.size, style.activitySize);
+
+    const Image shown = renderertest::picture(view);
+    // The spokes fade towards the top: all of them together are centred, the darkest are of the
+    // style's colour.
+    auto spinner = renderertest::boundsOfPixels(shown, frame, [](const Color& c) { return c.green < 0.9; });
+    ASSERT_TRUE(spinner.has_value()) << "no spinner";
+    EXPECT_NEAR(spinner->midX(), frame.midX(), 1.5);
+    EXPECT_NEAR(spinner->midY(), frame.midY(), 1.5);
+    EXPECT_TRUE(renderertest::boundsOfPixels(shown, frame, [](const Color& c) {
+                    return c.red > 0.75 && c.green < 0.1 && c.blue > 0.1 && c.blue < 0.3;
+                }).has_value())
+        << "no spoke of the style's colour";
+    EXPECT_TRUE(renderertest::near(renderertest::at(shown, frame.minX() + 2, frame.minY() + 2), Color::white(1)))
+        << "the clear box shows the view through";
+
+    toasts.makeToast(view, "Over it", 2.5, ToastPosition::bottom);
+    toasts.hideAllToasts(&view);
+    EXPECT_TRUE(toasts.toastsOn(&view).empty());
+    EXPECT_TRUE(toasts.toastActivityOn(&view).has_value()) << "hiding the toasts took the indicator";
+    toasts.hideAllToasts(&view, IncludeActivity::yes);
+    EXPECT_FALSE(toasts.toastActivityOn(&view).has_value());
+
+    toasts.makeToastActivity(view, Point{40, 60});
+    ASSERT_TRUE(toasts.frameOfToastActivity(&view).has_value());
+    EXPECT_EQ(toasts.frameOfToastActivity(&view)->center(), (Point{40, 60}));
+    toasts.hideToastActivity(&view);
+    EXPECT_FALSE(toasts.toastActivityOn(&view).has_value());
+    const Image hidden = renderertest::picture(view);
+    EXPECT_FALSE(renderertest::boundsOfPixels(hidden, frame, [](const Color& c) { return c.red < 0.9; }).has_value());
 }
 
 TEST_F(AlertsAndToasts, AnAnimationAppliesAtOnceAndCompletesAfterDelayAndDuration) {
