@@ -7,7 +7,8 @@
 // Networking+<Group>.cpp files; this header declares the whole class.
 //
 // Threads: the endpoints and the encoders may be called from the main thread and from the
-// synchronisation job's queue. Every completion and task result is delivered on the main queue,
+// synchronisation job's queue; the camera's two, sendOCRRequest and logCameraEvent, from any
+// thread (NetworkingType.hpp says how). Every completion and task result is delivered on the main queue,
 // once. The sessions' hooks and the retrier run on the HTTP client's network thread; `lock_`
 // guards the refresh state only and no callback ever runs while it is held.
 // Ownership: the application object creates one and keeps it for the process; the client keeps
