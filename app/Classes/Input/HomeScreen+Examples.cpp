@@ -240,11 +240,7 @@ std::shared_ptr<platform::TableViewCell> HomeScreen::cellForRowAt(platform::Tabl
     auto cell = std::dynamic_pointer_cast<ExamplesCell>(tableView.dequeueReusableCell(identifier));
     if (!cell) cell = ExamplesCell::fromNib(matrix ? ExamplesCell::matrixNibName : ExamplesCell::nibName);
     const std::string text = getLocalizedExampleTextForTableRow(row);
-    std::shared_ptr<const platform::Image> image;
-    if (auto found = platform::Image::named(exampleImageNameForRow(row), platform::Bundle::main(),
-                                            platform::Screen::main().scale())) {
-        image = std::make_shared<const platform::Image>(std::move(*found));
-    }
+    std::shared_ptr<const platform::Image> image = bundleImage(exampleImageNameForRow(row), platform::Bundle::main());
     if (auto* view = cell->exampleImage()) {
         view->setImage(image);
         view->setContentMode(platform::ContentMode::scaleAspectFit);
