@@ -67,11 +67,8 @@ void setupNavigationControllerHeader(platform::ViewController& receiver) {
     auto& item = receiver.navigationItem();
     auto back = makeLeftButton(receiver, "BackBtn");
     // A right-to-left bar puts the button on the right, so its arrow points right.
-    if (back->image() && navigation->navigationBar().effectiveUserInterfaceLayoutDirection() ==
-                             platform::LayoutDirection::rightToLeft) {
-        back->setImage(std::make_shared<const platform::Image>(
-            back->image()->withOrientation(platform::ImageOrientation::upMirrored)));
-    }
+    back->setImage(platform::imageFlippedForLayoutDirection(
+        back->image(), navigation->navigationBar().effectiveUserInterfaceLayoutDirection()));
     item.setLeftBarButtonItem(back);
     item.setHidesBackButton(true);
 }

@@ -524,10 +524,8 @@ void HomeScreen::viewDidLoad() {
         keypadBottomConstraint_, true, application_, false, false, false, nullptr, 0.0, kKeypadToggleThickness, false);
     CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
     if (arrowImageView_) {
-        auto image = chevronImage();
-        if (image && arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-            image = std::make_shared<const platform::Image>(image->withOrientation(platform::ImageOrientation::upMirrored));
-        arrowImageView_->setImage(image);
+        arrowImageView_->setImage(platform::imageFlippedForLayoutDirection(
+            chevronImage(), arrowImageView_->effectiveUserInterfaceLayoutDirection()));
     }
     layoutContent();
 }

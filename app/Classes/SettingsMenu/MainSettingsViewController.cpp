@@ -48,10 +48,9 @@ std::shared_ptr<platform::ImageView> chevronView() {
     view->setTintColor(colorFrom(kChevronTint));
     auto image = bundleImage(MainSettingsViewController::chevronImageName, platform::Bundle::main());
     if (!image) return view;
-    platform::Image shown = templateImage(*image, colorFrom(kChevronTint));
-    if (platform::Application::shared().userInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-        shown = shown.withOrientation(platform::ImageOrientation::upMirrored);
-    view->setImage(std::make_shared<const platform::Image>(std::move(shown)));
+    view->setImage(platform::imageFlippedForLayoutDirection(
+        std::make_shared<const platform::Image>(templateImage(*image, colorFrom(kChevronTint))),
+        view->effectiveUserInterfaceLayoutDirection()));
     return view;
 }
 
