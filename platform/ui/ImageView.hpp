@@ -39,4 +39,10 @@ private:
 // The size of an image in points; the ui layer's one look into images (zero for none).
 Size imageSizeInPoints(const Image* image);
 
+// `image` as it is shown in a layout of `direction`: flipped left to right for right to left,
+// for pictures that point along the reading direction (arrows, chevrons); the same image for
+// left to right, and null for null.
+//   arrow->setImage(imageFlippedForLayoutDirection(arrowImage, arrow->effectiveUserInterfaceLayoutDirection()));
+std::shared_ptr<const Image> imageFlippedForLayoutDirection(std::shared_ptr<const Image> image, LayoutDirection direction);
+
 }  // namespace platform

@@ -11,11 +11,6 @@
 #include <utility>
 
 namespace norvalix {
-namespace {
-
-std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-}  // namespace
 
 NoteDataFinder::NoteDataFinder(IApplication& application, NoteFetchingStrategyType& noteFetchingStrategy)
     : application_(application), noteFetchingStrategy_(noteFetchingStrategy) {}

@@ -21,8 +21,6 @@
 namespace norvalix {
 namespace {
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 constexpr double modeAnimationSeconds = 0.5;
 constexpr double loaderAnimationSeconds = 0.5;
 constexpr double keyboardAnimationSeconds = 0.3;

@@ -30,8 +30,6 @@ constexpr double buttonHeight = 44;
 constexpr double openNamesHeight = 2 * (labelHeight + 2 + fieldHeight + 8);
 constexpr float openNamesPriority = 500;
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 // Stacks the rows of the form from the top and gives the scroll view its content size.
 class LoginFormView final : public platform::View {
 public:

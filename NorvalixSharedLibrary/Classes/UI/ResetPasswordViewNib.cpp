@@ -12,8 +12,6 @@
 namespace norvalix {
 namespace {
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 void buildResetPasswordView(platform::NibContext& nib) {
     using platform::AutoresizingMask;
     auto root = nib.topLevel(nib.make<platform::View>());

@@ -18,8 +18,6 @@ namespace {
 
 constexpr double toastDuration = 2.5;
 
-std::string libraryText(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 // Pins `view` to its superview's top, left and right edges and to its bottom margin.
 void pinToSuperviewAboveBottomMargin(platform::View& view) {
     platform::View* superview = view.superview();
@@ -66,9 +64,9 @@ void showMessage(platform::ViewController& receiver, const std::string& message,
         return;
     }
     std::optional<std::string> title;
-    if (isFailure) title = libraryText("COMMON_ALERT");
+    if (isFailure) title = localized("COMMON_ALERT");
     auto alert = platform::AlertController::make(title, message, platform::AlertControllerStyle::alert);
-    alert->addAction(platform::AlertAction::make(libraryText("COMMON_OK"), platform::AlertActionStyle::defaultStyle,
+    alert->addAction(platform::AlertAction::make(localized("COMMON_OK"), platform::AlertActionStyle::defaultStyle,
                                                  [completion = std::move(completion)](platform::AlertAction&) {
                                                      if (completion) completion();
                                                  }));
@@ -82,7 +80,7 @@ void showPrompt(platform::ViewController& receiver, const std::string& message, 
                                                  [action = std::move(onDestructiveClick)](platform::AlertAction&) {
                                                      if (action) action();
                                                  }));
-    alert->addAction(platform::AlertAction::make(libraryText("COMMON_CANCEL"), platform::AlertActionStyle::cancel,
+    alert->addAction(platform::AlertAction::make(localized("COMMON_CANCEL"), platform::AlertActionStyle::cancel,
                                                  [action = std::move(onCancelClick)](platform::AlertAction&) {
                                                      if (action) action();
                                                  }));

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/ui/Screen.hpp"
 
 #include <dlfcn.h>
 
@@ -80,6 +82,14 @@ std::string Localize(const std::string& key, const platform::Bundle& bundle, con
 platform::Bundle& NorvalixUIBundle() {
     static platform::Bundle& bundle = locateResourceBundle();
     return bundle;
+}
+
+std::string localized(std::string_view key) { return Localize(std::string(key), NorvalixUIBundle(), ""); }
+
+std::shared_ptr<const platform::Image> bundleImage(std::string_view name, const platform::Bundle& bundle) {
+    auto image = platform::Image::named(name, bundle, platform::Screen::main().scale());
+    if (!image) return nullptr;
+    return std::make_shared<const platform::Image>(std::move(*image));
 }
 
 void setLanguageCode(const std::string& languageCode) {

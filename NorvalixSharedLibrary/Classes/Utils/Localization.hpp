@@ -14,7 +14,13 @@
 // concurrent first call); lookups may come from any thread. Bundles live for the whole process.
 #include "platform/foundation/Bundle.hpp"
 
+#include <memory>
 #include <string>
+#include <string_view>
+
+namespace platform {
+class Image;
+}
 
 namespace norvalix {
 
@@ -25,6 +31,16 @@ std::string Localize(const std::string& key, const platform::Bundle& bundle, con
 // The library's resource bundle: the same object on every call. When the resource bundle is
 // missing (a packaging fault) it is an empty bundle whose lookups answer with the key.
 platform::Bundle& NorvalixUIBundle();
+
+// The text of `key` in the library's resource bundle: what every screen shows.
+//   label->setText(localized("COMMON_OK"));
+std::string localized(std::string_view key);
+
+// The image `name` of `bundle` (the library's resource bundle unless another is given) at the
+// main screen's scale, shared for an image view or a bar item; null when the bundle has none.
+//   imageView->setImage(bundleImage("logo.png"));
+//   button->setImage(bundleImage("keypad_delete", platform::Bundle::main()), state);
+std::shared_ptr<const platform::Image> bundleImage(std::string_view name, const platform::Bundle& bundle = NorvalixUIBundle());
 
 // The library's code bundle: the folder that holds the library's shared object, where its own
 // resources (the store model) are copied. The same object on every call.

@@ -29,15 +29,9 @@ void givePopAction(platform::ViewController& receiver) {
                        [screen](platform::Responder*) { popCurrentViewController(*screen); });
 }
 
-std::shared_ptr<const platform::Image> libraryImage(const std::string& name) {
-    auto image = platform::Image::named(name, NorvalixUIBundle(), platform::Screen::main().scale());
-    if (!image) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*image));
-}
-
 std::shared_ptr<platform::BarButtonItem> makeLeftButton(platform::ViewController& receiver, const std::string& imageName) {
     givePopAction(receiver);
-    return std::make_shared<platform::BarButtonItem>(libraryImage(imageName), platform::BarButtonItemStyle::plain,
+    return std::make_shared<platform::BarButtonItem>(bundleImage(imageName), platform::BarButtonItemStyle::plain,
                                                      &receiver, popCurrentViewControllerAction);
 }
 
@@ -52,7 +46,7 @@ void styleBar(platform::ViewController& receiver, platform::NavigationController
 
 void putHeader(platform::ViewController& receiver, const std::optional<std::string>& title, const platform::Color& color) {
     if (!title) {
-        receiver.navigationItem().setTitleView(std::make_shared<platform::ImageView>(libraryImage("logo.png")));
+        receiver.navigationItem().setTitleView(std::make_shared<platform::ImageView>(bundleImage("logo.png")));
         return;
     }
     auto label = std::make_shared<platform::Label>();
@@ -73,11 +67,8 @@ void setupNavigationControllerHeader(platform::ViewController& receiver) {
     auto& item = receiver.navigationItem();
     auto back = makeLeftButton(receiver, "BackBtn");
     // A right-to-left bar puts the button on the right, so its arrow points right.
-    if (back->image() && navigation->navigationBar().effectiveUserInterfaceLayoutDirection() ==
-                             platform::LayoutDirection::rightToLeft) {
-        back->setImage(std::make_shared<const platform::Image>(
-            back->image()->withOrientation(platform::ImageOrientation::upMirrored)));
-    }
+    back->setImage(platform::imageFlippedForLayoutDirection(
+        back->image(), navigation->navigationBar().effectiveUserInterfaceLayoutDirection()));
     item.setLeftBarButtonItem(back);
     item.setHidesBackButton(true);
 }

@@ -65,8 +65,6 @@ platform::DispatchClock::TimePoint timePoint(platform::DispatchClock::TimePoint:
 bool debugMode() { return NorvalixConstants().debugMode(); }
 bool snapshotMode() { return NorvalixConstants().snapshotMode(); }
 
-std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 // The status-bar orientation as its raw value.
 int statusBarOrientation() { return static_cast<int>(platform::Application::shared().statusBarOrientation()); }
 

@@ -28,8 +28,6 @@ constexpr double kSelectHeight = 50;
 constexpr double kArrowSize = 24;
 constexpr const char* kArrowImageName = "cheatsheet_down_arrow";
 
-std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 }  // namespace
 
 void registerCheatSheetNibIfNeeded() {
@@ -63,8 +61,7 @@ void registerCheatSheetNibIfNeeded() {
         downArrow->setFrame(platform::Rect(width - kArrowSize - 16, (kSelectHeight - kArrowSize) / 2, kArrowSize, kArrowSize));
         downArrow->setAutoresizingMask(Mask::flexibleLeftMargin);
         downArrow->setUserInteractionEnabled(false);
-        if (auto image = platform::Image::named(kArrowImageName, platform::Bundle::main(), platform::Screen::main().scale()))
-            downArrow->setImage(std::make_shared<const platform::Image>(*image));
+        downArrow->setImage(bundleImage(kArrowImageName, platform::Bundle::main()));
         selectButton->addSubview(downArrow);
 
         auto rule = nib.make<platform::View>();

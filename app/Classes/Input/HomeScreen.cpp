@@ -512,11 +512,10 @@ void HomeScreen::viewDidLoad() {
     CompleteKeypadViewController::embed(keypadViewController_, *this, keypadTargetView_.get(), this, this);
     // The app's chevron in the row's grey, pointing the other way in a right-to-left layout.
     if (arrowImageView_) {
-        if (auto image = platform::Image::named(arrowImageName, platform::Bundle::main(), platform::Screen::main().scale())) {
-            platform::Image shown = templateImage(*image, kArrowTint);
-            if (arrowImageView_->effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-                shown = shown.withOrientation(platform::ImageOrientation::upMirrored);
-            arrowImageView_->setImage(std::make_shared<const platform::Image>(std::move(shown)));
+        if (auto image = bundleImage(arrowImageName, platform::Bundle::main())) {
+            arrowImageView_->setImage(platform::imageFlippedForLayoutDirection(
+                std::make_shared<const platform::Image>(templateImage(*image, kArrowTint)),
+                arrowImageView_->effectiveUserInterfaceLayoutDirection()));
         }
     }
     layoutContent();

@@ -6,6 +6,7 @@
 #include "Classes/Keypad/KeypadNibs.hpp"
 #include "Classes/Networking/Networking.hpp"
 #include "Classes/Support/IApplication.hpp"
+#include "Classes/Utils/Localization.hpp"
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
@@ -29,12 +30,6 @@ struct KeypadFonts {
     std::optional<platform::Font> small;
     std::optional<platform::Font> tiny;
 };
-
-std::shared_ptr<const platform::Image> bundleImage(const char* name) {
-    auto image = platform::Image::named(name, platform::Bundle::main(), platform::Screen::main().scale());
-    if (!image) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*image));
-}
 
 // Every view under `view` is laid out left to right; every button's title is centred and takes
 // its font from its tag, gets the padding as content insets and asks for a new layout. (The nibs
@@ -227,12 +222,12 @@ void KeypadView::showLetters(bool caps) {
 void KeypadView::showPage(const std::string& name) {
     static const std::array<const char*, 7> pages = {"Basic", "Greek", "Trig", "Matrix", "Calc", "Misc",
                                                      "FunctionsMisc"};
-    const auto plain = bundleImage("KeypadKeypadTypesBtn.png");
-    const auto selected = bundleImage("KeypadKeypadTypesBtnSelected.png");
+    const auto plain = bundleImage("KeypadKeypadTypesBtn.png", platform::Bundle::main());
+    const auto selected = bundleImage("KeypadKeypadTypesBtnSelected.png", platform::Bundle::main());
     for (const char* page : pages) {
         auto* button = keypadPageButton(page);
         if (button == matrixBtn_.get()) {
-            button->setBackgroundImage(bundleImage("matrixBtnUnSelected.png"), platform::ControlState::normal);
+            button->setBackgroundImage(bundleImage("matrixBtnUnSelected.png", platform::Bundle::main()), platform::ControlState::normal);
         } else {
             button->setTitleColor(platform::Color::white(0.33), platform::ControlState::normal);
             button->setBackgroundImage(plain, platform::ControlState::normal);
@@ -247,7 +242,7 @@ void KeypadView::showPage(const std::string& name) {
 
     auto* button = keypadPageButton(name);
     if (button == matrixBtn_.get()) {
-        button->setBackgroundImage(bundleImage("matrixBtnSelected.png"), platform::ControlState::normal);
+        button->setBackgroundImage(bundleImage("matrixBtnSelected.png", platform::Bundle::main()), platform::ControlState::normal);
     } else {
         button->setTitleColor(platform::Color::white(1.0), platform::ControlState::normal);
         button->setBackgroundImage(selected, platform::ControlState::normal);

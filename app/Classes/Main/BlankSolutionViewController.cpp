@@ -5,7 +5,6 @@
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/ImageView.hpp"
-#include "platform/ui/Screen.hpp"
 #include "platform/ui/View.hpp"
 
 #include <memory>
@@ -15,13 +14,13 @@ namespace norvalix {
 void BlankSolutionViewController::viewDidLoad() {
     platform::View& root = *view();
     root.setBackgroundColor(platform::Color::white(1.0));
-    auto logo = platform::Image::named("logo.png", NorvalixUIBundle(), platform::Screen::main().scale());
+    auto logo = bundleImage("logo.png");
     if (!logo) return;
     const platform::Size size = logo->size();
     const platform::Rect bounds = root.bounds();
     auto imageView = std::make_shared<platform::ImageView>(platform::Rect{
         (bounds.size.width - size.width) / 2, (bounds.size.height - size.height) / 2, size.width, size.height});
-    imageView->setImage(std::make_shared<const platform::Image>(std::move(*logo)));
+    imageView->setImage(std::move(logo));
     imageView->setAutoresizingMask(platform::AutoresizingMask::flexibleLeftMargin |
                                    platform::AutoresizingMask::flexibleRightMargin |
                                    platform::AutoresizingMask::flexibleTopMargin |

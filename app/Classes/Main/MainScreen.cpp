@@ -21,12 +21,6 @@ namespace norvalix {
 
 namespace {
 
-std::shared_ptr<const platform::Image> mainBundleImage(const char* name) {
-    auto image = platform::Image::named(name, platform::Bundle::main(), platform::Screen::main().scale());
-    if (!image) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*image));
-}
-
 std::shared_ptr<const platform::Image> plainImage(const platform::Color& color, platform::Size size) {
     auto image = imageFrom(color, size);
     if (!image) return nullptr;
@@ -74,7 +68,7 @@ void MainScreen::viewDidLoad() {
     setViewControllers(tabs);
     for (std::size_t index = 0; index < tabs.size(); ++index) {
         std::shared_ptr<const platform::Image> icon;
-        if (auto image = mainBundleImage(mainScreenTabTable[index].iconName)) {
+        if (auto image = bundleImage(mainScreenTabTable[index].iconName, platform::Bundle::main())) {
             if (auto padded = imageWithInsets(*image, platform::EdgeInsets{iconTopInset, 0, 0, 0})) {
                 icon = std::make_shared<const platform::Image>(std::move(*padded));
             }
@@ -131,7 +125,7 @@ void MainScreen::setupNavigationItems(std::size_t index) {
     platform::NavigationItem& item = navigationItem();
     std::optional<std::string> title;
     if (index == homeTab) {
-        auto camera = std::make_shared<platform::BarButtonItem>(mainBundleImage(cameraImageName),
+        auto camera = std::make_shared<platform::BarButtonItem>(bundleImage(cameraImageName, platform::Bundle::main()),
                                                                 platform::BarButtonItemStyle::plain, this,
                                                                 "openOCRScreen");
         camera->setAccessibilityLabel(cameraButtonLabel);

@@ -42,19 +42,15 @@ constexpr const char* kNibName = "MainSettings";
 constexpr const char* kChevronTint = "#898989";
 constexpr const char* kHeaderColor = "#a4a4a4";
 
-std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 // The rows' chevron: tinted, and pointing the other way in a right-to-left layout.
 std::shared_ptr<platform::ImageView> chevronView() {
     auto view = std::make_shared<platform::ImageView>(platform::Rect(0, 0, 24, 24));
     view->setTintColor(colorFrom(kChevronTint));
-    auto image = platform::Image::named(MainSettingsViewController::chevronImageName, platform::Bundle::main(),
-                                        platform::Screen::main().scale());
+    auto image = bundleImage(MainSettingsViewController::chevronImageName, platform::Bundle::main());
     if (!image) return view;
-    platform::Image shown = templateImage(*image, colorFrom(kChevronTint));
-    if (platform::Application::shared().userInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft)
-        shown = shown.withOrientation(platform::ImageOrientation::upMirrored);
-    view->setImage(std::make_shared<const platform::Image>(std::move(shown)));
+    view->setImage(platform::imageFlippedForLayoutDirection(
+        std::make_shared<const platform::Image>(templateImage(*image, colorFrom(kChevronTint))),
+        view->effectiveUserInterfaceLayoutDirection()));
     return view;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace norvalix {
 
@@ -16,18 +15,16 @@ namespace {
 
 using Pieces = std::shared_ptr<const IntermediateImagePiecesResult>;
 
-// Scrolls to `offset`, waits for the page to draw there, and pictures `height` points of the
-// view from `top` down, after the pieces of `previous`.
+// On the main queue: scrolls to `offset` and, once the page has had `settleDelay` to draw there,
+// pictures `height` points of the view from `top` down, after the pieces of `previous`. Nothing
+// waits meanwhile: the picture is delayed work on the main queue.
 platform::Task<Pieces> capturePiece(platform::WeakResponder weakView, double offset, double top, double height,
                                     double width, const Pieces& previous, std::chrono::microseconds settleDelay) {
     platform::TaskCompletionSource<Pieces> source;
-    platform::DispatchQueue::main().sync([&] {
-        if (auto* view = static_cast<platform::WebView*>(weakView.get())) {
-            view->scrollView().setContentOffset(platform::Point{0, offset}, false);
-        }
-    });
-    if (settleDelay.count() > 0) std::this_thread::sleep_for(settleDelay);
-    platform::DispatchQueue::main().async([source, weakView, top, height, width, previous]() mutable {
+    if (auto* view = static_cast<platform::WebView*>(weakView.get())) {
+        view->scrollView().setContentOffset(platform::Point{0, offset}, false);
+    }
+    platform::DispatchQueue::main().asyncAfter(settleDelay, [source, weakView, top, height, width, previous]() mutable {
         auto* view = static_cast<platform::WebView*>(weakView.get());
         if (view == nullptr) {
             source.trySetError(makeSnapshotError(SnapshotErrors::noImage));
@@ -102,6 +99,7 @@ std::optional<platform::Image> FullPageScreenshot::compose(const std::vector<pla
 }
 
 platform::Task<platform::Image> takeFullPageScreenshot(platform::WebView& webView, std::chrono::microseconds settleDelay) {
+    platform::Executor& mainQueue = platform::DispatchQueue::main();
     platform::Executor& background = platform::DispatchQueue::global(platform::QualityOfService::background);
     const double contentHeight = webView.scrollView().contentSize().height;
     const platform::Rect frame = webView.frame();
@@ -127,7 +125,7 @@ platform::Task<platform::Image> takeFullPageScreenshot(platform::WebView& webVie
             [weakView, piece, scrollTo, top, width, settleDelay](const Pieces& previous) {
                 return capturePiece(weakView, scrollTo, top, piece.height, width, previous, settleDelay);
             },
-            background);
+            mainQueue);
     }
     // Read again once the pieces are planned, as the stitch measures the page it was given.
     const double finalContentHeight = webView.scrollView().contentSize().height;

@@ -8,12 +8,13 @@
 // A page does not scroll past its end, so the last, shorter piece is taken from the furthest
 // scroll position (content height less view height) as the lower part of the view.
 //
-// Threads: `takeFullPageScreenshot` is called on the main queue while the web view is on screen;
-// the steps run one after the other on a global queue of background quality; they touch the web
-// view only through the main queue (the scroll position synchronously, the snapshot
-// asynchronously, the last scroll back to the top asynchronously) and stitch on their own
-// thread. The task completes on that background thread; a continuation with the default
-// (immediate) executor runs there. The main queue must keep running meanwhile.
+// Threads: `takeFullPageScreenshot` is called on the main queue while the web view is on screen.
+// The pieces are taken one after the other on the main queue: each step scrolls, and pictures
+// the view as delayed work once the settle delay has passed on the dispatch clock, so no thread
+// waits meanwhile. The stitch runs on a global queue of background quality, which then scrolls
+// the view back to the top through the main queue. The task completes on that background
+// thread; a continuation with the default (immediate) executor runs there. The main queue must
+// keep running meanwhile.
 // Ownership: the steps hold the web view weakly; a view that is gone fails the next piece.
 //
 //   takeFullPageScreenshot(*webview).continueWith([](const platform::Task<platform::Image>& t) {
@@ -80,8 +81,8 @@ struct FullPageScreenshot {
                                                   const std::optional<platform::Image>& logo, double scale);
 };
 
-// The operation itself. `settleDelay` is how long a step waits after scrolling before it
-// pictures the page, so that the page has drawn at its new position.
+// The operation itself. `settleDelay` is how long a step lets pass on the dispatch clock after
+// scrolling before it pictures the page, so that the page has drawn at its new position.
 platform::Task<platform::Image> takeFullPageScreenshot(platform::WebView& webView,
                                                        std::chrono::microseconds settleDelay = std::chrono::microseconds(200000));
 

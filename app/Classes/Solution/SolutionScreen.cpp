@@ -351,9 +351,9 @@ void SolutionScreen::showLoader(bool show) {
 void SolutionScreen::showShare(bool show) {
     shareShown_ = show;
     if (show) {
-        auto image = platform::Image::named(shareImageName, platform::Bundle::main(), platform::Screen::main().scale());
-        auto item = image ? std::make_shared<platform::BarButtonItem>(std::make_shared<const platform::Image>(*image),
-                                                                      platform::BarButtonItemStyle::plain, this, "share")
+        auto image = bundleImage(shareImageName, platform::Bundle::main());
+        auto item = image ? std::make_shared<platform::BarButtonItem>(std::move(image), platform::BarButtonItemStyle::plain,
+                                                                      this, "share")
                           : std::make_shared<platform::BarButtonItem>(platform::BarButtonSystemItem::action, this, "share");
         item->setAccessibilityLabel(LocalizationMacro::Localize("BTN_SHARE_DESC"));
         item->setTintColor(platform::Color::white(1));

@@ -146,6 +146,38 @@ TEST_F(FullPageScreenshotTest, ALongPageIsPicturedPieceByPieceAndScrolledBackToT
     EXPECT_TRUE(near(at(picture, 5, 990), platform::Color::rgba(0, 0, 1, 1)));
 }
 
+TEST_F(FullPageScreenshotTest, EachPieceIsPicturedOnceItsSettleDelayHasPassedOnTheDispatchClock) {
+    setContentHeight(1000);
+    page().setSnapshotColor(platform::Color::rgba(0, 0, 1, 1));
+    // Far longer than any test could wait: only the dispatch clock can let it pass.
+    const auto settle = std::chrono::minutes(10);
+    auto task = norvalix::takeFullPageScreenshot(*webView, settle);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    task.continueWith([finished](const platform::Task<platform::Image>&) { *finished = true; },
+                      platform::immediateExecutor());
+
+    // Each step scrolls at once and pictures the view only when the delay is over; the main
+    // queue keeps running meanwhile.
+    const std::vector<std::size_t> scrollsBefore = {0, 1, 2};
+    for (std::size_t piece = 0; piece < 3; ++piece) {
+        SCOPED_TRACE(piece);
+        ui.pump();
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return page().scrollOffsetsSet().size() == scrollsBefore[piece]; }));
+        ui.advance(settle - std::chrono::milliseconds(1));
+        ui.pump();
+        EXPECT_EQ(page().snapshots().size(), piece);
+        ui.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return page().snapshots().size() == piece + 1; }));
+    }
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return finished->load(); }));
+    ui.pump();
+    ASSERT_FALSE(task.isFaulted()) << task.error()->description();
+    EXPECT_EQ(snapshotRects(), (std::vector<platform::Rect>{{0, 0, 320, 400}, {0, 0, 320, 400}, {0, 200, 320, 200}}));
+    EXPECT_EQ(page().scrollOffsetsSet(), (std::vector<platform::Point>{{0, 400}, {0, 600}, {0, 0}}));
+    EXPECT_EQ(task.result()->size(), (platform::Size{320, 995}));
+    EXPECT_TRUE(near(at(*task.result(), 5, 990), platform::Color::rgba(0, 0, 1, 1)));
+}
+
 TEST_F(FullPageScreenshotTest, AFailedPieceEndsTheChainWhereThePageStands) {
     setContentHeight(1000);
     page().setSnapshotError(platform::Error("WKErrorDomain", 1));

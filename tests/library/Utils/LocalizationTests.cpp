@@ -5,6 +5,9 @@
 #include "platform/foundation/Files.hpp"
 #include "platform/foundation/StringsTable.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/ui/Screen.hpp"
 #include "support/TempDirectory.hpp"
 
 #include <gmock/gmock.h>
@@ -16,6 +19,7 @@
 #include <latch>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -132,6 +136,59 @@ TEST_F(LanguageSwitchTest, MissingKeyGivesTheKey) {
     norvalix::setLanguageCode("he");
     EXPECT_EQ(norvalix::Localize("NO_SUCH_KEY", NorvalixUIBundle(), ""), "NO_SUCH_KEY");
     EXPECT_EQ(norvalix::Localize("NO_SUCH_KEY", platform::Bundle::main(), ""), "NO_SUCH_KEY");
+}
+
+TEST_F(LanguageSwitchTest, LocalizedIsTheLibrarysTextInTheCurrentLanguage) {
+    const std::string key = "COMMON_CANCEL";
+    // A view into a longer text: only its own characters are the key.
+    const std::string_view inLonger = std::string_view("COMMON_CANCEL_AND_MORE").substr(0, key.size());
+    EXPECT_EQ(norvalix::localized("COMMON_CANCEL"), "Cancel");
+    EXPECT_EQ(norvalix::localized(key), "Cancel");
+    EXPECT_EQ(norvalix::localized(inLonger), "Cancel");
+    EXPECT_EQ(norvalix::localized("NO_SUCH_KEY"), "NO_SUCH_KEY");
+    EXPECT_EQ(norvalix::localized(""), "");
+    // The app's own texts are not the library's.
+    EXPECT_EQ(norvalix::localized("GREETING"), "GREETING");
+
+    norvalix::setLanguageCode("es");
+    EXPECT_EQ(norvalix::localized(inLonger), "Cancelar");
+    EXPECT_EQ(norvalix::localized(key), norvalix::Localize(key, NorvalixUIBundle(), ""));
+}
+
+TEST_F(LanguageSwitchTest, BundleImageIsTheNamedImageAtTheScreensScale) {
+    const double screenScale = platform::Screen::main().scale();
+    struct Restore {
+        double scale;
+        ~Restore() { platform::Screen::main().setScale(scale); }
+    } restore{screenScale};
+
+    // The library's bundle unless another is given; the file of the screen's scale.
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        platform::Screen::main().setScale(scale);
+        auto logo = norvalix::bundleImage("logo.png");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_DOUBLE_EQ(logo->scale(), scale);
+        EXPECT_EQ(*logo, *platform::Image::named("logo.png", NorvalixUIBundle(), scale));
+    }
+
+    platform::Screen::main().setScale(2);
+    auto red = platform::Image::withColor(platform::Color::rgba(1, 0, 0, 1), platform::Size{3, 2}, 1);
+    ASSERT_TRUE(red);
+    auto png = red->pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(mainFolder_ / "dot.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    auto dot = norvalix::bundleImage(std::string_view("dot.png, not this").substr(0, 7), platform::Bundle::main());
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->pixelWidth(), 3);
+    EXPECT_DOUBLE_EQ(dot->scale(), 1);  // the only file there is
+    EXPECT_EQ(norvalix::bundleImage("dot.png"), nullptr);  // not in the library's bundle
+
+    for (const char* name : {"no_such_image.png", "", ".png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(norvalix::bundleImage(name), nullptr);
+    }
 }
 
 TEST_F(LanguageSwitchTest, SwitchToEnglishAttachesTheBaseFolders) {

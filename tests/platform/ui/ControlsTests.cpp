@@ -116,6 +116,27 @@ TEST_F(Controls, AButtonPlacesItsImageBeforeItsTitleInTheReadingDirection) {
     EXPECT_EQ(sized.intrinsicContentSize(), (Size{20, 20}));
 }
 
+TEST(ImageFlippedForLayoutDirection, AnArrowPointsTheOtherWayOnlyRightToLeft) {
+    // 3 x 2 pixels at scale 2, every pixel different, so a flip of any kind shows.
+    const std::vector<std::uint32_t> argb = {0xff000001, 0xff000002, 0xff000003, 0xff000004, 0xff000005, 0xff000006};
+    auto arrow = std::make_shared<const Image>(*Image::fromPixels(3, 2, argb, 2));
+
+    EXPECT_EQ(imageFlippedForLayoutDirection(arrow, LayoutDirection::leftToRight), arrow) << "the same image, not a copy";
+    EXPECT_EQ(imageFlippedForLayoutDirection(nullptr, LayoutDirection::rightToLeft), nullptr);
+    EXPECT_EQ(imageFlippedForLayoutDirection(nullptr, LayoutDirection::leftToRight), nullptr);
+
+    auto flipped = imageFlippedForLayoutDirection(arrow, LayoutDirection::rightToLeft);
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_TRUE(flipped->sharesPixelsWith(*arrow)) << "shown flipped, its pixels kept";
+    EXPECT_EQ(*arrow, *Image::fromPixels(3, 2, argb, 2)) << "the given image is left as it was";
+    EXPECT_EQ(flipped->size(), arrow->size());
+    EXPECT_DOUBLE_EQ(flipped->scale(), 2);
+    const Image shown = flipped->upright();
+    EXPECT_EQ(shown.argb(), (std::vector<std::uint32_t>{0xff000003, 0xff000002, 0xff000001, 0xff000006, 0xff000005,
+                                                         0xff000004}))
+        << "each row read right to left, the rows in their order";
+}
+
 TEST_F(Controls, ABarItemPerformsItsActionOrItsCustomButton) {
     BarButtonItem save("SAVE", BarButtonItemStyle::plain, screen.get(), "save");
     EXPECT_TRUE(uitest::tap(save));

@@ -15,8 +15,6 @@
 namespace norvalix {
 namespace {
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 // Toasts of this screen go on its navigation controller's view, so that the confirmation stays on
 // show over the notebook once the editor has popped; without one there is no toast.
 void toastOnNavigation(platform::ViewController& screen, const char* key) {

@@ -26,8 +26,6 @@ constexpr double toastSeconds = 2.5;
 // The input takes texts shorter than this many UTF-16 units.
 constexpr std::size_t tagLengthLimit = 21;
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 std::set<std::string> setOf(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
 std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {

@@ -25,10 +25,8 @@ constexpr const char* graphingCalculatorSource = "Graphing Calculator";
 // The share sheet's popover points at the share button with this much room around it.
 constexpr double shareAnchorOutset = 30;
 
-std::string localizedText(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 std::string formattedCount(const char* key, std::size_t count) {
-    return platform::formatChecked(localizedText(key), {static_cast<long long>(count)});
+    return platform::formatChecked(localized(key), {static_cast<long long>(count)});
 }
 
 }  // namespace
@@ -87,7 +85,7 @@ void NotebookViewController::shareClicked() {
     }
     std::string shareText;
     if (!solutionProblems.empty()) {
-        shareText = localizedText("SOLUTIONS_SHARE_PREAMBLE") + "\n";
+        shareText = localized("SOLUTIONS_SHARE_PREAMBLE") + "\n";
         std::string links;
         for (const std::string& problem : solutionProblems) {
             networking_.sendDetailedLog(LogActivityType::notebook, "ShareNote", std::string(), problem, 0, false, false);
@@ -100,7 +98,7 @@ void NotebookViewController::shareClicked() {
     }
     if (!graphProblems.empty()) {
         if (!solutionProblems.empty()) shareText += "\n";
-        shareText += localizedText("GRAPHING_CALCULATOR_SHARE_TEXT");
+        shareText += localized("GRAPHING_CALCULATOR_SHARE_TEXT");
     }
     auto sheet = std::make_shared<platform::ActivityViewController>(
         std::vector<platform::ActivityItem>{platform::ActivityItem::withText(shareText)});
@@ -125,10 +123,10 @@ void NotebookViewController::deleteClicked() {
     }
     auto alert = platform::AlertController::make(std::nullopt, formattedCount("ARE_YOU_SURE_YOU_WANT_TO_DELETE", queries.size()),
                                                  platform::AlertControllerStyle::alert);
-    alert->addAction(platform::AlertAction::make(localizedText("NO_CANCEL"), platform::AlertActionStyle::cancel));
+    alert->addAction(platform::AlertAction::make(localized("NO_CANCEL"), platform::AlertActionStyle::cancel));
     platform::WeakResponder weakSelf = weak();
     alert->addAction(platform::AlertAction::make(
-        localizedText("COMMON_YES"), platform::AlertActionStyle::destructive, [weakSelf, selected, queries](platform::AlertAction&) {
+        localized("COMMON_YES"), platform::AlertActionStyle::destructive, [weakSelf, selected, queries](platform::AlertAction&) {
             auto* self = static_cast<NotebookViewController*>(weakSelf.get());
             if (!self) return;
             self->startLoader();

@@ -37,19 +37,6 @@
 
 namespace norvalix {
 
-namespace {
-
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-std::string localized(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-std::shared_ptr<const platform::Image> libraryImage(const char* name) {
-    auto image = platform::Image::named(name, NorvalixUIBundle(), platform::Screen::main().scale());
-    if (!image) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*image));
-}
-
-}  // namespace
-
 // Which screen a "NotebookSynchronizationComplete" delivery may reload: set while the screen
 // observes, cleared (on the main queue) when it stops or goes away. Read and written on the main
 // queue only; the job's thread only holds it.
@@ -118,7 +105,7 @@ std::shared_ptr<NotebookViewController> NotebookViewController::fromArchive() {
 }
 
 void NotebookViewController::setupTopButton() {
-    topButtonEdit_ = std::make_shared<platform::BarButtonItem>(libraryImage("edit_mode.png"),
+    topButtonEdit_ = std::make_shared<platform::BarButtonItem>(bundleImage("edit_mode.png"),
                                                                platform::BarButtonItemStyle::plain, this, "editClicked");
     topButtonEdit_->setIsAccessibilityElement(true);
     topButtonEdit_->setAccessibilityLabel("EDIT_NOTEBOOK");
@@ -278,7 +265,7 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     setHidden(webView.get(), false);
     setHidden(loginFirstNotebookView.get(), true);
     if (filterButton) {
-        filterButton->setImage(libraryImage(filter_->isBlank() ? "btn_filter.png" : "btn_filter_active.png"),
+        filterButton->setImage(bundleImage(filter_->isBlank() ? "btn_filter.png" : "btn_filter_active.png"),
                                platform::ControlState::normal);
     }
 

@@ -22,14 +22,6 @@ constexpr double toolboxHeight = 44;
 constexpr double listPanelOpenHeight = 64;
 constexpr double margin = 12;
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
-std::shared_ptr<const platform::Image> libraryImage(const char* name) {
-    auto image = platform::Image::named(name, NorvalixUIBundle(), platform::Screen::main().scale());
-    if (!image) return nullptr;
-    return std::make_shared<const platform::Image>(std::move(*image));
-}
-
 std::shared_ptr<platform::Button> textButton(platform::NibContext& nib, const char* key, const char* color = "#dc3f59") {
     auto button = nib.make<platform::Button>();
     button->setTitle(localized(key), platform::ControlState::normal);
@@ -120,7 +112,7 @@ void buildNotebook(platform::NibContext& nib) {
     root->toolbox->setBackgroundColor(colorFrom("#f7f7f7"));
     root->markAll = textButton(nib, "NOTEBOOK_MARK_ALL");
     root->filter = nib.make<platform::Button>();
-    root->filter->setImage(libraryImage("btn_filter.png"), platform::ControlState::normal);
+    root->filter->setImage(bundleImage("btn_filter.png"), platform::ControlState::normal);
     root->toolPanel = nib.make<platform::View>();
     auto tags = textButton(nib, "NOTEBOOK_TAGS");
     auto share = textButton(nib, "NOTEBOOK_SHARE");

@@ -19,8 +19,6 @@ constexpr std::size_t typeSection = 0;
 constexpr std::size_t favoritesSection = 1;
 constexpr double headerHeight = 60;
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 norvalix::IndexPath toFilter(platform::IndexPath path) {
     return {static_cast<int>(path.row), static_cast<int>(path.section)};
 }
