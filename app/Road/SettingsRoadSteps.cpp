@@ -48,7 +48,7 @@ void addSettingsRoadSteps() {
                           auto* screen = road.topViewControllerAs<PreferencesViewController>();
                           if (!screen) return;
                           // Hebrew, or English when the app was started in Hebrew: a switch either way.
-                          launchCancelText() = settingsText("COMMON_CANCEL");
+                          launchCancelText() = localized("COMMON_CANCEL");
                           const auto current = screen->languageSpinner->selectedIndex();
                           const bool inHebrew = current && *current >= 0 &&
                                                 static_cast<std::size_t>(*current) < screen->languages.size() &&
@@ -62,10 +62,10 @@ void addSettingsRoadSteps() {
                       [](RoadContext& road) { return shownAlert(road) != nullptr; }});
     registerRoadStep({"72-preferences-english-again", 72,
                       [](RoadContext& road) {
-                          if (auto* alert = shownAlert(road)) alert->userTapAction(settingsText("COMMON_CANCEL"));
+                          if (auto* alert = shownAlert(road)) alert->userTapAction(localized("COMMON_CANCEL"));
                       },
                       [](RoadContext& road) {
-                          return shownAlert(road) == nullptr && settingsText("COMMON_CANCEL") == launchCancelText();
+                          return shownAlert(road) == nullptr && localized("COMMON_CANCEL") == launchCancelText();
                       }});
     registerRoadStep({"73-account-details", 73,
                       [](RoadContext& road) { openAccountMenuRow(road, "ACCOUNT_DETAILS"); },

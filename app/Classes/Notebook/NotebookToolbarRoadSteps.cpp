@@ -32,8 +32,6 @@ namespace {
 constexpr const char* roadTag = "road trip";
 constexpr const char* problemToDelete = "3x-5=16";
 
-std::string localized(const char* key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 std::shared_ptr<NotebookEntry> storedNote(AppDelegate& app, const std::string& problem) {
     auto& repository = app.dataController().notebookEntryRepository();
     auto blank = repository.blankFilter();

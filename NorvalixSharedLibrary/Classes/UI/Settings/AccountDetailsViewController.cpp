@@ -109,13 +109,13 @@ void AccountDetailsViewController::refresh() {
     email->setText(storedEmail.value_or(""));
 
     const bool canChange = storedEmail && !storedEmail->empty() && persistence.userHasPassword();
-    updateEmailButton->setTitle(settingsText(canChange ? "CHANGE_EMAIL" : "ADD_EMAIL"), platform::ControlState::normal);
+    updateEmailButton->setTitle(localized(canChange ? "CHANGE_EMAIL" : "ADD_EMAIL"), platform::ControlState::normal);
 
     if (auto date = persistence.registrationDate()) registrationDate->setText(dateFormatter.string(*date));
 
     if (auto key = loginTypeKey(persistence.loginType())) {
         loginTypeContainer->setHidden(false);
-        loginType->setText(settingsText(*key));
+        loginType->setText(localized(*key));
     } else {
         loginTypeContainer->setHidden(true);
     }
@@ -130,9 +130,9 @@ void AccountDetailsViewController::updateUserFields() {
             if (!self) return task;
             self->refresh();
             if (task.isFaulted()) {
-                showMessage(*self, settingsText("UPDATE_ACCOUNT_DETAILS_FAIL"), false, true);
+                showMessage(*self, localized("UPDATE_ACCOUNT_DETAILS_FAIL"), false, true);
             } else {
-                showMessage(*self, settingsText("UPDATE_ACCOUNT_DETAILS_SUCCEED"), true, false);
+                showMessage(*self, localized("UPDATE_ACCOUNT_DETAILS_SUCCEED"), true, false);
             }
             return task;
         });

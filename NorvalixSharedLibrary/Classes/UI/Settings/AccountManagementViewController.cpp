@@ -41,16 +41,16 @@ void AccountManagementViewController::refresh() {
 
 void AccountManagementViewController::clearNotebook() {
     platform::WeakResponder weakSelf = weak();
-    showPrompt(*this, settingsText("CONFIRM_CLEAR_HISTORY"), settingsText("COMMON_CLEAR"), [weakSelf] {
+    showPrompt(*this, localized("CONFIRM_CLEAR_HISTORY"), localized("COMMON_CLEAR"), [weakSelf] {
         auto* self = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
         if (!self) return;
         self->application.networking().clearNotebook().continueWith([weakSelf](const platform::Task<void>& task) {
             auto* screen = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
             if (!screen) return task;
             if (task.isFaulted()) {
-                showMessage(*screen, settingsText("CLEAR_NOTEBOOK_FAIL"), false, true);
+                showMessage(*screen, localized("CLEAR_NOTEBOOK_FAIL"), false, true);
             } else {
-                showMessage(*screen, settingsText("CLEAR_NOTEBOOK_SUCCESS"), true, false);
+                showMessage(*screen, localized("CLEAR_NOTEBOOK_SUCCESS"), true, false);
             }
             return task;
         });
@@ -59,17 +59,17 @@ void AccountManagementViewController::clearNotebook() {
 
 void AccountManagementViewController::deleteAccount() {
     platform::WeakResponder weakSelf = weak();
-    showPrompt(*this, settingsText("DELETE_ACCOUNT_PROMPT"), settingsText("DELETE_ACCOUNT"), [weakSelf] {
+    showPrompt(*this, localized("DELETE_ACCOUNT_PROMPT"), localized("DELETE_ACCOUNT"), [weakSelf] {
         auto* self = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
         if (!self) return;
         self->application.networking().deleteAccount().continueWith([weakSelf](const platform::Task<void>& task) {
             auto* screen = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
             if (!screen) return task;
             if (task.isFaulted()) {
-                showMessage(*screen, settingsText("DELETE_ACCOUNT_FAIL"), false, true);
+                showMessage(*screen, localized("DELETE_ACCOUNT_FAIL"), false, true);
                 return task;
             }
-            showMessage(*screen, settingsText("DELETE_ACCOUNT_SUCCESS"), false, false, [weakSelf] {
+            showMessage(*screen, localized("DELETE_ACCOUNT_SUCCESS"), false, false, [weakSelf] {
                 auto* closing = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
                 if (!closing) return;
                 closing->application.userAccountModel().logOut();

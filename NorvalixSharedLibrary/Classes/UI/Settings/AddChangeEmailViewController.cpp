@@ -89,14 +89,14 @@ void AddChangeEmailViewController::refresh() {
     const std::optional<std::string> storedEmail = persistence.userEmail();
     const bool change = storedEmail && !storedEmail->empty() && persistence.userHasPassword();
     currentMode_ = change ? Mode::changeEmail : Mode::addEmailAndPassword;
-    const std::string title = settingsText(change ? "CHANGE_EMAIL" : "ADD_EMAIL");
+    const std::string title = localized(change ? "CHANGE_EMAIL" : "ADD_EMAIL");
     setHeader(*this, title);
-    button->setTitle(settingsText(change ? "UPDATE_EMAIL" : "ADD_EMAIL"), platform::ControlState::normal);
+    button->setTitle(localized(change ? "UPDATE_EMAIL" : "ADD_EMAIL"), platform::ControlState::normal);
     newPasswordLabel->setHidden(change);
     newPassword->setHidden(change);
     if (newPasswordRow) newPasswordRow->setHidden(change);
     confirmPasswordLabel->setHidden(false);
-    confirmPasswordLabel->setText(settingsText(change ? "CURRENT_PASSWORD" : "CONFIRM_PASSWORD"));
+    confirmPasswordLabel->setText(localized(change ? "CURRENT_PASSWORD" : "CONFIRM_PASSWORD"));
     confirmPassword->setHidden(false);
     forgotPassword->setHidden(!change);
 }
@@ -119,7 +119,7 @@ void AddChangeEmailViewController::changeAddButtonClicked() {
         persistence.setUserEmail(address);
         persistence.setUserHasPassword(true);
         platform::NotificationCenter::defaultCenter().post(self->application.userAccountModel().UserAccountInfoUpdated());
-        showMessage(*self, settingsText(adding ? "ADD_EMAIL_SUCCESS" : "CHANGE_EMAIL_SUCCESS"), false, false,
+        showMessage(*self, localized(adding ? "ADD_EMAIL_SUCCESS" : "CHANGE_EMAIL_SUCCESS"), false, false,
                     [weakSelf] {
                         if (auto* screen = dynamic_cast<AddChangeEmailViewController*>(weakSelf.get())) {
                             if (auto* navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);

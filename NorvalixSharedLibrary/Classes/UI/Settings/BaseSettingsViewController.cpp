@@ -12,8 +12,6 @@
 
 namespace norvalix {
 
-std::string settingsText(const std::string& key) { return Localize(key, NorvalixUIBundle(), ""); }
-
 BaseSettingsViewController::BaseSettingsViewController(const std::string& nibName, IApplication& application,
                                                        const std::string& textIdentifier,
                                                        const std::string& nameForLogging)

@@ -11,6 +11,7 @@
 //
 //   auto screen = std::make_shared<norvalix::PreferencesViewController>(app);
 //   navigationController->pushViewController(screen, true);
+#include "Classes/Utils/Localization.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <string>
@@ -47,8 +48,5 @@ private:
     std::string header_;
     std::string nameForLogging_;
 };
-
-// The localised text of `key` from the library's resources.
-std::string settingsText(const std::string& key);
 
 }  // namespace norvalix

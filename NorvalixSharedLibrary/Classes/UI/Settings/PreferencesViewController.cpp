@@ -46,9 +46,9 @@ const bool registered = [] {
 }();
 
 std::vector<std::pair<StepOption, std::string>> stepEntries() {
-    return {{StepOption::showSteps, settingsText("SHOW_STEPS")},
-            {StepOption::hideSteps, settingsText("HIDE_STEPS")},
-            {StepOption::stepByStep, settingsText("STEP_BY_STEP")}};
+    return {{StepOption::showSteps, localized("SHOW_STEPS")},
+            {StepOption::hideSteps, localized("HIDE_STEPS")},
+            {StepOption::stepByStep, localized("STEP_BY_STEP")}};
 }
 
 std::vector<std::pair<long long, std::string>> decimalEntries() {
@@ -58,7 +58,7 @@ std::vector<std::pair<long long, std::string>> decimalEntries() {
 }
 
 std::vector<std::pair<bool, std::string>> suggestionEntries() {
-    return {{true, settingsText("SUGGESTIONS_ON")}, {false, settingsText("SUGGESTIONS_OFF")}};
+    return {{true, localized("SUGGESTIONS_ON")}, {false, localized("SUGGESTIONS_OFF")}};
 }
 
 template <class Key>
@@ -175,7 +175,7 @@ void PreferencesViewController::updateClicked() {
         auto* self = dynamic_cast<PreferencesViewController*>(weakSelf.get());
         if (!self) return all;
         if (all.isFaulted()) {
-            showMessage(*self, settingsText("UPDATE_SETTINGS_FAIL"), false, true);
+            showMessage(*self, localized("UPDATE_SETTINGS_FAIL"), false, true);
         } else {
             self->updateSettings(chosen.steps, chosen.decimals, chosen.language, chosen.suggestions);
         }
@@ -202,7 +202,7 @@ void PreferencesViewController::updateSettings(StepOption stepsOption, long long
     }
     const std::string current = currentLanguage();
     if (language == current) {
-        showMessage(*this, settingsText("UPDATE_SETTINGS_SUCCESS"), true, false);
+        showMessage(*this, localized("UPDATE_SETTINGS_SUCCESS"), true, false);
         return;
     }
     application.networking().sendDetailedLog(LogActivityType::general, "Update_settings.mobileLanguage", language,
@@ -212,7 +212,7 @@ void PreferencesViewController::updateSettings(StepOption stepsOption, long long
     applyLanguage(language);
     platform::WeakResponder weakSelf = weak();
     showPrompt(
-        *this, settingsText("PROMPT_LANGUAGE_CHANGE"), settingsText("SHUT_DOWN"),
+        *this, localized("PROMPT_LANGUAGE_CHANGE"), localized("SHUT_DOWN"),
         [] { platform::Application::shared().exit(0); },
         [weakSelf, previous] {
             auto* self = dynamic_cast<PreferencesViewController*>(weakSelf.get());
@@ -251,7 +251,7 @@ void PreferencesViewController::confirmLeavePage() {
         if (auto* navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
     };
     if (unsaved) {
-        showPrompt(*this, settingsText("UNSAVED_PREFERENCES"), settingsText("DISCARD_PREFERENCES"), leave);
+        showPrompt(*this, localized("UNSAVED_PREFERENCES"), localized("DISCARD_PREFERENCES"), leave);
     } else {
         leave();
     }

@@ -42,7 +42,7 @@ SettingsForm::~SettingsForm() {
 
 std::shared_ptr<platform::Label> SettingsForm::label(const std::string& key) {
     auto label = nib_.make<platform::Label>();
-    if (!key.empty()) label->setText(settingsText(key));
+    if (!key.empty()) label->setText(localized(key));
     label->setFont(platform::Font::preferredFont(platform::TextStyle::body).withSize(15));
     label->setTextColor(colorFrom("#4f4f4f"));
     label->setNumberOfLines(2);
@@ -51,7 +51,7 @@ std::shared_ptr<platform::Label> SettingsForm::label(const std::string& key) {
 
 std::shared_ptr<platform::Button> SettingsForm::button(const std::string& titleKey, ButtonStyle style) {
     auto button = nib_.make<platform::Button>();
-    button->setTitle(settingsText(titleKey), platform::ControlState::normal);
+    button->setTitle(localized(titleKey), platform::ControlState::normal);
     switch (style) {
     case ButtonStyle::primary:
         setBackgroundColor(*button, colorFrom("#DE2745"), platform::ControlState::normal);

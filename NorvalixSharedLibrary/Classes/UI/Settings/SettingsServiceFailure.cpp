@@ -11,7 +11,7 @@ void showServiceFailure(platform::ViewController& screen, const platform::Error&
     if (failure && failure->isFailureWithMessage()) {
         showMessage(screen, failure->message(), false, true);
     } else {
-        showMessage(screen, settingsText("OCR_NETWORK_SERVER_FAILURE"), false, true);
+        showMessage(screen, localized("OCR_NETWORK_SERVER_FAILURE"), false, true);
     }
 }
 
