@@ -4,9 +4,13 @@
 #include "platform/foundation/Device.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/UIThread.hpp"
+#include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -90,6 +94,15 @@ void Application::simulateMemoryWarning() {
     requireMainThread("Application::simulateMemoryWarning");
     if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
     post(didReceiveMemoryWarningNotification);
+    // The whole hierarchy is taken before any controller hears it, and held: a handler that
+    // dismisses, pops or drops controllers costs none of the others their warning.
+    std::vector<Window*> windows;
+    for (Window* window : {Window::keyWindow(), delegate_ ? delegate_->window() : nullptr}) {
+        if (window && std::find(windows.begin(), windows.end(), window) == windows.end()) windows.push_back(window);
+    }
+    std::vector<std::shared_ptr<ViewController>> controllers;
+    for (Window* window : windows) ViewController::collectHierarchy(window->rootViewControllerShared(), controllers);
+    for (const auto& controller : controllers) controller->didReceiveMemoryWarning();
 }
 
 bool Application::simulateOpenURL(const std::string& url, const nlohmann::json& options) {

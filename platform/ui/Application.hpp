@@ -136,6 +136,10 @@ public:
     // Enter the foreground, then become active.
     void simulateEnterForeground();
     void simulateTerminate();
+    // The delegate's applicationDidReceiveMemoryWarning, then didReceiveMemoryWarningNotification,
+    // then didReceiveMemoryWarning on every view controller of the windows' hierarchies (from each
+    // root: children, navigation stacks, tabs, split columns, presented controllers), each once.
+    // The windows are the key window and the delegate's `window()`.
     void simulateMemoryWarning();
     // Hands a URL to the delegate as the system does when the app is opened with it.
     bool simulateOpenURL(const std::string& url, const nlohmann::json& options = nlohmann::json::object());

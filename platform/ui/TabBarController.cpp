@@ -7,6 +7,7 @@
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform {
 
@@ -47,13 +48,31 @@ Rect TabBar::itemFrame(std::size_t index) const {
     return {share * slot, 0, share, h};
 }
 
+namespace {
+// The controller's root view: lays out through the controller, and again when the bar is hidden
+// or shown (the selected tab takes the bar's height while it is hidden).
+class TabBarContainerView : public ContainerView {
+public:
+    TabBarContainerView(Rect frame, std::function<void()> onLayout, const TabBar* bar)
+        : ContainerView(frame, std::move(onLayout)), bar_(bar) {}
+
+protected:
+    void subviewVisibilityChanged(View* subview) override {
+        if (subview == bar_) setNeedsLayout();
+    }
+
+private:
+    const TabBar* bar_;
+};
+}  // namespace
+
 TabBarController::TabBarController() {
     bar_ = std::make_shared<TabBar>();
     bar_->controller_ = this;
 }
 
 void TabBarController::loadView() {
-    auto container = std::make_shared<ContainerView>(Screen::main().bounds(), [this] { layoutContent(); });
+    auto container = std::make_shared<TabBarContainerView>(Screen::main().bounds(), [this] { layoutContent(); }, bar_.get());
     setView(container);
     container->addSubview(bar_);
     if (ViewController* c = selectedViewController()) container->insertSubview(c->viewShared(), 0);
@@ -67,8 +86,11 @@ void TabBarController::layoutContent() {
     double barTop = b.size.height - barHeight - bottom;
     bar_->setFrame(Rect{0, barTop, b.size.width, barHeight + bottom});
     v->bringSubviewToFront(bar_.get());
+    // The tab ends at the top of the bar, which takes the bottom of the safe area; while the bar
+    // is hidden the tab has the whole height and meets the bottom inset itself.
+    double tabHeight = bar_->isHidden() ? b.size.height : std::max(0.0, barTop);
     if (ViewController* c = selectedViewController(); c && c->viewIfLoaded() && c->viewIfLoaded()->superview() == v) {
-        c->viewIfLoaded()->setFrame(Rect{0, 0, b.size.width, std::max(0.0, barTop)});
+        c->viewIfLoaded()->setFrame(Rect{0, 0, b.size.width, tabHeight});
     }
 }
 

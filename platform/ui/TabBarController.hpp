@@ -4,6 +4,10 @@
 // (`selectTabAsUser`, what drivers and the window call) asks the delegate's should-select first
 // and tells its did-select after; a tap on the selected tab of a navigation controller pops it to
 // its root, as the platform does.
+// Layout: the bar sits at the bottom, over the bottom safe-area inset; the selected tab's view
+// fills the rest above it. While the bar is hidden the tab's view has the whole height (and with
+// it the bottom inset); hiding or showing the bar marks the controller's view for layout (the
+// window lays it out on its next turn; a caller that needs it at once calls layoutIfNeeded).
 //
 // Thread: main queue only. Ownership: the tab controllers are owned; the delegate is not.
 #include "platform/graphics/Color.hpp"

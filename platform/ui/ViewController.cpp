@@ -236,6 +236,14 @@ void ViewController::viewWillTransitionToSize(Size size, TransitionCoordinator* 
     if (auto presented = presented_) presented->viewWillTransitionToSize(size, coordinator);
 }
 
+void ViewController::collectHierarchy(const std::shared_ptr<ViewController>& controller,
+                                      std::vector<std::shared_ptr<ViewController>>& into) {
+    if (!controller || std::find(into.begin(), into.end(), controller) != into.end()) return;
+    into.push_back(controller);
+    for (const auto& child : controller->children_) collectHierarchy(child, into);
+    collectHierarchy(controller->presented_, into);
+}
+
 // --- Presentation
 
 ViewController* ViewController::presentationHost() {

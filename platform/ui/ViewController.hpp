@@ -115,6 +115,8 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The application received a memory warning (see Application::simulateMemoryWarning): every
+    // controller of a window's hierarchy hears it once. Free what can be made again.
     virtual void didReceiveMemoryWarning() {}
     AppearanceState appearanceState() const { return appearance_; }
     bool isBeingPresented() const { return beingPresented_; }
@@ -225,6 +227,7 @@ protected:
     virtual void containerTraitsWillChange(const TraitCollection& /*traits*/) {}
 
 private:
+    friend class Application;
     friend class Storyboard;
     friend class Window;
     friend class NavigationController;
@@ -238,6 +241,10 @@ private:
     friend class View;
     bool drivesPresenterAppearance() const;
     void adoptView(std::shared_ptr<View> view);
+    // Appends `controller` and everything below it (its children, the controller it presents, and
+    // theirs, depth first) to `into`, each once: what a memory warning reaches.
+    static void collectHierarchy(const std::shared_ptr<ViewController>& controller,
+                                 std::vector<std::shared_ptr<ViewController>>& into);
 
     std::shared_ptr<View> view_;
     std::string nibName_;

@@ -12,6 +12,9 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
     *os << "{" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << "}";
 }
 inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const EdgeInsets& e, std::ostream* os) {
+    *os << "{top " << e.top << ", left " << e.left << ", bottom " << e.bottom << ", right " << e.right << "}";
+}
 }  // namespace platform
 
 namespace uitests {
