@@ -56,6 +56,31 @@ protected:
     platform::ScopedObserver openObserver;
 };
 
+TEST_F(NotebookListPreviewTest, TheListPanelRunsFromTheLeadingEdge) {
+    replyList(nlohmann::json::array({{{"problem", "x=1"}, {"savedFrom", "Solutions"}}}));
+    showPreview();
+    platform::View* panel = screen->listTitleLabel->superview();
+    ASSERT_NE(panel, nullptr);
+    platform::Button* import = nullptr;
+    for (const auto& view : panel->subviews()) {
+        if (auto* button = dynamic_cast<platform::Button*>(view.get())) import = button;
+    }
+    ASSERT_NE(import, nullptr);
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        screen->view()->setSemanticContentAttribute(rightToLeft ? platform::SemanticContentAttribute::forceRightToLeft
+                                                                : platform::SemanticContentAttribute::forceLeftToRight);
+        screen->view()->setNeedsLayout();
+        screen->view()->layoutIfNeeded();
+        const double title = screen->listTitleLabel->frame().origin.x;
+        const double button = import->frame().origin.x;
+        EXPECT_EQ(button < title, rightToLeft) << "the list's name leads, its import button trails";
+        EXPECT_GE(std::min(title, button), 0.0);
+        EXPECT_LE(std::max(title + screen->listTitleLabel->frame().size.width, button + import->frame().size.width),
+                  panel->bounds().size.width);
+    }
+}
+
 TEST_F(NotebookListPreviewTest, TheListIsAskedForOnceThePageIsReadyAndDrawnReadOnly) {
     replyList(nlohmann::json::array({{{"problem", kHostile}, {"savedFrom", "Solutions"}, {"notes", kHostile}, {"tags", {kHostile, "b"}}},
                                      {{"problem", "no source"}},

@@ -81,22 +81,28 @@ public:
         const double height = bounds().size.height;
         const double top = toolbox->isHidden() ? 0 : toolboxHeight;
         const double bottom = listPanelHeight && listPanelHeight->isActive() ? 0 : listPanelOpenHeight;
+        // Bars are laid out from the leading edge; in a right-to-left layout they mirror.
+        const bool mirrored = effectiveUserInterfaceLayoutDirection() == platform::LayoutDirection::rightToLeft;
+        auto place = [mirrored](platform::View& view, platform::Rect frame, double within) {
+            if (mirrored) frame.origin.x = within - frame.origin.x - frame.size.width;
+            view.setFrame(frame);
+        };
         toolbox->setFrame({0, 0, width, toolboxHeight});
-        markAll->setFrame({margin, 0, 140, toolboxHeight});
-        filter->setFrame({width - margin - 44, 0, 44, toolboxHeight});
+        place(*markAll, {margin, 0, 140, toolboxHeight}, width);
+        place(*filter, {width - margin - 44, 0, 44, toolboxHeight}, width);
         const double toolWidth = 72;
-        toolPanel->setFrame({width - margin - toolWidth * static_cast<double>(tools.size()), 0,
-                             toolWidth * static_cast<double>(tools.size()), toolboxHeight});
+        const double toolsWidth = toolWidth * static_cast<double>(tools.size());
+        place(*toolPanel, {width - margin - toolsWidth, 0, toolsWidth, toolboxHeight}, width);
         for (std::size_t i = 0; i < tools.size(); ++i) {
-            tools[i]->setFrame({toolWidth * static_cast<double>(i), 0, toolWidth, toolboxHeight});
+            place(*tools[i], {toolWidth * static_cast<double>(i), 0, toolWidth, toolboxHeight}, toolsWidth);
         }
         const platform::Rect middle{0, top, width, std::max(0.0, height - top - bottom)};
         page->setFrame(middle);
         for (const auto& view : placeholders) view->setFrame(middle);
         listPanel->setFrame({0, height - bottom, width, bottom});
         listPanel->setHidden(bottom == 0);
-        listTitle->setFrame({margin, 0, std::max(0.0, width - 3 * margin - 120), bottom});
-        importButton->setFrame({width - margin - 120, 10, 120, std::max(0.0, bottom - 20)});
+        place(*listTitle, {margin, 0, std::max(0.0, width - 3 * margin - 120), bottom}, width);
+        place(*importButton, {width - margin - 120, 10, 120, std::max(0.0, bottom - 20)}, width);
     }
 };
 
