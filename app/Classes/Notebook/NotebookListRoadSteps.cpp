@@ -17,9 +17,9 @@
 #include "platform/ui/Application.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace norvalix {
 
@@ -40,15 +40,13 @@ NotebookViewController* listPreviewShowing(RoadContext& road) {
 
 // Whether the page of `notebook` has drawn rows, as it last answered; each call asks again.
 bool pageHasRows(NotebookViewController& notebook) {
-    static auto answered = std::make_shared<bool>(false);
+    static bool answered = false;
     if (!notebook.webView) return false;
     notebook.webView->evaluateJavaScript("document.querySelectorAll('#list .row').length > 0",
-                                         [answer = answered](const std::optional<nlohmann::json>& value, auto&&...) {
-                                             *answer = value && value->is_boolean() && value->get<bool>();
+                                         [](const std::optional<nlohmann::json>& value, auto&&...) {
+                                             answered = value && value->is_boolean() && value->get<bool>();
                                          });
-    const bool drawn = *answered;
-    *answered = false;
-    return drawn;
+    return std::exchange(answered, false);
 }
 
 std::size_t storedNotesTagged(AppDelegate& app, const std::string& tag) {
