@@ -10,28 +10,28 @@ namespace platform {
 
 namespace {
 
-struct StandardSlot {
+struct StandardStoreSlot {
     std::mutex mutex;
     std::unique_ptr<SecureStore> current;
     std::vector<std::unique_ptr<SecureStore>> retired;  // kept so that old references never dangle
 };
 
-StandardSlot& standardSlot() {
-    static StandardSlot slot;
+StandardStoreSlot& standardStoreSlot() {
+    static StandardStoreSlot slot;
     return slot;
 }
 
 }  // namespace
 
 SecureStore& SecureStore::standard() {
-    auto& slot = standardSlot();
+    auto& slot = standardStoreSlot();
     std::lock_guard lock(slot.mutex);
     if (!slot.current) slot.current = std::make_unique<SecureStore>(dataFolder() / "SecureStore.json");
     return *slot.current;
 }
 
 void SecureStore::resetStandardForTesting() {
-    auto& slot = standardSlot();
+    auto& slot = standardStoreSlot();
     std::lock_guard lock(slot.mutex);
     if (slot.current) slot.retired.push_back(std::move(slot.current));
 }

@@ -12,15 +12,15 @@ namespace platform {
 
 namespace {
 
-struct StandardSlot {
+struct StandardDefaultsSlot {
     std::mutex mutex;
     std::unique_ptr<UserDefaults> current;
     // Stores forgotten by resetStandardForTesting, kept so that old references never dangle.
     std::vector<std::unique_ptr<UserDefaults>> retired;
 };
 
-StandardSlot& standardSlot() {
-    static StandardSlot slot;
+StandardDefaultsSlot& standardDefaultsSlot() {
+    static StandardDefaultsSlot slot;
     return slot;
 }
 
@@ -36,14 +36,14 @@ std::int64_t truncateToInteger(double number) {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-    auto& slot = standardSlot();
+    auto& slot = standardDefaultsSlot();
     std::lock_guard lock(slot.mutex);
     if (!slot.current) slot.current = std::make_unique<UserDefaults>(dataFolder() / "UserDefaults.json");
     return *slot.current;
 }
 
 void UserDefaults::resetStandardForTesting() {
-    auto& slot = standardSlot();
+    auto& slot = standardDefaultsSlot();
     std::lock_guard lock(slot.mutex);
     if (slot.current) slot.retired.push_back(std::move(slot.current));
 }

@@ -1,5 +1,6 @@
 #include "platform/net/CookieStore.hpp"
 
+#include "platform/foundation/Text.hpp"
 #include "platform/net/URL.hpp"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ std::string trimmed(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -104,11 +98,11 @@ std::optional<HTTPCookie> HTTPCookie::parse(std::string_view setCookie, const UR
     std::string path;
     for (std::size_t index = 1; index < segments.size(); ++index) {
         const auto attributeEquals = segments[index].find('=');
-        const std::string name = lowered(trimmed(segments[index].substr(0, attributeEquals)));
+        const std::string name = asciiLowercased(trimmed(segments[index].substr(0, attributeEquals)));
         const std::string value =
             attributeEquals == std::string_view::npos ? std::string() : trimmed(segments[index].substr(attributeEquals + 1));
         if (name == "domain" && !value.empty()) {
-            std::string domain = lowered(value);
+            std::string domain = asciiLowercased(value);
             if (domain.front() == '.') domain.erase(0, 1);
             if (domain.empty()) continue;
             const bool belongs = url.host == domain || (!isIPAddress(url.host) && endsWith(url.host, "." + domain));

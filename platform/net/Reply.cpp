@@ -1,14 +1,9 @@
 #include "platform/net/Reply.hpp"
 
+#include "platform/foundation/Text.hpp"
+
 namespace platform {
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -24,7 +19,7 @@ std::string HTTPReply::debugDescription() const { return std::to_string(statusCo
 std::optional<std::string> HTTPReply::mimeType() const {
     auto contentType = headers.value("Content-Type");
     if (!contentType) return std::nullopt;
-    std::string type = lowered(trimmed(contentType->substr(0, contentType->find(';'))));
+    std::string type = asciiLowercased(trimmed(contentType->substr(0, contentType->find(';'))));
     if (type.empty()) return std::nullopt;
     return type;
 }
@@ -38,11 +33,11 @@ std::optional<std::string> HTTPReply::textEncodingName() const {
         const std::string parameter =
             contentType->substr(position + 1, next == std::string::npos ? std::string::npos : next - position - 1);
         const auto equals = parameter.find('=');
-        if (equals != std::string::npos && lowered(trimmed(parameter.substr(0, equals))) == "charset") {
+        if (equals != std::string::npos && asciiLowercased(trimmed(parameter.substr(0, equals))) == "charset") {
             std::string value = trimmed(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
             if (value.empty()) return std::nullopt;
-            return lowered(value);
+            return asciiLowercased(value);
         }
         position = next;
     }

@@ -1,5 +1,6 @@
 #include "platform/net/URL.hpp"
 
+#include "platform/foundation/Text.hpp"
 #include "platform/net/NetworkThread.hpp"
 
 #include <curl/curl.h>
@@ -19,13 +20,6 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which) {
     std::string result(value);
     curl_free(value);
     return result;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 bool isUnreserved(unsigned char c) {
@@ -48,7 +42,7 @@ std::optional<URL> URL::parse(std::string_view text) {
     auto scheme = part(handle.get(), CURLUPART_SCHEME);
     auto host = part(handle.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::nullopt;
-    url.scheme = lowered(*scheme);
+    url.scheme = asciiLowercased(*scheme);
     if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
     // curl reads "http:///x" and "http:/x" as host "x"; here the authority must be written out.
     const std::string_view afterScheme = std::string_view(copy).substr(url.scheme.size());
@@ -56,7 +50,7 @@ std::optional<URL> URL::parse(std::string_view text) {
         afterScheme[3] == '?' || afterScheme[3] == '#') {
         return std::nullopt;
     }
-    url.host = lowered(*host);
+    url.host = asciiLowercased(*host);
     if (auto port = part(handle.get(), CURLUPART_PORT)) {
         int value = 0;
         for (char c : *port) value = value * 10 + (c - '0');

@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<AnalyticsClient, RecordingAnalyticsClient>& slot() {
+sdkdetail::SharedClient<AnalyticsClient, RecordingAnalyticsClient>& analyticsClientSlot() {
     static sdkdetail::SharedClient<AnalyticsClient, RecordingAnalyticsClient> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<AnalyticsClient> AnalyticsClient::shared() { return slot().get(); }
-void AnalyticsClient::setShared(std::shared_ptr<AnalyticsClient> client) { slot().set(std::move(client)); }
+std::shared_ptr<AnalyticsClient> AnalyticsClient::shared() { return analyticsClientSlot().get(); }
+void AnalyticsClient::setShared(std::shared_ptr<AnalyticsClient> client) { analyticsClientSlot().set(std::move(client)); }
 
 void RecordingAnalyticsClient::start(const AnalyticsConfiguration& configuration) {
     std::lock_guard guard(mutex_);

@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<AudioSession, RecordingAudioSession>& slot() {
+sdkdetail::SharedClient<AudioSession, RecordingAudioSession>& audioSessionSlot() {
     static sdkdetail::SharedClient<AudioSession, RecordingAudioSession> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<AudioSession> AudioSession::shared() { return slot().get(); }
-void AudioSession::setShared(std::shared_ptr<AudioSession> session) { slot().set(std::move(session)); }
+std::shared_ptr<AudioSession> AudioSession::shared() { return audioSessionSlot().get(); }
+void AudioSession::setShared(std::shared_ptr<AudioSession> session) { audioSessionSlot().set(std::move(session)); }
 
 std::optional<Error> RecordingAudioSession::setCategory(AudioSessionCategory category) {
     requests_.push_back(category);

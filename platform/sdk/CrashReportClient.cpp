@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<CrashReportClient, RecordingCrashReportClient>& slot() {
+sdkdetail::SharedClient<CrashReportClient, RecordingCrashReportClient>& crashReportClientSlot() {
     static sdkdetail::SharedClient<CrashReportClient, RecordingCrashReportClient> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<CrashReportClient> CrashReportClient::shared() { return slot().get(); }
-void CrashReportClient::setShared(std::shared_ptr<CrashReportClient> client) { slot().set(std::move(client)); }
+std::shared_ptr<CrashReportClient> CrashReportClient::shared() { return crashReportClientSlot().get(); }
+void CrashReportClient::setShared(std::shared_ptr<CrashReportClient> client) { crashReportClientSlot().set(std::move(client)); }
 
 void RecordingCrashReportClient::start() {
     std::lock_guard guard(mutex_);

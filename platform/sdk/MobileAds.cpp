@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<MobileAds, RecordingMobileAds>& slot() {
+sdkdetail::SharedClient<MobileAds, RecordingMobileAds>& mobileAdsSlot() {
     static sdkdetail::SharedClient<MobileAds, RecordingMobileAds> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<MobileAds> MobileAds::shared() { return slot().get(); }
-void MobileAds::setShared(std::shared_ptr<MobileAds> client) { slot().set(std::move(client)); }
+std::shared_ptr<MobileAds> MobileAds::shared() { return mobileAdsSlot().get(); }
+void MobileAds::setShared(std::shared_ptr<MobileAds> client) { mobileAdsSlot().set(std::move(client)); }
 
 void RecordingInterstitialAd::present(const void* presenter) {
     if (!ready_) return;

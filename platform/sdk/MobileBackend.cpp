@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<MobileBackend, RecordingMobileBackend>& slot() {
+sdkdetail::SharedClient<MobileBackend, RecordingMobileBackend>& mobileBackendSlot() {
     static sdkdetail::SharedClient<MobileBackend, RecordingMobileBackend> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<MobileBackend> MobileBackend::shared() { return slot().get(); }
-void MobileBackend::setShared(std::shared_ptr<MobileBackend> core) { slot().set(std::move(core)); }
+std::shared_ptr<MobileBackend> MobileBackend::shared() { return mobileBackendSlot().get(); }
+void MobileBackend::setShared(std::shared_ptr<MobileBackend> core) { mobileBackendSlot().set(std::move(core)); }
 
 bool RecordingMobileBackend::configure() { return ++calls_ == 1; }
 

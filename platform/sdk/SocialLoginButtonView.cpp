@@ -4,7 +4,7 @@
 
 namespace platform {
 namespace {
-const ClassRegistration<SocialLoginButtonView> registration("SocialLoginButtonView");
+const ClassRegistration<SocialLoginButtonView> socialLoginButtonViewRegistration("SocialLoginButtonView");
 }  // namespace
 
 SocialLoginButtonView::SocialLoginButtonView() { setUp(); }

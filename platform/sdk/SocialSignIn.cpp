@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-sdkdetail::SharedClient<SocialSignInClient, RecordingSocialSignInClient>& slot() {
+sdkdetail::SharedClient<SocialSignInClient, RecordingSocialSignInClient>& socialSignInSlot() {
     static sdkdetail::SharedClient<SocialSignInClient, RecordingSocialSignInClient> shared;
     return shared;
 }
 
 }  // namespace
 
-std::shared_ptr<SocialSignInClient> SocialSignInClient::shared() { return slot().get(); }
-void SocialSignInClient::setShared(std::shared_ptr<SocialSignInClient> client) { slot().set(std::move(client)); }
+std::shared_ptr<SocialSignInClient> SocialSignInClient::shared() { return socialSignInSlot().get(); }
+void SocialSignInClient::setShared(std::shared_ptr<SocialSignInClient> client) { socialSignInSlot().set(std::move(client)); }
 
 void SocialLoginButton::tap() {
     std::shared_ptr<SocialSignInClient> client = SocialSignInClient::shared();

@@ -4,27 +4,27 @@
 
 namespace platform {
 namespace {
-ClassRegistry::Entries& entries() {
+ClassRegistry::Entries& classEntries() {
     static ClassRegistry::Entries* table = new ClassRegistry::Entries();  // used during static initialisation
     return *table;
 }
 }  // namespace
 
-void ClassRegistry::registerClass(std::string name, Factory factory) { entries()[std::move(name)] = std::move(factory); }
+void ClassRegistry::registerClass(std::string name, Factory factory) { classEntries()[std::move(name)] = std::move(factory); }
 
-bool ClassRegistry::isRegistered(std::string_view name) { return entries().find(name) != entries().end(); }
+bool ClassRegistry::isRegistered(std::string_view name) { return classEntries().find(name) != classEntries().end(); }
 
 std::shared_ptr<Responder> ClassRegistry::make(std::string_view name) {
-    auto found = entries().find(name);
-    if (found == entries().end()) {
+    auto found = classEntries().find(name);
+    if (found == classEntries().end()) {
         reportUIFault("class \"" + std::string(name) + "\" is not registered");
         return nullptr;
     }
     return found->second();
 }
 
-ClassRegistry::Entries ClassRegistry::snapshotForTesting() { return entries(); }
+ClassRegistry::Entries ClassRegistry::snapshotForTesting() { return classEntries(); }
 
-void ClassRegistry::restoreForTesting(Entries saved) { entries() = std::move(saved); }
+void ClassRegistry::restoreForTesting(Entries saved) { classEntries() = std::move(saved); }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 namespace platform {
 namespace {
-Nib::Entries& entries() {
+Nib::Entries& nibEntries() {
     static Nib::Entries* table = new Nib::Entries();  // used during static initialisation
     return *table;
 }
@@ -35,14 +35,14 @@ void NibContext::action(Control& control, ControlEvents events, std::string name
     control.addTarget(owner_, std::move(name), events);
 }
 
-void Nib::registerNib(std::string name, Builder builder) { entries()[std::move(name)] = std::move(builder); }
+void Nib::registerNib(std::string name, Builder builder) { nibEntries()[std::move(name)] = std::move(builder); }
 
-bool Nib::isRegistered(std::string_view name) { return entries().find(name) != entries().end(); }
+bool Nib::isRegistered(std::string_view name) { return nibEntries().find(name) != nibEntries().end(); }
 
 std::optional<std::vector<std::shared_ptr<Responder>>> Nib::instantiate(std::string_view name, Responder* owner) {
     requireMainThread("Nib::instantiate");
-    auto found = entries().find(name);
-    if (found == entries().end()) {
+    auto found = nibEntries().find(name);
+    if (found == nibEntries().end()) {
         reportUIFault("nib \"" + std::string(name) + "\" is not in the bundle");
         return std::nullopt;
     }
@@ -58,8 +58,8 @@ std::optional<std::vector<std::shared_ptr<Responder>>> Nib::instantiate(std::str
     return context.topLevelObjects();
 }
 
-Nib::Entries Nib::snapshotForTesting() { return entries(); }
+Nib::Entries Nib::snapshotForTesting() { return nibEntries(); }
 
-void Nib::restoreForTesting(Entries saved) { entries() = std::move(saved); }
+void Nib::restoreForTesting(Entries saved) { nibEntries() = std::move(saved); }
 
 }  // namespace platform

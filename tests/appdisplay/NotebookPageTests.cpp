@@ -42,7 +42,8 @@ namespace {
 
 using testsupport::ScriptedReply;
 
-const std::string kHostile =
+// A note text that would run script or make elements if it were ever taken as HTML or as code.
+const std::string kHostileNote =
     "<img src=x onerror=\"window.__ran=1\"><script>window.__ran=2</script>\"');window.__ran=3;//\u2028</b>end";
 // A system of two equations: about three lines tall when typeset at the line's size.
 const std::string kTall = "\\begin{cases}x+y=10\\\\x-y=2\\end{cases}";
@@ -98,7 +99,7 @@ protected:
 };
 
 TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsReadOnly) {
-    insertNote("h1", kHostile, kHostile, {kHostile, "plain"});
+    insertNote("h1", kHostileNote, kHostileNote, {kHostileNote, "plain"});
     insertNote("p1", "x+1=2", "", {});
     insertNote("t1", kTall, "", {"tall"});
     screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
@@ -142,15 +143,15 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("window.__ran === undefined"), true);
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
     const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
-    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').dataset.source"), kHostile);
-    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.notes').textContent"), kHostile);
+    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').dataset.source"), kHostileNote);
+    EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.notes').textContent"), kHostileNote);
     EXPECT_EQ(js("Array.from((" + std::string(hostileRow) + ").querySelectorAll('.tag')).map(t => t.textContent).sort()"),
-              nlohmann::json::array({kHostile, "plain"}));
+              nlohmann::json::array({kHostileNote, "plain"}));
 
     // A tap on the hostile note's star reaches the screen with the problem whole.
     js("(" + std::string(hostileRow) + ").querySelector('.star').click(); true");
     ASSERT_TRUE(desktoptests::waitFor([&] { return standIn.requestCount("/api/notebook/updateNoteFavorite") == 1; }));
-    EXPECT_EQ(standIn.requests("/api/notebook/updateNoteFavorite").at(0).formValue("problem"), kHostile);
+    EXPECT_EQ(standIn.requests("/api/notebook/updateNoteFavorite").at(0).formValue("problem"), kHostileNote);
     ASSERT_TRUE(desktoptests::waitFor(
         [&] { return js("(" + std::string(hostileRow) + ").querySelector('.star').classList.contains('on')") == true; }));
     // A tap on the plain row opens it.
@@ -208,14 +209,14 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 
     // Another user's list: read-only, texts as text, a tap sends nothing.
     const nlohmann::json shared = norvalix::NotebookPageBridge::previewEntries(
-        {{{"problem", kHostile}, {"savedFrom", "Solutions"}, {"notes", kHostile}, {"tags", {kHostile}}}},
+        {{{"problem", kHostileNote}, {"savedFrom", "Solutions"}, {"notes", kHostileNote}, {"tags", {kHostileNote}}}},
         [] { return std::string("preview-1"); });
     js("window.scrollTo(0, 0); true");
     const std::size_t requestsBefore = standIn.requests().size();
     js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(shared), false,
                                                             false, false, true));
     EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 1);
-    EXPECT_EQ(js("document.querySelector('#list .problem').dataset.source"), kHostile);
+    EXPECT_EQ(js("document.querySelector('#list .problem').dataset.source"), kHostileNote);
     EXPECT_EQ(js("window.__ran === undefined && document.querySelectorAll('#list img, #list script, #list b').length === 0"), true);
     EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
     EXPECT_EQ(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");

@@ -5,7 +5,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<AdjustedDisclosureCellView> registration("AdjustedDisclosureCellView");
+const platform::ClassRegistration<AdjustedDisclosureCellView> adjustedDisclosureCellViewRegistration("AdjustedDisclosureCellView");
 }  // namespace
 
 void AdjustedDisclosureCellView::layoutSubviews() {

@@ -28,7 +28,7 @@ constexpr double labelHeight = 22;
 constexpr double fieldHeight = 40;
 constexpr double buttonHeight = 44;
 constexpr double openNamesHeight = 2 * (labelHeight + 2 + fieldHeight + 8);
-constexpr float openNamesPriority = 500;
+constexpr float openNamesConstraintPriority = 500;
 
 // Stacks the rows of the form from the top and gives the scroll view its content size.
 class LoginFormView final : public platform::View {
@@ -162,7 +162,7 @@ void buildLoginView(platform::NibContext& nib) {
     auto open = nib.make<platform::LayoutConstraint>();
     open->configure(names.get(), platform::LayoutAttribute::height, platform::LayoutRelation::equal, nullptr,
                     platform::LayoutAttribute::notAnAttribute, 1, openNamesHeight);
-    open->setPriority(openNamesPriority);
+    open->setPriority(openNamesConstraintPriority);
     form->setNames(names, collapse, open);
 
     auto emailLbl = caption(nib, "EMAIL_LABEL");
@@ -235,10 +235,10 @@ void buildLoginView(platform::NibContext& nib) {
     }
 }
 
-struct Registration {
-    Registration() { platform::Nib::registerNib("LoginView", buildLoginView); }
+struct LoginViewNibRegistration {
+    LoginViewNibRegistration() { platform::Nib::registerNib("LoginView", buildLoginView); }
 };
-const Registration registration;
+const LoginViewNibRegistration loginViewNibRegistration;
 
 }  // namespace
 }  // namespace norvalix

@@ -5,7 +5,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<NSLayoutConstraintHairline> registration("NSLayoutConstraintHairline");
+const platform::ClassRegistration<NSLayoutConstraintHairline> nSLayoutConstraintHairlineRegistration("NSLayoutConstraintHairline");
 }  // namespace
 
 void NSLayoutConstraintHairline::awakeFromNib() {

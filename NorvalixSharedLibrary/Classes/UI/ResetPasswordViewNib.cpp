@@ -58,10 +58,10 @@ void buildResetPasswordView(platform::NibContext& nib) {
     nib.action(*send, platform::ControlEvents::touchUpInside, "resetBtnPressed");
 }
 
-struct Registration {
-    Registration() { platform::Nib::registerNib("ResetPasswordView", buildResetPasswordView); }
+struct ResetPasswordViewNibRegistration {
+    ResetPasswordViewNibRegistration() { platform::Nib::registerNib("ResetPasswordView", buildResetPasswordView); }
 };
-const Registration registration;
+const ResetPasswordViewNibRegistration resetPasswordViewNibRegistration;
 
 }  // namespace
 }  // namespace norvalix

@@ -12,7 +12,7 @@ platform::WebViewConfiguration nibConfiguration() {
     return configuration;
 }
 
-const platform::ClassRegistration<WKWebView_IBWrapper> registration("WKWebView_IBWrapper");
+const platform::ClassRegistration<WKWebView_IBWrapper> wKWebView_IBWrapperRegistration("WKWebView_IBWrapper");
 
 }  // namespace
 

@@ -13,10 +13,10 @@ using platform::InterpolationQuality;
 
 namespace {
 
-ImageRef ref(const Image& image) { return std::make_shared<const Image>(image); }
+ImageRef sharedImage(const Image& image) { return std::make_shared<const Image>(image); }
 
 TEST(ImageResizeTest, AnUprightImageIsReturnedAsTheSameObject) {
-    auto image = ref(cameratest::distinctImage(3, 2));
+    auto image = sharedImage(cameratest::distinctImage(3, 2));
     EXPECT_EQ(fixOrientation(image), image);
 }
 
@@ -25,7 +25,7 @@ class FixOrientationTest : public ::testing::TestWithParam<ImageOrientation> {};
 // Each orientation redrawn upright shows exactly the pixels a viewer sees (the graphics layer's
 // own table of what each orientation shows).
 TEST_P(FixOrientationTest, RedrawsTheStoredPixelsAsTheyAreShown) {
-    auto image = ref(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto image = sharedImage(cameratest::distinctImage(3, 2, 1, GetParam()));
     auto fixed = fixOrientation(image);
     ASSERT_TRUE(fixed);
     const Image expected = image->upright();
@@ -40,7 +40,7 @@ TEST_P(FixOrientationTest, RedrawsTheStoredPixelsAsTheyAreShown) {
 
 // Resizing to the shown size draws through the orientation's transform: the same pixels.
 TEST_P(FixOrientationTest, ResizingToTheShownSizeDrawsTheSamePixelsThroughTheTransform) {
-    auto image = ref(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto image = sharedImage(cameratest::distinctImage(3, 2, 1, GetParam()));
     auto drawn = resizedImage(image, image->size(), InterpolationQuality::none);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(*drawn, image->upright());
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(AllEight, FixOrientationTest,
 TEST(ImageResizeTest, ARightImageComesOutUprightAtItsShownSize) {
     // Stored 4 x 3 pixels, shown turned a quarter clockwise: 3 x 4.
     auto stored = cameratest::cornerPattern(4, 3, 1).withOrientation(ImageOrientation::right);
-    auto fixed = fixOrientation(ref(stored));
+    auto fixed = fixOrientation(sharedImage(stored));
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->pixelWidth(), 3);
     EXPECT_EQ(fixed->pixelHeight(), 4);
@@ -68,7 +68,7 @@ TEST(ImageResizeTest, ARightImageComesOutUprightAtItsShownSize) {
 TEST(ImageResizeTest, AnImageOfScaleTwoIsRedrawnAtItsSizeInPoints) {
     // Stored 8 x 6 pixels at scale 2, shown turned: 3 x 4 points, so 3 x 4 pixels at scale 1.
     auto stored = cameratest::cornerPattern(8, 6, 2).withScale(2).withOrientation(ImageOrientation::right);
-    auto fixed = fixOrientation(ref(stored));
+    auto fixed = fixOrientation(sharedImage(stored));
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->pixelWidth(), 3);
     EXPECT_EQ(fixed->pixelHeight(), 4);
@@ -78,7 +78,7 @@ TEST(ImageResizeTest, AnImageOfScaleTwoIsRedrawnAtItsSizeInPoints) {
 }
 
 TEST(ImageResizeTest, CropWorksInPointsOnTheStoredPixels) {
-    auto image = ref(cameratest::distinctImage(200, 200, 2));
+    auto image = sharedImage(cameratest::distinctImage(200, 200, 2));
     auto cut = croppedImage(image, {10, 10, 50, 50});
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->pixelWidth(), 100);
@@ -90,14 +90,14 @@ TEST(ImageResizeTest, CropWorksInPointsOnTheStoredPixels) {
 }
 
 TEST(ImageResizeTest, ACropOutsideTheImageGivesNothingAndAnOverhangIsCut) {
-    auto image = ref(cameratest::distinctImage(20, 10));
+    auto image = sharedImage(cameratest::distinctImage(20, 10));
     EXPECT_EQ(croppedImage(image, {30, 0, 5, 5}), nullptr);
     auto overhang = croppedImage(image, {15.5, -3, 20, 20});  // rounded out to 15, then cut
     ASSERT_TRUE(overhang);
     EXPECT_EQ(overhang->pixelWidth(), 5);
     EXPECT_EQ(overhang->pixelHeight(), 10);
     // An oriented image is cut in its stored pixels and comes out up.
-    auto oriented = croppedImage(ref(image->withOrientation(ImageOrientation::left)), {0, 0, 4, 4});
+    auto oriented = croppedImage(sharedImage(image->withOrientation(ImageOrientation::left)), {0, 0, 4, 4});
     ASSERT_TRUE(oriented);
     EXPECT_EQ(oriented->orientation(), ImageOrientation::up);
     EXPECT_EQ(oriented->argbAt(3, 0), image->argbAt(3, 0));
@@ -115,7 +115,7 @@ class ResizeScaleTest : public ::testing::TestWithParam<ResizeCase> {};
 
 TEST_P(ResizeScaleTest, TheBitmapIsTheSizeTimesTheScaleAtLeastOne) {
     const auto& c = GetParam();
-    auto image = ref(cameratest::distinctImage(20, 10, c.scale));
+    auto image = sharedImage(cameratest::distinctImage(20, 10, c.scale));
     auto resized = resizedImage(image, c.newSize, InterpolationQuality::high);
     ASSERT_TRUE(resized);
     EXPECT_EQ(resized->pixelWidth(), c.pixelWidth);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, ResizeScaleTest,
                                            ResizeCase{1, {800, 533.3333}, 800, 534, 1}));
 
 TEST(ImageResizeTest, ResizingKeepsTheAspectAndTheCornerPixels) {
-    auto image = ref(cameratest::cornerPattern(192, 108, 16));
+    auto image = sharedImage(cameratest::cornerPattern(192, 108, 16));
     auto resized = resizedImage(image, {96, 54}, InterpolationQuality::high);
     ASSERT_TRUE(resized);
     ASSERT_EQ(resized->pixelWidth(), 96);
@@ -144,7 +144,7 @@ TEST(ImageResizeTest, ResizingKeepsTheAspectAndTheCornerPixels) {
 
 TEST(ImageResizeTest, ALeftImageIsDrawnUprightWhenResized) {
     auto stored = cameratest::distinctImage(3, 2).withOrientation(ImageOrientation::left);
-    auto resized = resizedImage(ref(stored), stored.size(), InterpolationQuality::none);
+    auto resized = resizedImage(sharedImage(stored), stored.size(), InterpolationQuality::none);
     ASSERT_TRUE(resized);
     const Image expected = stored.upright();
     ASSERT_EQ(resized->pixelWidth(), 2);
@@ -154,13 +154,13 @@ TEST(ImageResizeTest, ALeftImageIsDrawnUprightWhenResized) {
 }
 
 TEST(ImageResizeTest, ASizeWithoutPixelsGivesNothing) {
-    auto image = ref(cameratest::distinctImage(4, 4));
+    auto image = sharedImage(cameratest::distinctImage(4, 4));
     EXPECT_EQ(resizedImage(image, {0, 10}, InterpolationQuality::high), nullptr);
     EXPECT_EQ(resizedImage(image, {10, 0.0}, InterpolationQuality::high), nullptr);
 }
 
 TEST(ImageResizeTest, ContentModesFitOrFillAndOthersThrow) {
-    auto image = ref(cameratest::distinctImage(200, 100));
+    auto image = sharedImage(cameratest::distinctImage(200, 100));
     auto fit = resizedImageWithContentMode(image, platform::ContentMode::scaleAspectFit, {100, 100},
                                            InterpolationQuality::high);
     auto fill = resizedImageWithContentMode(image, platform::ContentMode::scaleAspectFill, {100, 100},

@@ -68,12 +68,12 @@ TEST(SolutionPageBridge, TheOtherCallsKeepTheirFormats) {
     EXPECT_EQ(SolutionPageBridge::appVerify(), "appVerify();");
 }
 
-struct RouteCase {
+struct SolutionRouteCase {
     const char* url;
     std::optional<SolutionRoute> route;
 };
 
-class RouteMatching : public ::testing::TestWithParam<RouteCase> {};
+class RouteMatching : public ::testing::TestWithParam<SolutionRouteCase> {};
 
 TEST_P(RouteMatching, TheFirstMatchingTestDecides) {
     const auto match = SolutionPageBridge::matchRoute(GetParam().url);
@@ -85,26 +85,26 @@ TEST_P(RouteMatching, TheFirstMatchingTestDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RouteMatching,
-    ::testing::Values(RouteCase{"bridge://render/signIn", SolutionRoute::signIn},
-                      RouteCase{"bridge://render/saveNote", SolutionRoute::saveNote},
-                      RouteCase{"bridge://render/removeNote", SolutionRoute::removeNote},
-                      RouteCase{"bridge://render/stepsReady", SolutionRoute::stepsReady},
-                      RouteCase{"bridge://render/stepsReady?x=1", std::nullopt},
-                      RouteCase{"bridge://render/signIn/", std::nullopt},
-                      RouteCase{"bridge://render/mobileRender?query=x", SolutionRoute::mobileRender},
-                      RouteCase{"bridge://render/mobileRender?query=verify", SolutionRoute::mobileRender},
-                      RouteCase{"bridge://render/verify?q=2", SolutionRoute::verify},
-                      RouteCase{"bridge://render/norvalix_log?info1=a&info2=b&action=Verify", SolutionRoute::log},
-                      RouteCase{"bridge://render/leaveFeedback", SolutionRoute::leaveFeedback},
-                      RouteCase{"openkeypad://open", SolutionRoute::openKeypad},
-                      RouteCase{"bridge://render/newQuery?q=x", SolutionRoute::newQuery},
-                      RouteCase{"bridge://render/graphing-calculator?functions=x", SolutionRoute::graphingCalculator},
-                      RouteCase{"bridge://render/clear", SolutionRoute::clear},
-                      RouteCase{"bridge://render/clear/more", SolutionRoute::clear},
-                      RouteCase{"bridge://render/requestImage/x?url=a&stepID=1", SolutionRoute::requestImage},
-                      RouteCase{"bridge://render/practice/algebra/1", SolutionRoute::practice},
-                      RouteCase{"https://example.invalid/page.html", std::nullopt},
-                      RouteCase{"file:///bundle/Render_iphone_en.html", std::nullopt}));
+    ::testing::Values(SolutionRouteCase{"bridge://render/signIn", SolutionRoute::signIn},
+                      SolutionRouteCase{"bridge://render/saveNote", SolutionRoute::saveNote},
+                      SolutionRouteCase{"bridge://render/removeNote", SolutionRoute::removeNote},
+                      SolutionRouteCase{"bridge://render/stepsReady", SolutionRoute::stepsReady},
+                      SolutionRouteCase{"bridge://render/stepsReady?x=1", std::nullopt},
+                      SolutionRouteCase{"bridge://render/signIn/", std::nullopt},
+                      SolutionRouteCase{"bridge://render/mobileRender?query=x", SolutionRoute::mobileRender},
+                      SolutionRouteCase{"bridge://render/mobileRender?query=verify", SolutionRoute::mobileRender},
+                      SolutionRouteCase{"bridge://render/verify?q=2", SolutionRoute::verify},
+                      SolutionRouteCase{"bridge://render/norvalix_log?info1=a&info2=b&action=Verify", SolutionRoute::log},
+                      SolutionRouteCase{"bridge://render/leaveFeedback", SolutionRoute::leaveFeedback},
+                      SolutionRouteCase{"openkeypad://open", SolutionRoute::openKeypad},
+                      SolutionRouteCase{"bridge://render/newQuery?q=x", SolutionRoute::newQuery},
+                      SolutionRouteCase{"bridge://render/graphing-calculator?functions=x", SolutionRoute::graphingCalculator},
+                      SolutionRouteCase{"bridge://render/clear", SolutionRoute::clear},
+                      SolutionRouteCase{"bridge://render/clear/more", SolutionRoute::clear},
+                      SolutionRouteCase{"bridge://render/requestImage/x?url=a&stepID=1", SolutionRoute::requestImage},
+                      SolutionRouteCase{"bridge://render/practice/algebra/1", SolutionRoute::practice},
+                      SolutionRouteCase{"https://example.invalid/page.html", std::nullopt},
+                      SolutionRouteCase{"file:///bundle/Render_iphone_en.html", std::nullopt}));
 
 TEST(SolutionPageBridge, ParametersArePercentDecodedWithPlusKept) {
     const auto match = SolutionPageBridge::matchRoute("bridge://render/verify?q=x%2B1%3D2+y&q=second");

@@ -150,7 +150,7 @@ TEST_F(DesktopWindowInput, APressHeldStillForTheMinimumIsALongPressAndItsRelease
     EXPECT_TRUE(states.empty());
 }
 
-class RecordingDelegate : public TextFieldDelegate {
+class RecordingFieldDelegate : public TextFieldDelegate {
 public:
     bool textFieldShouldChangeCharacters(TextField&, TextRange range, const std::string& text) override {
         calls.push_back("change " + std::to_string(range.location) + " '" + text + "'");
@@ -165,7 +165,7 @@ public:
 
 TEST_F(DesktopWindowInput, TypingReachesTheFirstResponderThroughItsDelegate) {
     auto field = std::make_shared<TextField>(Rect{20, 500, 200, 30});
-    RecordingDelegate delegate;
+    RecordingFieldDelegate delegate;
     field->setDelegate(&delegate);
     std::vector<std::string> events;
     field->addHandler(ControlEvents::editingChanged, [&](Control&) { events.push_back("changed " + field->text()); });

@@ -151,14 +151,14 @@ TEST_F(DesktopWindowTests, ItDrawsOnlyAfterAChangeOfTheKeyWindow) {
     ASSERT_TRUE(waitFor([&] { return desktop->drawCount() == settled + 3; }, 5s));
 }
 
-class RecordingDelegate : public platform::ApplicationDelegate {
+class RecordingAppDelegate : public platform::ApplicationDelegate {
 public:
     void applicationWillTerminate(platform::Application&) override { calls.push_back("willTerminate"); }
     std::vector<std::string> calls;
 };
 
 TEST_F(DesktopWindowTests, ClosingTheWindowTerminatesTheApplicationThenEndsTheLoop) {
-    RecordingDelegate delegate;
+    RecordingAppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
     int notifications = 0;
     auto observer = platform::NotificationCenter::defaultCenter().addObserver(

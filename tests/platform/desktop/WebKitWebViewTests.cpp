@@ -29,7 +29,7 @@ protected:
     }
 };
 
-struct RecordingDelegate final : WebViewNavigationDelegate {
+struct RecordingNavigationDelegate final : WebViewNavigationDelegate {
     void decidePolicyFor(WebView&, const NavigationAction& action,
                          std::function<void(NavigationActionPolicy)> decide) override {
         urls.push_back(action.request.url);
@@ -52,7 +52,7 @@ TEST_F(WebKitWebViewTest, NewWebViewsRunTheirPagesInWebKit) {
     EXPECT_EQ(width, 240) << "the view's size reaches the widget";
     EXPECT_EQ(height, 180);
 
-    RecordingDelegate delegate;
+    RecordingNavigationDelegate delegate;
     webView->setNavigationDelegate(&delegate);
     webView->loadHTMLString("<html><body><p id='p'>from WebKit</p></body></html>", "https://pages.invalid/");
     ASSERT_TRUE(waitFor([&] { return delegate.finished == 1; }));

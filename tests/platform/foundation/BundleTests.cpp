@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/TempDirectory.hpp"
+#include "support/TestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,11 @@
 
 namespace {
 
+using testsupport::writeFile;
+
 using platform::Bundle;
 using platform::Value;
 using Strings = std::vector<std::string>;
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << bytes;
-}
 
 // A bundle folder in a fresh temporary folder; each test gets its own path, hence its own Bundle.
 class BundleTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "platform/foundation/Files.hpp"
 #include "platform/foundation/SecureStore.hpp"
 #include "support/TempDirectory.hpp"
+#include "support/TestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,9 @@
 
 namespace {
 
-using platform::SecureStore;
+using testsupport::modeOf;
 
-unsigned modeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
+using platform::SecureStore;
 
 class SecureStoreTest : public ::testing::Test {
 protected:

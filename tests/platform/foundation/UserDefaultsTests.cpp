@@ -2,6 +2,7 @@
 #include "platform/foundation/Files.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "support/TempDirectory.hpp"
+#include "support/TestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,13 @@
 
 namespace {
 
+using testsupport::readFile;
+using testsupport::writeFile;
+using testsupport::modeOf;
+
 using platform::Date;
 using platform::UserDefaults;
 using platform::Value;
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << bytes;
-}
-
-unsigned modeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 // The files in `folder` whose names start with `prefix`.
 std::vector<std::filesystem::path> filesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {

@@ -15,11 +15,11 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class Screen : public ViewController {
+class ControlsScreen : public ViewController {
 public:
-    Screen() {
-        defineAction("save", &Screen::save);
-        defineAction("share", &Screen::share);
+    ControlsScreen() {
+        defineAction("save", &ControlsScreen::save);
+        defineAction("share", &ControlsScreen::share);
     }
     void save() { calls.push_back("save"); }
     void share(Responder* sender) { calls.push_back(sender ? "share from sender" : "share"); }
@@ -29,13 +29,13 @@ public:
 class Controls : public ::testing::Test {
 protected:
     void SetUp() override {
-        screen = std::make_shared<Screen>();
+        screen = std::make_shared<ControlsScreen>();
         ui.show(screen);
         button = std::make_shared<Button>(ButtonType::system, Rect{10, 10, 100, 44});
         screen->view()->addSubview(button);
     }
     uitest::UITestEnvironment ui;
-    std::shared_ptr<Screen> screen;
+    std::shared_ptr<ControlsScreen> screen;
     std::shared_ptr<Button> button;
 };
 
@@ -73,7 +73,7 @@ TEST_F(Controls, WithoutATargetTheActionTravelsUpTheResponderChain) {
 }
 
 TEST_F(Controls, ATargetThatIsGoneIsSkippedNotCalled) {
-    auto other = std::make_shared<Screen>();
+    auto other = std::make_shared<ControlsScreen>();
     button->addTarget(other.get(), "save", ControlEvents::touchUpInside);
     other.reset();
     EXPECT_TRUE(uitest::tap(*button));

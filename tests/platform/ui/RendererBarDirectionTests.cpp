@@ -42,12 +42,6 @@ const Color itemRed = Color::rgba(1, 0, 0);
 const Color itemBlue = Color::rgba(0, 0, 1);
 const Color barGreen = Color::rgba(0, 0.6, 0);
 
-std::shared_ptr<const Image> drawnImage(Size size, const std::function<void(Canvas&)>& draw) {
-    auto canvas = Canvas::begin(size, Canvas::Opacity::transparent, 2);
-    draw(*canvas);
-    return std::make_shared<const Image>(canvas->makeImage());
-}
-
 // A 20-point square, all ink: a bar tints it in the item's colour.
 std::shared_ptr<const Image> square() {
     return drawnImage({20, 20}, [](Canvas& c) {

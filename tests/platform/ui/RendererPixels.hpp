@@ -2,6 +2,7 @@
 // What the renderer's tests read from a picture: colours at points, and the box of the ink that
 // differs from a background. Pictures are made at scale 1 unless a test says otherwise, so a
 // point is a pixel. Test thread only.
+#include "platform/graphics/Canvas.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/ui/Renderer.hpp"
 #include "platform/ui/View.hpp"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace renderertest {
@@ -74,6 +77,14 @@ inline std::optional<platform::Rect> inkOfColour(const platform::Image& image, c
 inline bool contains(const platform::Rect& outer, const platform::Rect& inner) {
     return inner.minX() >= outer.minX() - 1e-9 && inner.minY() >= outer.minY() - 1e-9 &&
            inner.maxX() <= outer.maxX() + 1e-9 && inner.maxY() <= outer.maxY() + 1e-9;
+}
+
+// A picture of `size` points at scale 2, drawn by `draw` on a transparent canvas.
+inline std::shared_ptr<const platform::Image> drawnImage(platform::Size size,
+                                                         const std::function<void(platform::Canvas&)>& draw) {
+    auto canvas = platform::Canvas::begin(size, platform::Canvas::Opacity::transparent, 2);
+    draw(*canvas);
+    return std::make_shared<const platform::Image>(canvas->makeImage());
 }
 
 inline const platform::Color red = platform::Color::rgba(1, 0, 0);

@@ -26,12 +26,6 @@ using namespace renderertest;
 
 namespace {
 
-std::shared_ptr<const Image> drawnImage(Size size, const std::function<void(Canvas&)>& draw) {
-    auto canvas = Canvas::begin(size, Canvas::Opacity::transparent, 2);
-    draw(*canvas);
-    return std::make_shared<const Image>(canvas->makeImage());
-}
-
 std::shared_ptr<const Image> circleIcon() {
     return drawnImage({25, 25}, [](Canvas& c) {
         c.setFillColor(Color::black());

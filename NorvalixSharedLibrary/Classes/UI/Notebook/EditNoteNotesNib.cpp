@@ -24,10 +24,10 @@ void buildEditNoteNotes(platform::NibContext& nib) {
     nib.outlet("view", root);
 }
 
-struct Registration {
-    Registration() { platform::Nib::registerNib("EditNoteNotes", buildEditNoteNotes); }
+struct EditNoteNotesNibRegistration {
+    EditNoteNotesNibRegistration() { platform::Nib::registerNib("EditNoteNotes", buildEditNoteNotes); }
 };
-const Registration registration;
+const EditNoteNotesNibRegistration editNoteNotesNibRegistration;
 
 }  // namespace
 }  // namespace norvalix

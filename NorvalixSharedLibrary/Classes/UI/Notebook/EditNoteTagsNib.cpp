@@ -64,10 +64,10 @@ void buildEditNoteTags(platform::NibContext& nib) {
     nib.action(*clear, platform::ControlEvents::touchUpInside, "clearClicked");
 }
 
-struct Registration {
-    Registration() { platform::Nib::registerNib("EditNoteTags", buildEditNoteTags); }
+struct EditNoteTagsNibRegistration {
+    EditNoteTagsNibRegistration() { platform::Nib::registerNib("EditNoteTags", buildEditNoteTags); }
 };
-const Registration registration;
+const EditNoteTagsNibRegistration editNoteTagsNibRegistration;
 
 }  // namespace
 }  // namespace norvalix

@@ -16,7 +16,7 @@
 namespace norvalix {
 namespace {
 
-void buildNib(platform::NibContext& nib) {
+void buildAccountDetailsViewControllerNib(platform::NibContext& nib) {
     SettingsForm form(nib);
     auto firstName = form.editableField();
     auto lastName = form.editableField();
@@ -52,8 +52,8 @@ void buildNib(platform::NibContext& nib) {
     nib.action(*logOut, platform::ControlEvents::touchUpInside, "logOut");
 }
 
-const bool registered = [] {
-    platform::Nib::registerNib("AccountDetailsView", buildNib);
+const bool accountDetailsViewControllerRegistered = [] {
+    platform::Nib::registerNib("AccountDetailsView", buildAccountDetailsViewControllerNib);
     return true;
 }();
 
@@ -84,7 +84,7 @@ std::string MediumDateFormatter::string(platform::Date date) const {
 
 AccountDetailsViewController::AccountDetailsViewController(IApplication& app)
     : BaseSettingsViewController("AccountDetailsView", app, "ACCOUNT_DETAILS", "AccountDetails") {
-    (void)registered;
+    (void)accountDetailsViewControllerRegistered;
     defineOutlet("firstName", firstName);
     defineOutlet("lastName", lastName);
     defineOutlet("email", email);

@@ -10,7 +10,7 @@
 namespace norvalix {
 namespace {
 
-void buildNib(platform::NibContext& nib) {
+void buildAccountManagementViewControllerNib(platform::NibContext& nib) {
     SettingsForm form(nib);
     auto clear = form.button("SETTINGS_CLEAR_NOTEBOOK", SettingsForm::ButtonStyle::destructive);
     form.addView(clear);
@@ -21,8 +21,8 @@ void buildNib(platform::NibContext& nib) {
     nib.action(*remove, platform::ControlEvents::touchUpInside, "deleteAccount");
 }
 
-const bool registered = [] {
-    platform::Nib::registerNib("AccountManagementView", buildNib);
+const bool accountManagementViewControllerRegistered = [] {
+    platform::Nib::registerNib("AccountManagementView", buildAccountManagementViewControllerNib);
     return true;
 }();
 
@@ -30,7 +30,7 @@ const bool registered = [] {
 
 AccountManagementViewController::AccountManagementViewController(IApplication& app)
     : BaseSettingsViewController("AccountManagementView", app, "ACCOUNT_MANAGEMENT", "AccountManagement") {
-    (void)registered;
+    (void)accountManagementViewControllerRegistered;
     defineAction("clearNotebook", &AccountManagementViewController::clearNotebook);
     defineAction("deleteAccount", &AccountManagementViewController::deleteAccount);
 }

@@ -22,7 +22,7 @@ std::shared_ptr<platform::TextField> passwordField(SettingsForm& form) {
     return field;
 }
 
-void buildNib(platform::NibContext& nib) {
+void buildAddChangeEmailViewControllerNib(platform::NibContext& nib) {
     SettingsForm form(nib);
     auto emailText = form.editableField();
     emailText->setKeyboardType(platform::KeyboardType::emailAddress);
@@ -51,8 +51,8 @@ void buildNib(platform::NibContext& nib) {
     nib.action(*forgotPassword, platform::ControlEvents::touchUpInside, "forgotPasswordClicked");
 }
 
-const bool registered = [] {
-    platform::Nib::registerNib("AddChangeEmailView", buildNib);
+const bool addChangeEmailViewControllerRegistered = [] {
+    platform::Nib::registerNib("AddChangeEmailView", buildAddChangeEmailViewControllerNib);
     return true;
 }();
 
@@ -62,7 +62,7 @@ AddChangeEmailViewController::AddChangeEmailViewController(IApplication& app,
                                                            const std::optional<std::string>& targetEmail)
     : BaseSettingsViewController("AddChangeEmailView", app, "ADD_EMAIL", "AddChangeEmail"),
       initialEmailText(targetEmail) {
-    (void)registered;
+    (void)addChangeEmailViewControllerRegistered;
     defineOutlet("emailText", emailText);
     defineOutlet("newPasswordLabel", newPasswordLabel);
     defineOutlet("newPassword", newPassword);

@@ -13,7 +13,7 @@
 namespace norvalix {
 namespace {
 
-void buildNib(platform::NibContext& nib) {
+void buildChangePasswordViewControllerNib(platform::NibContext& nib) {
     SettingsForm form(nib);
     auto current = nib.make<platform::TextField>("PasswordToggleField");
     auto first = nib.make<platform::TextField>("PasswordToggleField");
@@ -33,8 +33,8 @@ void buildNib(platform::NibContext& nib) {
     nib.action(*reset, platform::ControlEvents::touchUpInside, "resetPassword");
 }
 
-const bool registered = [] {
-    platform::Nib::registerNib("ChangePasswordView", buildNib);
+const bool changePasswordViewControllerRegistered = [] {
+    platform::Nib::registerNib("ChangePasswordView", buildChangePasswordViewControllerNib);
     return true;
 }();
 
@@ -42,7 +42,7 @@ const bool registered = [] {
 
 ChangePasswordViewController::ChangePasswordViewController(IApplication& app)
     : BaseSettingsViewController("ChangePasswordView", app, "CHANGE_PASSWORD", "ChangePassword") {
-    (void)registered;
+    (void)changePasswordViewControllerRegistered;
     defineOutlet("currentPassword", currentPassword);
     defineOutlet("password1", password1);
     defineOutlet("password2", password2);

@@ -21,7 +21,7 @@
 namespace norvalix {
 namespace {
 
-void buildNib(platform::NibContext& nib) {
+void buildPreferencesViewControllerNib(platform::NibContext& nib) {
     SettingsForm form(nib);
     auto language = nib.make<DropDownField>("DropDownField");
     auto steps = nib.make<DropDownField>("DropDownField");
@@ -40,8 +40,8 @@ void buildNib(platform::NibContext& nib) {
     nib.action(*update, platform::ControlEvents::touchUpInside, "updateClicked");
 }
 
-const bool registered = [] {
-    platform::Nib::registerNib("PreferencesView", buildNib);
+const bool preferencesViewControllerRegistered = [] {
+    platform::Nib::registerNib("PreferencesView", buildPreferencesViewControllerNib);
     return true;
 }();
 
@@ -102,7 +102,7 @@ PreferencesViewController::PreferencesViewController(IApplication& app)
       steps(stepEntries()),
       decimals(decimalEntries()),
       suggestions(suggestionEntries()) {
-    (void)registered;
+    (void)preferencesViewControllerRegistered;
     defineOutlet("languageSpinner", languageSpinner);
     defineOutlet("stepsSpinner", stepsSpinner);
     defineOutlet("decimalSpinner", decimalSpinner);

@@ -9,6 +9,7 @@
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Model/CoreData/NotebookEntryTag.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "tests/library/UI/LocalizedText.hpp"
 #include "platform/foundation/Format.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/ui/NavigationController.hpp"
@@ -27,7 +28,7 @@
 
 namespace notebooktests {
 
-inline std::string text(const std::string& key) { return norvalix::Localize(key, norvalix::NorvalixUIBundle(), ""); }
+using uitests::text;
 inline std::string formatted(const std::string& key, long long count) { return platform::formatChecked(text(key), {count}); }
 
 struct Note {

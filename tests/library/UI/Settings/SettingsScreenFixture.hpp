@@ -10,6 +10,7 @@
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/UserAccountModel.hpp"
 #include "Classes/Utils/Localization.hpp"
+#include "tests/library/UI/LocalizedText.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/testing/UITesting.hpp"
@@ -24,7 +25,7 @@
 
 namespace settingstests {
 
-inline std::string text(const std::string& key) { return norvalix::Localize(key, norvalix::NorvalixUIBundle(), ""); }
+using uitests::text;
 
 class IdleJob final : public norvalix::NotebookSynchronizationJobType {
 public:

@@ -82,14 +82,14 @@ void buildFilterRow(platform::NibContext& nib) {
     nib.outlet(*row, "checkmark", mark);
 }
 
-struct Registration {
-    Registration() {
+struct EditNotesFilterNibsRegistration {
+    EditNotesFilterNibsRegistration() {
         platform::Nib::registerNib("EditNotesFilter", buildEditNotesFilter);
         platform::Nib::registerNib("FilterHeader", buildFilterHeader);
         platform::Nib::registerNib("FilterRow", buildFilterRow);
     }
 };
-const Registration registration;
+const EditNotesFilterNibsRegistration editNotesFilterNibsRegistration;
 
 }  // namespace
 }  // namespace norvalix

@@ -6,7 +6,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<BackgroundColorChangeButton> registration("BackgroundColorChangeButton");
+const platform::ClassRegistration<BackgroundColorChangeButton> backgroundColorChangeButtonRegistration("BackgroundColorChangeButton");
 }  // namespace
 
 void BackgroundColorChangeButton::setHighlighted(bool highlighted) {

@@ -6,7 +6,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<BoldLabel> registration("BoldLabel");
+const platform::ClassRegistration<BoldLabel> boldLabelRegistration("BoldLabel");
 }  // namespace
 
 void BoldLabel::didMoveToSuperview() {

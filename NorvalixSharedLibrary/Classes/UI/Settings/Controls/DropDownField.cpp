@@ -10,7 +10,7 @@
 namespace norvalix {
 namespace {
 
-const platform::ClassRegistration<DropDownField> registration("DropDownField");
+const platform::ClassRegistration<DropDownField> dropDownFieldRegistration("DropDownField");
 
 // The controller that shows `view`: the first one up the responder chain.
 platform::ViewController* owningController(const platform::View& view) {

@@ -5,7 +5,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<EditableField> registration("EditableField");
+const platform::ClassRegistration<EditableField> editableFieldRegistration("EditableField");
 }  // namespace
 
 void EditableField::setTextInsets(platform::EdgeInsets insets) {

@@ -5,7 +5,7 @@
 
 namespace norvalix {
 namespace {
-const platform::ClassRegistration<NoBackgroundReadOnlyField> registration("NoBackgroundReadOnlyField");
+const platform::ClassRegistration<NoBackgroundReadOnlyField> noBackgroundReadOnlyFieldRegistration("NoBackgroundReadOnlyField");
 }  // namespace
 
 NoBackgroundReadOnlyField::NoBackgroundReadOnlyField() : NoBackgroundReadOnlyField(platform::Rect{}) {}

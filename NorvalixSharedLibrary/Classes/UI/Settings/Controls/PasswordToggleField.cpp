@@ -8,7 +8,7 @@
 namespace norvalix {
 namespace {
 
-const platform::ClassRegistration<PasswordToggleField> registration("PasswordToggleField");
+const platform::ClassRegistration<PasswordToggleField> passwordToggleFieldRegistration("PasswordToggleField");
 
 constexpr double kEyeSize = 24;
 

@@ -9,7 +9,7 @@
 namespace norvalix {
 namespace {
 
-const platform::ClassRegistration<ReadOnlyField> registration("ReadOnlyField");
+const platform::ClassRegistration<ReadOnlyField> readOnlyFieldRegistration("ReadOnlyField");
 
 // Room enough for any one value: the field measures its text without a limit of its own.
 constexpr double kUnbounded = 1.0e6;
