@@ -41,7 +41,7 @@ void clipBoxAllocate(GtkWidget* widget, int, int, int) {
     gtk_widget_measure(box->child, GTK_ORIENTATION_HORIZONTAL, -1, &minWidth, &natural, nullptr, nullptr);
     gtk_widget_measure(box->child, GTK_ORIENTATION_VERTICAL, std::max(minWidth, box->width), &minHeight, &natural,
                        nullptr, nullptr);
-    graphene_point_t origin = GRAPHENE_POINT_INIT(float(box->x), float(box->y));
+    graphene_point_t origin{float(box->x), float(box->y)};
     GskTransform* transform = gsk_transform_translate(nullptr, &origin);
     transform = gsk_transform_scale(transform, float(box->scaleX), float(box->scaleY));
     gtk_widget_allocate(box->child, std::max(minWidth, box->width), std::max(minHeight, box->height), -1, transform);

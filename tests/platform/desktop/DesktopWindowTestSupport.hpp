@@ -106,7 +106,7 @@ protected:
         GdkDisplay* display = gdk_display_get_default();
         if (!GDK_IS_X11_DISPLAY(display)) return std::nullopt;
         GtkNative* native = gtk_widget_get_native(desktop->drawingArea());
-        graphene_point_t inArea = GRAPHENE_POINT_INIT(float(point.x * desktop->scale()), float(point.y * desktop->scale()));
+        graphene_point_t inArea{float(point.x * desktop->scale()), float(point.y * desktop->scale())};
         graphene_point_t inNative;
         if (!gtk_widget_compute_point(desktop->drawingArea(), GTK_WIDGET(native), &inArea, &inNative)) return std::nullopt;
         double sx = 0, sy = 0;
