@@ -35,6 +35,8 @@ TEST_P(PredicateSemanticsTest, MatchesAsThePredicateSays) {
     EXPECT_THAT(problems(notes), testing::UnorderedElementsAreArray(GetParam().expected));
 }
 
+// A list goes in as one argument, a Value of kind array: braces around the Array alone would be
+// read by some compilers as the argument list itself.
 using Array = platform::Value::Array;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,11 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         SemanticsCase{"EqualNil", "remoteID == nil", {}, {"id nil"}},
         SemanticsCase{"NotEqualHoldsForNil", "remoteID != %@", {"a"}, {"id empty", "id nil"}},
         SemanticsCase{"NotEqualNil", "remoteID != nil", {}, {"id a", "id empty"}},
-        SemanticsCase{"InList", "remoteID IN %@", {Array{"a", ""}}, {"id a", "id empty"}},
-        SemanticsCase{"InEmptyList", "remoteID IN %@", {Array{}}, {}},
-        SemanticsCase{"NotInSelectsNil", "NOT (remoteID IN %@)", {Array{"a"}}, {"id empty", "id nil"}},
-        SemanticsCase{"NotInEmptyListSelectsAll", "NOT (remoteID IN %@)", {Array{}}, {"id a", "id empty", "id nil"}},
-        SemanticsCase{"NotInKeepsEmptyId", "NOT (remoteID IN %@)", {Array{""}}, {"id a", "id nil"}}),
+        SemanticsCase{"InList", "remoteID IN %@", {platform::Value(Array{"a", ""})}, {"id a", "id empty"}},
+        SemanticsCase{"InEmptyList", "remoteID IN %@", {platform::Value(Array{})}, {}},
+        SemanticsCase{"NotInSelectsNil", "NOT (remoteID IN %@)", {platform::Value(Array{"a"})}, {"id empty", "id nil"}},
+        SemanticsCase{"NotInEmptyListSelectsAll", "NOT (remoteID IN %@)", {platform::Value(Array{})}, {"id a", "id empty", "id nil"}},
+        SemanticsCase{"NotInKeepsEmptyId", "NOT (remoteID IN %@)", {platform::Value(Array{""})}, {"id a", "id nil"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
