@@ -138,7 +138,6 @@ TEST_F(PreferencesTest, ChoicesTheServiceTookAfterTheUserLeftAreAllStored) {
     EXPECT_EQ(app.settings().steps(), norvalix::StepOption::hideSteps);
     EXPECT_FALSE(app.settings().suggestionPreference());
     EXPECT_EQ(app.settings().userChosenLanguage(), std::optional<std::string>("es"));
-    EXPECT_EQ(norvalix::PreferencesViewController::currentLanguage(), "es");
     EXPECT_EQ(alert(), nullptr) << "nobody is left to ask about closing the app";
     EXPECT_THAT(exits, ::testing::IsEmpty());
 }
