@@ -23,19 +23,27 @@ NotebookSynchronizationJob::NotebookSynchronizationJob(IApplication& application
 
 NotebookSynchronizationJob::~NotebookSynchronizationJob() = default;
 
-void NotebookSynchronizationJob::runSynchronizationJob() {
+void NotebookSynchronizationJob::runSynchronizationJob() { startRun(false); }
+
+void NotebookSynchronizationJob::startRun(bool followUp) {
     // Read before taking the lock: the account model is another service, never called under it.
     UserAccountModelType& account = application_.userAccountModel();
     const bool signedIn = account.isLoggedIn();
     const std::string owner = signedIn ? account.connectedID() : std::string();
     {
         std::lock_guard guard(mutex_);
-        // A download or merge is under way: this run is that one; even a stop request stays.
-        if (listJobRunning_) return;
+        // A download or merge is under way: its list may predate what made this run be asked
+        // for (an edit saved meanwhile), so one more run follows it, however many were asked.
+        // Even a stop request stays, and it cancels that run.
+        if (listJobRunning_ && !followUp) {
+            rerunRequested_ = true;
+            return;
+        }
         stopRequested_ = false;
         if (!signedIn) {
             // Nothing to download; the steps part counts as idle even with a request in flight
             // (its reply is still stored), and whoever waits is let go.
+            listJobRunning_ = false;
             stepJobRunning_ = false;
             releaseWaitersIfIdleLocked();
             return;
@@ -105,9 +113,12 @@ void NotebookSynchronizationJob::mergeEntries(nlohmann::json entries) {
     platform::NotificationCenter::defaultCenter().post(NotebookSynchronizationComplete);
 
     bool startLoop = false;
+    bool rerun = false;
     {
         std::lock_guard guard(mutex_);
-        listJobRunning_ = false;
+        // A run asked for meanwhile takes the list part over at once.
+        rerun = takeRerunLocked();
+        listJobRunning_ = rerun;
         if (!stepJobRunning_) {
             // The steps part starts (or, when a loop is still going after a signed-out run, that
             // loop counts as this run's steps part again). Both parts are never seen idle here, so
@@ -121,6 +132,7 @@ void NotebookSynchronizationJob::mergeEntries(nlohmann::json entries) {
         // every step, so it reaches the notes just merged.
     }
     if (startLoop) collectStepData();
+    if (rerun) startRun(true);
 }
 
 void NotebookSynchronizationJob::collectStepData() {
@@ -174,9 +186,23 @@ bool NotebookSynchronizationJob::listOwnerStillSignedIn() {
 }
 
 void NotebookSynchronizationJob::endListPart() {
-    std::lock_guard guard(mutex_);
-    listJobRunning_ = false;
-    releaseWaitersIfIdleLocked();
+    bool rerun = false;
+    {
+        std::lock_guard guard(mutex_);
+        // A run asked for meanwhile takes the list part over at once.
+        rerun = takeRerunLocked();
+        if (!rerun) {
+            listJobRunning_ = false;
+            releaseWaitersIfIdleLocked();
+        }
+    }
+    if (rerun) startRun(true);
+}
+
+bool NotebookSynchronizationJob::takeRerunLocked() {
+    const bool rerun = rerunRequested_ && !stopRequested_;
+    rerunRequested_ = false;
+    return rerun;
 }
 
 void NotebookSynchronizationJob::endStepsPart() {

@@ -48,9 +48,11 @@ public:
     NotebookSynchronizationJob(const NotebookSynchronizationJob&) = delete;
     NotebookSynchronizationJob& operator=(const NotebookSynchronizationJob&) = delete;
 
-    // Starts a run: nothing when a download or merge is under way; else clears a stop request and,
-    // for a signed-in user, downloads the notebook. For a signed-out user no request is made, the
-    // steps part counts as idle and every waiter is released.
+    // Starts a run. While a download or merge is under way it is remembered instead: once that
+    // list part ends, one more run starts however many were asked for meanwhile, unless a stop was
+    // requested by then. Else clears a stop request and, for a signed-in user, downloads the
+    // notebook. For a signed-out user no request is made, the steps part counts as idle and every
+    // waiter is released.
     void runSynchronizationJob() override;
     // The steps part makes no further request; the one in flight completes and is stored.
     void stopJob() override;
@@ -74,6 +76,9 @@ private:
         bool done = false;  // guarded by mutex
     };
 
+    // Starts a list part: a run asked for, or (`followUp`) the one more run that takes over a
+    // list part just ended, which is still marked as running.
+    void startRun(bool followUp);
     // Main thread: the download's reply.
     void handleEntriesFromWeb(bool ok, const nlohmann::json& entries);
     // dispatchQueue: the first step of the steps part.
@@ -92,6 +97,9 @@ private:
     void endStepsPart();
     // Marks the current run's event done when both parts are idle. Caller holds mutex_.
     void releaseWaitersIfIdleLocked();
+    // At the end of a list part: whether a run asked for during it is to start now (not when a
+    // stop was requested); forgets the request. Caller holds mutex_.
+    bool takeRerunLocked();
 
     IApplication& application_;
     platform::DispatchQueue& dispatchQueue_;
@@ -111,6 +119,8 @@ private:
     // stepJobRunning_ while the loop's request is still in flight; a merge that follows then takes
     // over that loop instead of starting a second one next to it.
     bool stepLoopActive_ = false;
+    // A run was asked for while a list part was under way.
+    bool rerunRequested_ = false;
     // Threads blocked in waitForCompletion (for tests and diagnostics).
     std::size_t waiters_ = 0;
 };

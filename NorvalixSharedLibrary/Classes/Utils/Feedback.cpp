@@ -5,8 +5,8 @@
 #include "platform/foundation/PercentEncoding.hpp"
 #include "platform/ui/Application.hpp"
 
-#include <algorithm>
 #include <memory>
+#include <utility>
 
 #ifndef NORVALIX_FEEDBACK_ADDRESS
 #define NORVALIX_FEEDBACK_ADDRESS "feedback@norvalix.example"
@@ -15,32 +15,34 @@
 namespace norvalix {
 namespace {
 
-// A query value must not end early nor add fields of its own: beyond what a query may not hold,
-// "&", "=", "+" and "?" are escaped too ("+" would read as a space to many mail apps).
-const platform::CharacterSet& queryValueAllowed() {
-    static const platform::CharacterSet allowed = platform::CharacterSet::urlQueryAllowed().removing("&=+?");
+// RFC 6068: an address keeps only what a "mailto:" address may hold as it stands (the unreserved
+// characters and some delimiters; "," would separate addresses, so it is escaped too); everything
+// else is percent-encoded as UTF-8, so "+" and any other character reach the mail app intact.
+const platform::CharacterSet& addressAllowed() {
+    static const platform::CharacterSet allowed = platform::CharacterSet::urlUnreserved().adding("!$'()*+:@");
     return allowed;
 }
 
-// The address goes into the URL as it stands, so it may only hold what a "mailto:" path may.
-bool isPlainAddress(const std::string& address) {
-    if (address.empty()) return false;
-    const auto allowed = platform::CharacterSet::urlUnreserved().adding("@!$'*,;");
-    return std::all_of(address.begin(), address.end(), [&](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && allowed.containsAscii(c);
-    });
+// RFC 6068: a header value keeps the same characters and ";" and ",", so that it can neither end
+// early nor add fields of its own; "+" is escaped as well, since many mail apps read it as a space.
+const platform::CharacterSet& valueAllowed() {
+    static const platform::CharacterSet allowed = platform::CharacterSet::urlUnreserved().adding("!$'()*,;:@");
+    return allowed;
 }
 
 }  // namespace
 
-Feedback::Feedback() : emailAddress(NORVALIX_FEEDBACK_ADDRESS) {}
+Feedback::Feedback() : Feedback(NORVALIX_FEEDBACK_ADDRESS) {}
+
+Feedback::Feedback(std::string emailAddress) : emailAddress(std::move(emailAddress)) {}
 
 std::optional<std::string> Feedback::mailURL(const std::string& subject, const std::string& body) const {
-    if (!isPlainAddress(emailAddress)) return std::nullopt;
-    auto encodedSubject = platform::percentEncode(subject, queryValueAllowed());
-    auto encodedBody = platform::percentEncode(body, queryValueAllowed());
-    if (!encodedSubject || !encodedBody) return std::nullopt;
-    return "mailto:" + emailAddress + "?subject=" + *encodedSubject + "&body=" + *encodedBody;
+    if (emailAddress.empty()) return std::nullopt;
+    auto encodedAddress = platform::percentEncode(emailAddress, addressAllowed());
+    auto encodedSubject = platform::percentEncode(subject, valueAllowed());
+    auto encodedBody = platform::percentEncode(body, valueAllowed());
+    if (!encodedAddress || !encodedSubject || !encodedBody) return std::nullopt;
+    return "mailto:" + *encodedAddress + "?subject=" + *encodedSubject + "&body=" + *encodedBody;
 }
 
 void Feedback::sendFeedback(platform::ViewController& viewController,

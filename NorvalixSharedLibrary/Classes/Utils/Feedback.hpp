@@ -36,9 +36,14 @@ public:
                               const std::optional<platform::Image>& attachment, IApplication& application,
                               const std::string& feedbackSubject);
 
+protected:
+    // A sender to another recipient (tests reach the "mailto:" path with any address this way).
+    explicit Feedback(std::string emailAddress);
+
 private:
-    // The "mailto:" URL text for `subject` and `body`, each encoded as one query value; nothing
-    // when a value is not valid UTF-8 or the address would not make a valid URL.
+    // The "mailto:" URL text for `subject` and `body`: the address, the subject and the body each
+    // percent-encoded as RFC 6068 asks, so that any address and any text arrive as they are;
+    // nothing when a text is not valid UTF-8 or there is no address.
     std::optional<std::string> mailURL(const std::string& subject, const std::string& body) const;
 
     std::string emailAddress;

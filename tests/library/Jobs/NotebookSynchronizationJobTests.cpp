@@ -247,6 +247,49 @@ TEST_F(NotebookSynchronizationJobTest, ARunDuringADownloadChangesNothing) {
     EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
 }
 
+// A note edited while the download is out: the list on its way predates the edit, so the runs
+// asked for meanwhile make one more run once it has been handled, whatever became of it.
+TEST_F(NotebookSynchronizationJobTest, RunsAskedForDuringADownloadMakeOneMoreRunAfterIt) {
+    struct Case {
+        const char* name;
+        ScriptedReply first;
+        int merges;
+    };
+    auto noted = [](const std::string& notes, int minute) {
+        nlohmann::json note = record("a", "x+1=2", minute);
+        note["notes"] = notes;
+        return nlohmann::json::array({note});
+    };
+    auto notesOf = [&]() -> std::optional<std::string> {
+        auto entry = repository().getNotebookEntry("x+1=2");
+        if (!entry || !entry->count("notes")) return std::nullopt;
+        return entry->at("notes").asString();
+    };
+    const std::vector<Case> cases = {
+        {"merged", ScriptedReply::json(noted("before the edit", 1)), 2},
+        {"refused", ScriptedReply::empty(500), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apiStandIn.clearRecord();
+        completes = 0;
+        apiStandIn.replySequence(
+            "GET", listPath, {c.first, ScriptedReply::json(noted(std::string("after the edit, ") + c.name, 2))});
+        holdList();
+        job->runSynchronizationJob();
+        ASSERT_TRUE(apiStandIn.waitForRequests(1));
+        job->runSynchronizationJob();
+        job->runSynchronizationJob();
+        EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
+
+        apiStandIn.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return apiStandIn.requestCount(listPath) == 2 && Access::quiet(*job); }));
+        EXPECT_EQ(apiStandIn.requestCount(listPath), 2u) << "one more run, however many were asked";
+        EXPECT_EQ(completes, c.merges);
+        EXPECT_EQ(notesOf(), std::optional<std::string>(std::string("after the edit, ") + c.name));
+    }
+}
+
 TEST_F(NotebookSynchronizationJobTest, AFailedOrMalformedDownloadEndsTheRunAndTheNextRunDownloadsAgain) {
     struct Case {
         const char* name;

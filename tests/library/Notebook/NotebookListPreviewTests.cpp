@@ -210,6 +210,26 @@ TEST_F(NotebookListPreviewTest, AFailedImportKeepsThePreview) {
     EXPECT_FALSE(screen->inAppLoader()->isAnimating());
 }
 
+TEST_F(NotebookListPreviewTest, AnImportAcceptedAfterThePreviewWasLeftStillSynchronisesAndOpensTheList) {
+    replyList(nlohmann::json::array({{{"problem", "a"}, {"savedFrom", "Solutions"}}}));
+    standIn.reply("POST", saveList, ScriptedReply::json(nlohmann::json::object()));
+    standIn.holdUntil("POST", saveList, 1000, std::chrono::seconds(10));
+    showPreview();
+    ready();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return lastDrawn().has_value() && !screen->inAppLoader()->isAnimating(); }));
+    screen->importListClicked();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount(saveList) == 1; }));
+    navigation->setViewControllers({});
+    screen.reset();
+    ui.pump();
+
+    standIn.releaseHeld();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !opened.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(job.runs.load(), 1) << "the imported notes are fetched now";
+    EXPECT_THAT(opened, ElementsAre("Week 1"));
+    EXPECT_EQ(alert(), nullptr);
+}
+
 // The service as far as lists go: the user's notebook, to which an import adds the list's notes
 // that it does not hold yet.
 class ListService {

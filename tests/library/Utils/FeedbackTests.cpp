@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,41 @@ TEST_F(FeedbackTest, WithoutAMailAccountTheMailtoValuesArriveUnchangedAndTheScre
         EXPECT_EQ(fields["body"], "Norvalix 2.1 (57)\nTest Phone 9,1, 17.2\nQuery: " + query);
         EXPECT_EQ(url.find_first_of(" #\n"), std::string::npos) << "a URL holds no bare space, hash or line feed";
         EXPECT_TRUE(console.contains(url)) << "the URL is written to the console";
+    }
+}
+
+// The same sender to another recipient.
+class FeedbackTo final : public norvalix::Feedback {
+public:
+    explicit FeedbackTo(std::string address) : norvalix::Feedback(std::move(address)) {}
+};
+
+TEST_F(FeedbackTest, WithoutAMailAccountAnyAddressReachesTheMailtoLinkPercentEncoded) {
+    struct Case {
+        std::string address;
+        std::string encoded;  // as it stands in the link
+    };
+    const Case cases[] = {
+        {"help+app@norvalix.example", "help+app@norvalix.example"},
+        {"first.last@norvalix.example", "first.last@norvalix.example"},
+        {"a&b=c?d#e/f%g@norvalix.example", "a%26b%3Dc%3Fd%23e%2Ff%25g@norvalix.example"},
+        {"\"x, y\"@norvalix.example", "%22x%2C%20y%22@norvalix.example"},
+        {"ünï@norvalix.example", "%C3%BCn%C3%AF@norvalix.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        platform::Application::resetForTesting();
+        FeedbackTo(c.address).sendFeedback(*screen, &delegate, std::string("a/b"), std::nullopt, app, "Hi; there");
+        const auto& opened = platform::Application::shared().openedURLs();
+        ASSERT_EQ(opened.size(), 1u);
+        const std::string& url = opened[0].url;
+        std::string address;
+        auto fields = mailtoFields(url, &address);
+        EXPECT_EQ(address, c.encoded);
+        EXPECT_EQ(platform::percentDecode(address), std::optional<std::string>(c.address));
+        EXPECT_EQ(fields["subject"], "Hi; there");
+        EXPECT_EQ(fields["body"], "Norvalix 2.1 (57)\nTest Phone 9,1, 17.2\nQuery: a/b");
+        EXPECT_EQ(url.find("a/b"), std::string::npos) << "a header value holds no bare slash: " << url;
     }
 }
 

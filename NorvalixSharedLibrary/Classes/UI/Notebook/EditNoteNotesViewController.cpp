@@ -69,20 +69,23 @@ void EditNoteNotesViewController::saveWasClicked() {
     platform::WeakResponder weak = this->weak();
     IApplication& application = application_;
     std::shared_ptr<NotebookEntry> entry = note;
-    application_.networking().updateNote(text, *problem, [weak, &application, entry](bool success) {
+    application_.networking().updateNote(text, *problem, [weak, &application, entry, text](bool success) {
         auto* self = static_cast<EditNoteNotesViewController*>(weak.get());
         if (!success) {
             if (self) toastOnNavigation(*self, "FAILED_NOTE_NOTES_UPDATE");
             return;
         }
-        // The text as it stands now: the user may have typed on while the request ran.
-        std::string saved = self && self->editText ? self->editText->text() : std::string();
-        if (self && self->editText) {
-            application.dataController().managedObjectContext().performAndWait([&] { entry->setNotes(saved); });
-        }
+        // The service holds the text as it was sent: that is what the entry keeps, whether or not
+        // the editor is still open and whatever was typed since.
+        application.dataController().managedObjectContext().performAndWait([&] { entry->setNotes(text); });
         platform::NotificationCenter::defaultCenter().post(application.networking().UserUpdatedNoteNotification());
         if (!self) return;
         toastOnNavigation(*self, "NOTE_NOTES_UPDATED");
+        // Text typed while the request was out is not saved yet: the editor stays open with it.
+        if (self->editText && self->editText->text() != text) {
+            self->refreshRightBarItem();
+            return;
+        }
         if (auto* navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
     });
 }

@@ -2,11 +2,13 @@
 // The screen on which the user writes or changes the free-text notes of one saved problem. The
 // notebook pushes it; it is built from the nib "EditNoteNotes". A save button shows on the
 // navigation bar while the text differs from the stored notes (no stored notes count as the empty
-// text). Saving sends the text to the service; on success the entry takes the text in memory (on
-// the store context's queue, not saved), "UserUpdatedNote" is posted so that the notebook is
-// synchronised, a toast confirms on the navigation controller's view and the screen pops. On
-// failure a toast says so and the screen stays with its text. Nothing blocks a second save while
-// a request is under way.
+// text). Saving sends the text to the service; on success the entry takes the text that was sent
+// in memory (on the store context's queue, not saved), also when the screen has gone meanwhile,
+// and "UserUpdatedNote" is posted so that the notebook is synchronised. A screen still there
+// confirms with a toast on the navigation controller's view and pops, unless the user typed on
+// while the request was out: then it stays with the newer text unsaved. On failure a toast says
+// so and the screen stays with its text. Nothing blocks a second save while a request is under
+// way.
 //
 // There is no way to make it from an archive: the entry and the application are required.
 //

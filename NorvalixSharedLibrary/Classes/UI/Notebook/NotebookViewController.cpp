@@ -625,18 +625,24 @@ void NotebookViewController::checkAndImportNotes() {
         return;
     }
     startLoader();
-    networking_.savePreviewNotes(*listID_, [self = weak()](bool success) {
+    IApplication& app = application_;
+    const std::string name = listName_.value_or("");
+    networking_.savePreviewNotes(*listID_, [self = weak(), &app, name](bool success) {
         auto* screen = static_cast<NotebookViewController*>(self.get());
-        if (!screen) return;
-        screen->stopLoader();
+        if (screen) screen->stopLoader();
         if (!success) {
-            screen->presentAlert(localized("ERROR_SAVING_LIST"),
-                                 {platform::AlertAction::make(localized("COMMON_OK"), platform::AlertActionStyle::cancel)});
+            if (screen) {
+                screen->presentAlert(localized("ERROR_SAVING_LIST"),
+                                     {platform::AlertAction::make(localized("COMMON_OK"), platform::AlertActionStyle::cancel)});
+            }
             return;
         }
-        screen->application_.notebookSynchronizationJob().runSynchronizationJob();
-        const std::string name = screen->listName_.value_or("");
-        if (auto* navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
+        // The notes are in the account now: the device fetches them and the notebook opens on the
+        // list, whether or not the preview is still there.
+        app.notebookSynchronizationJob().runSynchronizationJob();
+        if (screen) {
+            if (auto* navigation = screen->navigationController()) navigation->popViewControllerAnimated(true);
+        }
         platform::NotificationCenter::defaultCenter().post(NotifyOpenNotebookAndFilter, {},
                                                            nlohmann::json{{"name", name}});
     });

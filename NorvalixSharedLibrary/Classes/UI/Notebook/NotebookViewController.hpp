@@ -8,7 +8,9 @@
 // practice note through the companion links), the notes and tags editors, the selection.
 //
 // With a list id the same screen is the read-only preview of a shared list: it asks the service
-// for the list, draws it in the same page, asks before leaving and imports the list on request.
+// for the list, draws it in the same page, asks before leaving and imports the list on request;
+// an import that the service accepted starts the synchronisation and announces the list even when
+// the preview has been left meanwhile.
 //
 // The toolbar's actions (edit mode, mark all, tags, share, delete, sign in, go to problems, reset
 // and edit the filter) live in NotebookViewController+Toolbar.cpp.

@@ -28,7 +28,8 @@ void buildAccountDetailsViewControllerNib(platform::NibContext& nib) {
     }
     form.addRow(form.label("SETTINGS_FIRST_NAME"), firstName);
     form.addRow(form.label("SETTINGS_LAST_NAME"), lastName);
-    auto save = form.addView(form.button("SETTINGS_SAVE", SettingsForm::ButtonStyle::primary));
+    auto saveButton = form.button("SETTINGS_SAVE", SettingsForm::ButtonStyle::primary);
+    form.addView(saveButton);
     form.addSpace(6);
     form.addRow(form.label("EMAIL"), email);
     auto updateEmail = form.button("ADD_EMAIL", SettingsForm::ButtonStyle::plain);
@@ -46,8 +47,8 @@ void buildAccountDetailsViewControllerNib(platform::NibContext& nib) {
     nib.outlet("loginType", loginType);
     nib.outlet("loginTypeContainer", loginRow);
     nib.outlet("updateEmailButton", updateEmail);
-    nib.action(*std::dynamic_pointer_cast<platform::Button>(save->subviews().front()),
-               platform::ControlEvents::touchUpInside, "updateUserFields");
+    nib.outlet("sendButton", saveButton);
+    nib.action(*saveButton, platform::ControlEvents::touchUpInside, "updateUserFields");
     nib.action(*updateEmail, platform::ControlEvents::touchUpInside, "changeEmail");
     nib.action(*logOut, platform::ControlEvents::touchUpInside, "logOut");
 }
@@ -123,8 +124,7 @@ void AccountDetailsViewController::refresh() {
 
 void AccountDetailsViewController::updateUserFields() {
     platform::WeakResponder weakSelf = weak();
-    application.userAccountModel()
-        .updateAccountInfo(firstName->text(), lastName->text())
+    sending(application.userAccountModel().updateAccountInfo(firstName->text(), lastName->text()))
         .continueWith([weakSelf](const platform::Task<void>& task) {
             auto* self = dynamic_cast<AccountDetailsViewController*>(weakSelf.get());
             if (!self) return task;

@@ -62,17 +62,20 @@ void AccountManagementViewController::deleteAccount() {
     showPrompt(*this, localized("DELETE_ACCOUNT_PROMPT"), localized("DELETE_ACCOUNT"), [weakSelf] {
         auto* self = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
         if (!self) return;
-        self->application.networking().deleteAccount().continueWith([weakSelf](const platform::Task<void>& task) {
+        IApplication& app = self->application;
+        app.networking().deleteAccount().continueWith([weakSelf, &app](const platform::Task<void>& task) {
             auto* screen = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
-            if (!screen) return task;
             if (task.isFaulted()) {
-                showMessage(*screen, localized("DELETE_ACCOUNT_FAIL"), false, true);
+                if (screen) showMessage(*screen, localized("DELETE_ACCOUNT_FAIL"), false, true);
                 return task;
             }
+            // The account is gone on the service: the device signs out now, whatever becomes of
+            // the screen or its alert.
+            app.userAccountModel().logOut();
+            if (!screen) return task;
             showMessage(*screen, localized("DELETE_ACCOUNT_SUCCESS"), false, false, [weakSelf] {
                 auto* closing = dynamic_cast<AccountManagementViewController*>(weakSelf.get());
                 if (!closing) return;
-                closing->application.userAccountModel().logOut();
                 if (auto* navigation = closing->navigationController()) navigation->popViewControllerAnimated(true);
             });
             return task;

@@ -1,9 +1,9 @@
 #pragma once
 // The two irreversible operations on the account kept by the service: clearing the whole
 // notebook and deleting the account. Each asks for confirmation first, calls the service and
-// reports the outcome; deleting the account also signs the user out on the device (once the user
-// has closed the success alert) and closes the screen. Shown to a signed-out user, the screen
-// closes itself.
+// reports the outcome; a deletion that the service accepted also signs the user out on the device
+// at once, whether or not the screen is still there, and the screen closes when the user closes
+// the success alert. Shown to a signed-out user, the screen closes itself.
 //
 // Thread: main queue only. Ownership: as every settings screen.
 #include "Classes/UI/Settings/BaseSettingsViewController.hpp"

@@ -45,6 +45,7 @@ void buildAddChangeEmailViewControllerNib(platform::NibContext& nib) {
     nib.outlet("confirmPasswordLabel", confirmPasswordLabel);
     nib.outlet("confirmPassword", confirmPassword);
     nib.outlet("button", button);
+    nib.outlet("sendButton", button);
     nib.outlet("forgotPassword", forgotPassword);
     nib.outlet("newPasswordRow", newPasswordRow);
     nib.action(*button, platform::ControlEvents::touchUpInside, "changeAddButtonClicked");
@@ -108,17 +109,19 @@ void AddChangeEmailViewController::changeAddButtonClicked() {
         ? application.networking().updateEmail(address, newPassword->text(), confirmPassword->text())
         : application.networking().updateEmail(address, confirmPassword->text(), std::nullopt);
     platform::WeakResponder weakSelf = weak();
-    task.continueWith([weakSelf, address, adding](const platform::Task<void>& done) {
+    IApplication& app = application;
+    sending(task).continueWith([weakSelf, &app, address, adding](const platform::Task<void>& done) {
         auto* self = dynamic_cast<AddChangeEmailViewController*>(weakSelf.get());
-        if (!self) return done;
         if (auto error = done.error()) {
-            showServiceFailure(*self, *error);
+            if (self) showServiceFailure(*self, *error);
             return done;
         }
-        SettingsPersistenceType& persistence = self->application.persistence();
+        // The service has the address now: the device keeps it too, even when the user has left.
+        SettingsPersistenceType& persistence = app.persistence();
         persistence.setUserEmail(address);
         persistence.setUserHasPassword(true);
-        platform::NotificationCenter::defaultCenter().post(self->application.userAccountModel().UserAccountInfoUpdated());
+        platform::NotificationCenter::defaultCenter().post(app.userAccountModel().UserAccountInfoUpdated());
+        if (!self) return done;
         showMessage(*self, localized(adding ? "ADD_EMAIL_SUCCESS" : "CHANGE_EMAIL_SUCCESS"), false, false,
                     [weakSelf] {
                         if (auto* screen = dynamic_cast<AddChangeEmailViewController*>(weakSelf.get())) {
@@ -129,17 +132,6 @@ void AddChangeEmailViewController::changeAddButtonClicked() {
     });
 }
 
-void AddChangeEmailViewController::forgotPasswordClicked() {
-    const std::optional<std::string> stored = application.persistence().userEmail();
-    if (!stored) return;
-    platform::WeakResponder weakSelf = weak();
-    application.networking().resetPasswordWith(*stored).continueWith([weakSelf](const platform::Task<void>& done) {
-        auto* self = dynamic_cast<AddChangeEmailViewController*>(weakSelf.get());
-        if (self) {
-            if (auto error = done.error()) showServiceFailure(*self, *error);
-        }
-        return done;
-    });
-}
+void AddChangeEmailViewController::forgotPasswordClicked() { sendResetMail(); }
 
 }  // namespace norvalix

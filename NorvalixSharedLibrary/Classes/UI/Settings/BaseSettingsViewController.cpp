@@ -1,14 +1,18 @@
 #include "Classes/UI/Settings/BaseSettingsViewController.hpp"
 
 #include "Classes/Interfaces/NetworkingType.hpp"
+#include "Classes/Interfaces/SettingsPersistenceType.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
 #include "Classes/Support/IApplication.hpp"
+#include "Classes/UI/Settings/SettingsServiceFailure.hpp"
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 #include "Classes/Utils/NavigationBarExtensions.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/View.hpp"
+
+#include <optional>
 
 namespace norvalix {
 
@@ -18,7 +22,9 @@ BaseSettingsViewController::BaseSettingsViewController(const std::string& nibNam
     : platform::ViewController(nibName),
       application(application),
       header_(Localize(textIdentifier, NorvalixUIBundle(), "")),
-      nameForLogging_(nameForLogging) {}
+      nameForLogging_(nameForLogging) {
+    defineOutlet("sendButton", sendButton, platform::OutletUse::optional);
+}
 
 void BaseSettingsViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
@@ -42,6 +48,30 @@ void BaseSettingsViewController::popSelf() {
         if (!self) return;
         platform::NavigationController* navigation = self->navigationController();
         if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
+    });
+}
+
+platform::Task<void> BaseSettingsViewController::sending(platform::Task<void> request) {
+    if (!sendButton) return request;
+    sendButton->setEnabled(false);
+    std::weak_ptr<platform::Button> button = sendButton;
+    // Attached first, so it runs before whatever the caller attaches, in the same turn.
+    request.continueWith([button](const platform::Task<void>&) {
+        if (auto shown = button.lock()) shown->setEnabled(true);
+    });
+    return request;
+}
+
+void BaseSettingsViewController::sendResetMail() {
+    const std::optional<std::string> stored = application.persistence().userEmail();
+    if (!stored || stored->empty()) return;
+    platform::WeakResponder weakSelf = weak();
+    application.networking().resetPasswordWith(*stored).continueWith([weakSelf](const platform::Task<void>& done) {
+        auto* self = dynamic_cast<BaseSettingsViewController*>(weakSelf.get());
+        if (self) {
+            if (auto error = done.error()) showServiceFailure(*self, *error);
+        }
+        return done;
     });
 }
 

@@ -29,6 +29,7 @@ void buildChangePasswordViewControllerNib(platform::NibContext& nib) {
     nib.outlet("currentPassword", current);
     nib.outlet("password1", first);
     nib.outlet("password2", second);
+    nib.outlet("sendButton", change);
     nib.action(*change, platform::ControlEvents::touchUpInside, "changePassword");
     nib.action(*reset, platform::ControlEvents::touchUpInside, "resetPassword");
 }
@@ -63,8 +64,7 @@ void ChangePasswordViewController::refresh() {
 
 void ChangePasswordViewController::changePassword() {
     platform::WeakResponder weakSelf = weak();
-    application.networking()
-        .changePassword(currentPassword->text(), password1->text(), password2->text())
+    sending(application.networking().changePassword(currentPassword->text(), password1->text(), password2->text()))
         .continueWith([weakSelf](const platform::Task<void>& task) {
             auto* self = dynamic_cast<ChangePasswordViewController*>(weakSelf.get());
             if (!self) return task;
@@ -77,18 +77,7 @@ void ChangePasswordViewController::changePassword() {
         });
 }
 
-void ChangePasswordViewController::resetPassword() {
-    const std::optional<std::string> stored = application.persistence().userEmail();
-    if (!stored) return;
-    platform::WeakResponder weakSelf = weak();
-    application.networking().resetPasswordWith(*stored).continueWith([weakSelf](const platform::Task<void>& task) {
-        auto* self = dynamic_cast<ChangePasswordViewController*>(weakSelf.get());
-        if (self) {
-            if (auto error = task.error()) showServiceFailure(*self, *error);
-        }
-        return task;
-    });
-}
+void ChangePasswordViewController::resetPassword() { sendResetMail(); }
 
 bool ChangePasswordViewController::textFieldShouldChangeCharacters(platform::TextField& field, platform::TextRange range,
                                                                   const std::string& replacement) {

@@ -37,6 +37,7 @@ void buildPreferencesViewControllerNib(platform::NibContext& nib) {
     nib.outlet("stepsSpinner", steps);
     nib.outlet("decimalSpinner", decimals);
     nib.outlet("suggestionsSpinner", suggestions);
+    nib.outlet("sendButton", update);
     nib.action(*update, platform::ControlEvents::touchUpInside, "updateClicked");
 }
 
@@ -171,13 +172,16 @@ void PreferencesViewController::updateClicked() {
                                                                    std::to_string(chosen.decimals)));
     }
     platform::WeakResponder weakSelf = weak();
-    platform::whenAll(updates).continueWith([weakSelf, chosen](const platform::Task<void>& all) {
+    IApplication& app = application;
+    sending(platform::whenAll(updates)).continueWith([weakSelf, &app, chosen](const platform::Task<void>& all) {
         auto* self = dynamic_cast<PreferencesViewController*>(weakSelf.get());
-        if (!self) return all;
         if (all.isFaulted()) {
-            showMessage(*self, localized("UPDATE_SETTINGS_FAIL"), false, true);
-        } else {
+            if (self) showMessage(*self, localized("UPDATE_SETTINGS_FAIL"), false, true);
+        } else if (self) {
             self->updateSettings(chosen.steps, chosen.decimals, chosen.language, chosen.suggestions);
+        } else {
+            // The service has taken the choices: the device keeps them too, with nobody left to ask.
+            storeChoices(app, chosen);
         }
         return all;
     });
@@ -185,57 +189,73 @@ void PreferencesViewController::updateClicked() {
 
 void PreferencesViewController::updateSettings(StepOption stepsOption, long long decimalsNumber,
                                                const std::string& language, bool suggestionsOn) {
-    SettingsPersistenceType& persistence = application.persistence();
-    if (stepsOption != persistence.steps()) {
-        persistence.setSteps(stepsOption);
-        logChangedSetting("settings.steps", StepOptionString::convertStepOption(stepsOption), true);
-    }
-    if (decimalsNumber != persistence.numDecimalDisplay()) {
-        persistence.setNumDecimalDisplay(decimalsNumber);
-        logChangedSetting("settings.numDecimalDisplay", std::to_string(decimalsNumber), true);
-    }
-    if (suggestionsOn != persistence.suggestionPreference()) {
-        persistence.setSuggestionPreference(suggestionsOn);
-        application.networking().sendDetailedLog(LogActivityType::general, "Update_settings.mobileAsYouTypeSuggestions",
-                                                 std::string(suggestionsOn ? "true" : "false"), std::string("0"), 0,
-                                                 false, false);
-    }
-    const std::string current = currentLanguage();
-    if (language == current) {
+    const std::optional<std::string> previous =
+        storeChoices(application, {stepsOption, decimalsNumber, language, suggestionsOn});
+    if (!previous) {
         showMessage(*this, localized("UPDATE_SETTINGS_SUCCESS"), true, false);
         return;
     }
-    application.networking().sendDetailedLog(LogActivityType::general, "Update_settings.mobileLanguage", language,
-                                             std::string("0"), 0, false, false);
-    const std::string previous = current;
-    persistence.setUserChosenLanguage(language);
-    applyLanguage(language);
+    relayoutWindow();
     platform::WeakResponder weakSelf = weak();
     showPrompt(
         *this, localized("PROMPT_LANGUAGE_CHANGE"), localized("SHUT_DOWN"),
         [] { platform::Application::shared().exit(0); },
-        [weakSelf, previous] {
+        [weakSelf, previous = *previous] {
             auto* self = dynamic_cast<PreferencesViewController*>(weakSelf.get());
             if (!self) return;
             self->application.persistence().setUserChosenLanguage(previous);
-            self->applyLanguage(previous);
+            applyLanguage(previous);
+            self->relayoutWindow();
         });
+}
+
+std::optional<std::string> PreferencesViewController::storeChoices(IApplication& app, const Selection& chosen) {
+    SettingsPersistenceType& persistence = app.persistence();
+    if (chosen.steps != persistence.steps()) {
+        persistence.setSteps(chosen.steps);
+        logChangedSetting(app, "settings.steps", StepOptionString::convertStepOption(chosen.steps), true);
+    }
+    if (chosen.decimals != persistence.numDecimalDisplay()) {
+        persistence.setNumDecimalDisplay(chosen.decimals);
+        logChangedSetting(app, "settings.numDecimalDisplay", std::to_string(chosen.decimals), true);
+    }
+    if (chosen.suggestions != persistence.suggestionPreference()) {
+        persistence.setSuggestionPreference(chosen.suggestions);
+        app.networking().sendDetailedLog(LogActivityType::general, "Update_settings.mobileAsYouTypeSuggestions",
+                                         std::string(chosen.suggestions ? "true" : "false"), std::string("0"), 0,
+                                         false, false);
+    }
+    const std::string current = currentLanguage();
+    if (chosen.language == current) return std::nullopt;
+    app.networking().sendDetailedLog(LogActivityType::general, "Update_settings.mobileLanguage", chosen.language,
+                                     std::string("0"), 0, false, false);
+    persistence.setUserChosenLanguage(chosen.language);
+    applyLanguage(chosen.language);
+    return current;
+}
+
+void PreferencesViewController::logChangedSetting(const std::string& name, const std::string& value,
+                                                  bool onlyLogIfUnregistered) {
+    logChangedSetting(application, name, value, onlyLogIfUnregistered);
+}
+
+void PreferencesViewController::logChangedSetting(IApplication& app, const std::string& name, const std::string& value,
+                                                  bool onlyLogIfUnregistered) {
+    if (onlyLogIfUnregistered && app.userAccountModel().isLoggedIn()) return;
+    app.networking().sendDetailedLog(LogActivityType::general, "Update_" + name, value, std::string("0"), 0, false,
+                                     false);
 }
 
 void PreferencesViewController::applyLanguage(const std::string& code) {
     setLanguageCode(code);
     platform::Application::shared().setLayoutDirectionForLanguage(code);
+}
+
+void PreferencesViewController::relayoutWindow() {
     if (platform::Window* shown = window()) {
         relayout(*shown);
         shown->layoutIfNeeded();
     }
-}
-
-void PreferencesViewController::logChangedSetting(const std::string& name, const std::string& value,
-                                                  bool onlyLogIfUnregistered) {
-    if (onlyLogIfUnregistered && application.userAccountModel().isLoggedIn()) return;
-    application.networking().sendDetailedLog(LogActivityType::general, "Update_" + name, value, std::string("0"), 0,
-                                             false, false);
 }
 
 void PreferencesViewController::confirmLeavePage() {

@@ -4,7 +4,9 @@
 // user the steps and decimals go to the service first, then all four are stored on the device. A
 // new interface language is applied at once (texts looked up from then on, and the layout
 // direction: right to left for Hebrew) and the screen offers to close the app so that everything
-// starts in it. Leaving with unsaved choices asks first. Works signed in and signed out.
+// starts in it. Choices that the service took are stored even when the user has left before its
+// reply (with nobody left to ask about the language). Leaving with unsaved choices asks first.
+// Works signed in and signed out.
 //
 // Thread: main queue only. Ownership: as every settings screen.
 #include "Classes/StepOption.hpp"
@@ -12,6 +14,7 @@
 #include "Classes/UI/Settings/Controls/DropDownField.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +61,17 @@ private:
         bool suggestions;
     };
     Selection selection() const;
-    // Applies `code` to the bundles and the layout direction, and lays the window out again.
-    void applyLanguage(const std::string& code);
+    // Stores the choices that differ from the stored ones and logs each, a new language applied
+    // to the bundles and the layout direction at once. Needs no screen, so that choices the
+    // service took are kept when the user has left meanwhile. The language spoken before, when
+    // the language changed; else nothing.
+    static std::optional<std::string> storeChoices(IApplication& app, const Selection& chosen);
+    static void logChangedSetting(IApplication& app, const std::string& name, const std::string& value,
+                                  bool onlyLogIfUnregistered);
+    // Applies `code` to the bundles and the layout direction.
+    static void applyLanguage(const std::string& code);
+    // Lays the screen's window out again in the language now applied.
+    void relayoutWindow();
 };
 
 }  // namespace norvalix

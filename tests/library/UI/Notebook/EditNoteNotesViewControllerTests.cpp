@@ -132,7 +132,7 @@ TEST_F(EditNoteNotesTest, NothingIsSentForUnchangedTextNoProblemOrNoEntry) {
     EXPECT_EQ(userUpdatedNotes, 0);
 }
 
-TEST_F(EditNoteNotesTest, AReplyAfterTheScreenIsGoneStillAnnouncesButTouchesNoView) {
+TEST_F(EditNoteNotesTest, AReplyAfterTheScreenIsGoneStillStoresAndAnnouncesButTouchesNoView) {
     auto note = addNote({.problem = "z", .notes = std::string("before")});
     {
         auto screen = openEditor(note);
@@ -144,8 +144,33 @@ TEST_F(EditNoteNotesTest, AReplyAfterTheScreenIsGoneStillAnnouncesButTouchesNoVi
     ASSERT_EQ(networking.notesUpdates.size(), 1u);
     networking.notesUpdates[0].answer(true);
     EXPECT_EQ(userUpdatedNotes, 1);
-    EXPECT_EQ(note->notes(), std::optional<std::string>("before")) << "the text view that held the text is gone";
+    EXPECT_EQ(note->notes(), std::optional<std::string>("before+")) << "the service holds the text that was sent";
     EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(EditNoteNotesTest, TextTypedWhileTheRequestIsOutStaysUnsavedInTheOpenEditor) {
+    auto note = addNote({.problem = "q", .notes = std::string("one")});
+    auto screen = openEditor(note);
+    ASSERT_TRUE(platform::uitest::type(*screen->editText, " two"));
+    screen->saveWasClicked();
+    ASSERT_TRUE(platform::uitest::type(*screen->editText, " three"));
+    ASSERT_EQ(networking.notesUpdates.size(), 1u);
+    networking.notesUpdates[0].answer(true);
+    ui.pump();
+    EXPECT_EQ(note->notes(), std::optional<std::string>("one two")) << "exactly the text the service got";
+    EXPECT_EQ(userUpdatedNotes, 1);
+    EXPECT_THAT(toastsOnNavigation(), ElementsAre(text("NOTE_NOTES_UPDATED")));
+    EXPECT_TRUE(isShown(screen.get())) << "leaving would drop the newer text";
+    EXPECT_EQ(screen->editText->text(), "one two three");
+    EXPECT_TRUE(showsSave(*screen));
+
+    screen->saveWasClicked();
+    ASSERT_EQ(networking.notesUpdates.size(), 2u);
+    EXPECT_EQ(networking.notesUpdates[1].notes, "one two three");
+    networking.notesUpdates[1].answer(true);
+    ui.pump();
+    EXPECT_EQ(note->notes(), std::optional<std::string>("one two three"));
+    EXPECT_FALSE(isShown(screen.get()));
 }
 
 }  // namespace

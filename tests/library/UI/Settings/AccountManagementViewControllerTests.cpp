@@ -109,7 +109,7 @@ TEST_F(AccountManagementTest, AFailedDeletionLeavesTheUserSignedInAndTheScreenOp
     EXPECT_TRUE(isShown(screen.get()));
 }
 
-TEST_F(AccountManagementTest, AnyJsonReplyToDeletionIsSuccessAndSignsOutOnlyWhenTheAlertIsClosed) {
+TEST_F(AccountManagementTest, AnyJsonReplyToDeletionIsSuccessSignsOutAtOnceAndTheScreenClosesWithTheAlert) {
     // Even a reply that reports no success counts: the service has been asked and answered.
     const nlohmann::json replies[] = {nlohmann::json::object(), {{"success", false}}};
     for (const auto& body : replies) {
@@ -124,14 +124,34 @@ TEST_F(AccountManagementTest, AnyJsonReplyToDeletionIsSuccessAndSignsOutOnlyWhen
         EXPECT_EQ(alertMessage(), std::optional<std::string>(text("DELETE_ACCOUNT_SUCCESS")));
         EXPECT_FALSE(isFailureAlert());
         EXPECT_TRUE(toasts().empty());
-        EXPECT_TRUE(model.isLoggedIn()) << "signed out only once the alert is closed";
-        EXPECT_TRUE(answer(text("COMMON_OK")));
-        EXPECT_FALSE(model.isLoggedIn());
+        EXPECT_FALSE(model.isLoggedIn()) << "the account is gone on the service";
         EXPECT_EQ(app.settings().accessToken(), std::nullopt);
+        EXPECT_TRUE(isShown(screen.get()));
+        EXPECT_TRUE(answer(text("COMMON_OK")));
         EXPECT_FALSE(isShown(screen.get()));
         EXPECT_TRUE(waitForRequestTo("/logout"));
         apiStandIn.clearRecord();
     }
+}
+
+TEST_F(AccountManagementTest, ADeletionAcceptedAfterTheUserLeftStillSignsOut) {
+    signIn();
+    apiStandIn.reply("POST", "/api/user/disableAccount", ScriptedReply::json(nlohmann::json::object()));
+    apiStandIn.reply("GET", "/logout", ScriptedReply::json(nlohmann::json::object()));
+    apiStandIn.holdUntil("POST", "/api/user/disableAccount", 1000, std::chrono::seconds(10));
+    {
+        auto screen = openManagement();
+        tapButton(*screen, "DELETE_ACCOUNT");
+        ASSERT_TRUE(answer(text("DELETE_ACCOUNT")));
+        ASSERT_TRUE(waitForRequestTo("/api/user/disableAccount"));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    ui.pump();
+    apiStandIn.releaseHeld();
+    EXPECT_TRUE(waitForTask([&] { return !model.isLoggedIn(); }));
+    EXPECT_EQ(app.settings().accessToken(), std::nullopt);
+    EXPECT_TRUE(waitForRequestTo("/logout"));
+    EXPECT_EQ(alert(), nullptr);
 }
 
 }  // namespace

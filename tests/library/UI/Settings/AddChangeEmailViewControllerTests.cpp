@@ -16,6 +16,11 @@ using testsupport::ScriptedReply;
 
 class AddChangeEmailTest : public SettingsScreenFixture {
 protected:
+    AddChangeEmailTest() {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        observer = platform::ScopedObserver(
+            center, center.addObserver("UserAccountInfoUpdatedNotification", [this](const auto&) { ++announced; }));
+    }
     std::shared_ptr<norvalix::AddChangeEmailViewController> openEmail(std::optional<std::string> target = std::nullopt) {
         return open(std::make_shared<norvalix::AddChangeEmailViewController>(app, target));
     }
@@ -23,6 +28,9 @@ protected:
         auto* label = dynamic_cast<platform::Label*>(screen.navigationItem().titleView().get());
         return label ? label->text() : std::string();
     }
+    // "UserAccountInfoUpdatedNotification" posts seen.
+    int announced = 0;
+    platform::ScopedObserver observer;
 };
 
 TEST_F(AddChangeEmailTest, ShownWhileSignedOutItClosesItself) {
@@ -102,10 +110,6 @@ TEST_F(AddChangeEmailTest, TheChangeFormSendsNoSecondPasswordAndTheAddFormSendsI
 TEST_F(AddChangeEmailTest, SuccessStoresTheAddressAnnouncesItAndThenShowsTheChangeForm) {
     apiStandIn.reply("POST", "/api/user/updateEmail", ScriptedReply::json(nlohmann::json::object()));
     signIn("", false);
-    int announced = 0;
-    platform::ScopedObserver observer(platform::NotificationCenter::defaultCenter(),
-                                      platform::NotificationCenter::defaultCenter().addObserver(
-                                          "UserAccountInfoUpdatedNotification", [&](const auto&) { ++announced; }));
     auto screen = openEmail("ada@example.com");
     EXPECT_EQ(screen->emailText->text(), "ada@example.com");
     screen->newPassword->setText("pw");
@@ -175,6 +179,26 @@ TEST_F(AddChangeEmailTest, TheResetMailGoesToTheStoredAddressWhateverTheFieldHol
     screen->perform("forgotPasswordClicked");
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(alertMessage(), std::optional<std::string>("Too many requests"));
+}
+
+TEST_F(AddChangeEmailTest, AnAddressAcceptedAfterTheUserLeftIsStoredAndAnnounced) {
+    apiStandIn.reply("POST", "/api/user/updateEmail", ScriptedReply::json(nlohmann::json::object()));
+    apiStandIn.holdUntil("POST", "/api/user/updateEmail", 1000, std::chrono::seconds(10));
+    signIn("", false);
+    {
+        auto screen = openEmail("ada@example.com");
+        screen->newPassword->setText("pw");
+        screen->confirmPassword->setText("pw");
+        screen->perform("changeAddButtonClicked");
+        ASSERT_TRUE(waitForRequestTo("/api/user/updateEmail"));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    ui.pump();
+    apiStandIn.releaseHeld();
+    ASSERT_TRUE(waitForTask([&] { return announced == 1; }));
+    EXPECT_EQ(app.settings().userEmail(), std::optional<std::string>("ada@example.com"));
+    EXPECT_TRUE(app.settings().userHasPassword());
+    EXPECT_EQ(alert(), nullptr);
 }
 
 }  // namespace

@@ -88,4 +88,83 @@ TEST_F(BaseSettingsTest, ComingBackFromAPushedScreenRefreshesWhatIsShown) {
     EXPECT_EQ(screen->firstName->text(), "Augusta");
 }
 
+TEST_F(BaseSettingsTest, EachScreensSendButtonTakesNoTapsWhileItsRequestIsOut) {
+    using Screen = norvalix::BaseSettingsViewController;
+    struct Case {
+        const char* buttonKey;
+        const char* route;
+        std::size_t requests;  // what one tap sends
+        std::function<std::shared_ptr<Screen>(norvalix::IApplication&)> make;
+    };
+    const Case cases[] = {
+        {"SETTINGS_SAVE", "/api/user/updateUserField", 2,  // first name, then last name
+         [](auto& a) { return std::make_shared<norvalix::AccountDetailsViewController>(a); }},
+        {"ADD_EMAIL", "/api/user/updateEmail", 1,
+         [](auto& a) { return std::make_shared<norvalix::AddChangeEmailViewController>(a, "ada@example.com"); }},
+        {"CHANGE_PASSWORD", "/api/user/changePassword", 1,
+         [](auto& a) { return std::make_shared<norvalix::ChangePasswordViewController>(a); }},
+        {"SETTINGS_UPDATE", "/api/user/updateUserField", 1,
+         [](auto& a) { return std::make_shared<norvalix::PreferencesViewController>(a); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttonKey);
+        signIn("", false);
+        apiStandIn.clearRecord();
+        apiStandIn.reply("POST", c.route, testsupport::ScriptedReply::json({{"success", true}}));
+        apiStandIn.holdUntil("POST", c.route, 1000, std::chrono::seconds(10));
+        auto screen = open(c.make(app));
+        if (auto* preferences = dynamic_cast<norvalix::PreferencesViewController*>(screen.get())) {
+            preferences->stepsSpinner->setSelectedIndex(1);  // a change that goes to the service
+        }
+        platform::Button* send = platform::uitest::findButton(*screen->view(), text(c.buttonKey));
+        ASSERT_NE(send, nullptr);
+        ASSERT_TRUE(platform::uitest::tap(*send));
+        ASSERT_TRUE(waitForRequestTo(c.route));
+        EXPECT_FALSE(send->isEnabled());
+        EXPECT_FALSE(platform::uitest::tap(*send)) << "a second tap sends nothing";
+
+        apiStandIn.releaseHeld();
+        ASSERT_TRUE(waitForTask([&] { return send->isEnabled(); }));
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(requestsTo(c.route).size(), c.requests);
+        if (alert()) answer(text("COMMON_OK"));
+        navigation->popToRootViewControllerAnimated(false);
+        ui.advance(std::chrono::seconds(3));
+    }
+}
+
+// The change-password screen's and the e-mail screen's reset mail.
+TEST_F(BaseSettingsTest, TheResetMailGoesToTheStoredAddressAndWithNoneOrAnEmptyOneNothingIsSent) {
+    struct Case {
+        const char* action;
+        std::function<std::shared_ptr<norvalix::BaseSettingsViewController>(norvalix::IApplication&)> make;
+    };
+    const Case cases[] = {
+        {"resetPassword", [](auto& a) { return std::make_shared<norvalix::ChangePasswordViewController>(a); }},
+        {"forgotPasswordClicked",
+         [](auto& a) { return std::make_shared<norvalix::AddChangeEmailViewController>(a, "typed@example.com"); }},
+    };
+    apiStandIn.reply("POST", "/resetRequest", testsupport::ScriptedReply::json(nlohmann::json::object()));
+    signIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        apiStandIn.clearRecord();
+        auto screen = open(c.make(app));
+        for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+            app.settings().setUserEmail(none);
+            screen->perform(c.action);
+            ui.pump();
+        }
+        app.settings().setUserEmail("ada@example.com");
+        screen->perform(c.action);
+        ASSERT_TRUE(waitForRequestTo("/resetRequest"));
+        ui.pump();
+        auto sent = requestsTo("/resetRequest");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].formValue("email"), std::optional<std::string>("ada@example.com")) << "not the typed one";
+        EXPECT_EQ(alert(), nullptr) << "a sent mail shows nothing";
+        navigation->popToRootViewControllerAnimated(false);
+    }
+}
+
 }  // namespace

@@ -118,6 +118,30 @@ TEST_F(PreferencesTest, SignedInOnlyChangedStepsAndDecimalsGoToTheServiceFirst) 
     EXPECT_TRUE(usageEvents("Update_settings.numDecimalDisplay").empty()) << "a signed-in user's change is the service's";
 }
 
+TEST_F(PreferencesTest, ChoicesTheServiceTookAfterTheUserLeftAreAllStored) {
+    signIn();
+    apiStandIn.reply("POST", "/api/user/updateUserField", ScriptedReply::json({{"success", true}}));
+    apiStandIn.holdUntil("POST", "/api/user/updateUserField", 1000, std::chrono::seconds(10));
+    {
+        auto screen = openPreferences();
+        pick(*screen->stepsSpinner, text("HIDE_STEPS"));
+        pick(*screen->decimalSpinner, "4");
+        pick(*screen->suggestionsSpinner, text("SUGGESTIONS_OFF"));
+        pick(*screen->languageSpinner, screen->languages[static_cast<std::size_t>(indexOfLanguage(*screen, "es"))].second);
+        screen->perform("updateClicked");
+        ASSERT_TRUE(waitForRequestTo("/api/user/updateUserField", 2));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    ui.pump();
+    apiStandIn.releaseHeld();
+    ASSERT_TRUE(waitForTask([&] { return app.settings().numDecimalDisplay() == 4; }));
+    EXPECT_EQ(app.settings().steps(), norvalix::StepOption::hideSteps);
+    EXPECT_FALSE(app.settings().suggestionPreference());
+    EXPECT_EQ(app.settings().userChosenLanguage(), std::optional<std::string>("es"));
+    EXPECT_EQ(alert(), nullptr) << "nobody is left to ask about closing the app";
+    EXPECT_THAT(exits, ::testing::IsEmpty());
+}
+
 TEST_F(PreferencesTest, SignedInWithOnlySuggestionsChangedTheyAreStoredAtOnce) {
     signIn();
     auto screen = openPreferences();
