@@ -123,6 +123,11 @@ private:
     void checkOwnership(const ManagedObject& object) const;
 
     const std::set<std::int64_t>& loadRelationship(ManagedObject& object, std::size_t relationship);
+    // Loads the relationship of every object of `objects` whose set is not in memory yet, and the
+    // values of the related objects, from one read of the join table. The pending changes are
+    // written already.
+    std::optional<Error> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, std::size_t entity,
+                                  std::size_t relationship);
     std::optional<Error> flush();
     std::optional<Error> write(const PendingOperation& operation);
     std::optional<Error> validatePending() const;

@@ -162,6 +162,47 @@ const std::set<std::int64_t>& ContextCore::loadRelationship(ManagedObject& objec
     return state.keys;
 }
 
+std::optional<Error> ContextCore::prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, std::size_t entity,
+                                          std::size_t relationship) {
+    std::unordered_map<std::int64_t, std::set<std::int64_t>> sets;  // own key -> related keys, for unloaded sets
+    for (const auto& object : objects) {
+        if (!object->relationships_[relationship].loaded) sets.try_emplace(object->primaryKey_);
+    }
+    if (sets.empty()) return std::nullopt;
+    const RelationshipMapping& mapping = model_->relationshipMapping(entity, relationship);
+    const EntityDescription& destination = model_->entities()[mapping.destinationEntity];
+    StoreResult<sqlite::StatementLease> statement = store_->database().prepare(store_->joinPrefetchSql(entity, relationship));
+    if (!statement) return statement.error();
+    for (;;) {
+        StoreResult<bool> row = (*statement)->step();
+        if (!row) {
+            noteFailure();
+            return row.error();
+        }
+        if (!*row) break;
+        auto set = sets.find((*statement)->columnInteger(0));
+        if (set == sets.end()) continue;
+        const std::int64_t key = (*statement)->columnInteger(1);
+        set->second.insert(key);
+        std::shared_ptr<ManagedObject> related = registered(mapping.destinationEntity, key);
+        if (!related) related = makeObject(mapping.destinationEntity, key);
+        std::lock_guard lock(related->mutex_);
+        for (std::size_t a = 0; a < destination.attributes.size(); ++a) {
+            if (related->loaded_ & bitOf(a)) continue;  // its own, possibly unsaved, value stays
+            related->values_[a] = (*statement)->columnValue(static_cast<int>(a + 2), destination.attributes[a].type);
+            related->loaded_ |= bitOf(a);
+        }
+    }
+    for (const auto& object : objects) {
+        auto set = sets.find(object->primaryKey_);
+        if (set == sets.end()) continue;
+        ManagedObject::RelationshipState& state = object->relationships_[relationship];
+        state.keys = std::move(set->second);
+        state.loaded = true;
+    }
+    return std::nullopt;
+}
+
 void ContextCore::deleteObject(const std::shared_ptr<ManagedObject>& object) {
     if (!object) return;
     checkOwnership(*object);
@@ -573,7 +614,14 @@ StoreResult<FetchResult> ContextCore::run(const FetchRequest& request, FetchRequ
             }
         }
     }
-    if (resultType == FetchRequestResultType::managedObject) result.count = static_cast<std::int64_t>(result.objects.size());
+    if (resultType == FetchRequestResultType::managedObject) {
+        result.count = static_cast<std::int64_t>(result.objects.size());
+        for (const std::string& name : request.relationshipKeyPathsForPrefetching) {
+            std::optional<std::size_t> relationship = description.relationshipIndex(name);
+            if (!relationship) return invalidRequest("The prefetched " + name + " is not a relationship of " + description.name);
+            if (auto error = prefetch(result.objects, *entity, *relationship)) return *error;
+        }
+    }
     if (resultType == FetchRequestResultType::dictionary) result.count = static_cast<std::int64_t>(result.dictionaries.size());
     return result;
 }

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.hpp"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 namespace storetest {
 namespace {
@@ -126,6 +127,48 @@ TEST_F(RelationshipTest, DeletingEveryTagLeavesEveryNote) {
     EXPECT_EQ(titles(), (Strings{"first", "second"}));
     EXPECT_THAT(first->relatedObjects("tags"), IsEmpty());
     EXPECT_EQ(*context->count(FetchRequest("Tag")), 0);
+}
+
+// A fetch that prefetches a relationship brings every fetched object's set and the related
+// objects' values along: once it is done, reading them needs no table (another connection drops
+// both), and unsaved links are part of the sets. A set already in memory is kept as it is.
+TEST_F(RelationshipTest, PrefetchedRelationshipsComeWithTheFetchWithTheirObjectsValues) {
+    saveAndReopen();
+    auto third = insertNote("third");  // unsaved, with an unsaved link to a saved tag
+    third->addRelated("tags", own);
+    EXPECT_EQ(second->relatedObjects("tags").size(), 1u);  // in memory before the fetch
+    shared.reset();
+    own.reset();
+    std::vector<platform::Error> errors;
+    context->setErrorHandler([&](const platform::Error& error) { errors.push_back(error); });
+
+    FetchRequest request("Note");
+    request.sortDescriptors = {{"title", true}};
+    request.relationshipKeyPathsForPrefetching = {"tags"};
+    auto notes = fetch(request);
+    ASSERT_EQ(notes.size(), 3u);
+    save();  // ends the transaction the fetch wrote the pending changes into
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE \"Z_Note_tags\"; DROP TABLE \"Tag\"", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    EXPECT_EQ(textsOf(notes[0]->relatedObjects("tags"), "text"), (Strings{"own", "shared"}));
+    EXPECT_EQ(textsOf(notes[1]->relatedObjects("tags"), "text"), Strings{"shared"});
+    EXPECT_EQ(textsOf(notes[2]->relatedObjects("tags"), "text"), Strings{"own"});
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(RelationshipTest, PrefetchingWhatIsNoRelationshipFailsTheFetch) {
+    for (const char* name : {"title", "nothing"}) {
+        SCOPED_TRACE(name);
+        FetchRequest request("Note");
+        request.relationshipKeyPathsForPrefetching = {name};
+        auto result = context->execute(request);
+        ASSERT_FALSE(result);
+        EXPECT_THAT(result.error().description(), ::testing::HasSubstr(name));
+    }
 }
 
 }  // namespace
