@@ -192,11 +192,16 @@ std::int64_t NotebookEntryRepository::noteCount() { return count(std::nullopt); 
 std::vector<std::shared_ptr<NotebookEntry>> NotebookEntryRepository::entries(const Filter& forFilter) {
     std::vector<std::shared_ptr<NotebookEntry>> notes;
     std::optional<platform::Predicate> filterPredicate = forFilter.predicate();
-    const std::vector<std::string> fields = notebookRequiredFields();
+    // The list's fields, and the others its rows draw (where the note was saved from, its graph
+    // and its tags): the screen reads all of them for every note, so they come in this one read
+    // instead of one read per note.
+    std::vector<std::string> fields = notebookRequiredFields();
+    fields.insert(fields.end(), {"savedFrom", "graph"});
     context_.performAndWait([&] {
         platform::FetchRequest request = NotebookEntry::fetchRequest();
         request.sortDescriptors = {{"lastChange", false}};
-        request.propertiesToFetch = fields;
+        request.propertiesToFetch = std::move(fields);
+        request.relationshipKeyPathsForPrefetching = {"tags"};
         request.predicate = std::move(filterPredicate);
         auto found = context_.execute(request);
         if (!found) {
