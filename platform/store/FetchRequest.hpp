@@ -41,10 +41,6 @@ struct FetchRequest {
     bool returnsDistinctResults = false;
     // False: objects come back with no attribute loaded (each loads on first read).
     bool includesPropertyValues = true;
-    // Objects: to-many relationships whose related objects come with the fetch, with all their
-    // attributes, in one read of the store per relationship instead of one per object. An unknown
-    // name fails the fetch.
-    std::vector<std::string> relationshipKeyPathsForPrefetching;
 };
 
 struct FetchResult {

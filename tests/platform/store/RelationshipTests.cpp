@@ -1,5 +1,7 @@
 #include "StoreTestSupport.hpp"
 
+#include "platform/store/Prefetch.hpp"
+
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
@@ -129,10 +131,10 @@ TEST_F(RelationshipTest, DeletingEveryTagLeavesEveryNote) {
     EXPECT_EQ(*context->count(FetchRequest("Tag")), 0);
 }
 
-// A fetch that prefetches a relationship brings every fetched object's set and the related
+// Prefetching a relationship of fetched objects brings every object's set and the related
 // objects' values along: once it is done, reading them needs no table (another connection drops
 // both), and unsaved links are part of the sets. A set already in memory is kept as it is.
-TEST_F(RelationshipTest, PrefetchedRelationshipsComeWithTheFetchWithTheirObjectsValues) {
+TEST_F(RelationshipTest, PrefetchedSetsAndTheirObjectsValuesNeedNoFurtherRead) {
     saveAndReopen();
     auto third = insertNote("third");  // unsaved, with an unsaved link to a saved tag
     third->addRelated("tags", own);
@@ -144,9 +146,9 @@ TEST_F(RelationshipTest, PrefetchedRelationshipsComeWithTheFetchWithTheirObjects
 
     FetchRequest request("Note");
     request.sortDescriptors = {{"title", true}};
-    request.relationshipKeyPathsForPrefetching = {"tags"};
     auto notes = fetch(request);
     ASSERT_EQ(notes.size(), 3u);
+    EXPECT_FALSE(platform::prefetchRelationship(notes, "tags"));
     save();  // ends the transaction the fetch wrote the pending changes into
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
@@ -160,15 +162,18 @@ TEST_F(RelationshipTest, PrefetchedRelationshipsComeWithTheFetchWithTheirObjects
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(RelationshipTest, PrefetchingWhatIsNoRelationshipFailsTheFetch) {
-    for (const char* name : {"title", "nothing"}) {
-        SCOPED_TRACE(name);
-        FetchRequest request("Note");
-        request.relationshipKeyPathsForPrefetching = {name};
-        auto result = context->execute(request);
-        ASSERT_FALSE(result);
-        EXPECT_THAT(result.error().description(), ::testing::HasSubstr(name));
-    }
+// A read that fails is returned; the sets then load one by one when read.
+TEST_F(RelationshipTest, AFailedPrefetchIsReturnedAndTheSetsLoadLater) {
+    saveAndReopen();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE \"Z_Note_tags\" RENAME TO \"elsewhere\"", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<platform::Error> error = platform::prefetchRelationship({first, second}, "tags");
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->localizedDescription(), ::testing::HasSubstr("no such table"));
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE \"elsewhere\" RENAME TO \"Z_Note_tags\"", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(textsOf(first->relatedObjects("tags"), "text"), (Strings{"own", "shared"}));
 }
 
 }  // namespace
