@@ -326,7 +326,7 @@ TEST_F(NotebookEntryRepositoryTest, HostileTextsAreStoredAndMatchedLiterally) {
 // tables behind them); the rest is loaded on first read.
 TEST_F(NotebookEntryRepositoryTest, TheListIsNewestFirstAndLoadsWhatItsRowsDraw) {
     insertSaved({.problem = "b", .lastChange = 2, .stepsData = "big", .tags = {"x", "y"}});
-    insertSaved({.problem = "c", .lastChange = 3, .savedFrom = "Practice"});
+    insertSaved({.problem = "c", .savedFrom = "Practice", .lastChange = 3});
     insertSaved({.problem = "a", .lastChange = 1, .tags = {"x"}});
     // A fresh context state: objects from the inserts above are released first.
     controller.reset();

@@ -6,6 +6,7 @@
 #include "Classes/Model/Filter.hpp"
 #include "Classes/Support/IApplication.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/store/Prefetch.hpp"
 
 #include <utility>
 
@@ -201,13 +202,14 @@ std::vector<std::shared_ptr<NotebookEntry>> NotebookEntryRepository::entries(con
         platform::FetchRequest request = NotebookEntry::fetchRequest();
         request.sortDescriptors = {{"lastChange", false}};
         request.propertiesToFetch = std::move(fields);
-        request.relationshipKeyPathsForPrefetching = {"tags"};
         request.predicate = std::move(filterPredicate);
         auto found = context_.execute(request);
         if (!found) {
             report("Could not fetch notebook entries: ", found.error());
             return;
         }
+        // Without the tags the list still shows: each note then reads its own.
+        if (auto error = platform::prefetchRelationship(found->objects, "tags")) report("Could not fetch notebook entry tags: ", *error);
         notes.reserve(found->objects.size());
         for (const auto& object : found->objects) {
             if (auto entry = asEntry(object)) notes.push_back(std::move(entry));
