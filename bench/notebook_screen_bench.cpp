@@ -2,10 +2,13 @@
 // notes in the store, side by side in one run: the screen made and pushed, the page "Notebook"
 // loaded in the WebKit engine, its "ready" route, every note read from the SQLite store and
 // turned into the entries JSON, and the evaluation of "displayNotebookEntries" that draws the
-// rows in view. The target: 20,000 notes take at most 3 times as long as 1,000.
+// rows in view. Three figures of 20,000 notes over 1,000 (targets in brackets):
+// - NotebookOpen: the whole tab open, real time (1.3);
+// - NotebookReadyToRows: from the page's "ready" to its first rows drawn (1.5);
+// - the process's peak memory over an open (the counter "peakMiB", its high-water mark reset
+//   before each open), the median of each size's repetitions (1.15).
 //
-// Real time per iteration (the page's part is in WebKit's web process). Needs a display and the
-// app bundle (its generated pages):
+// Needs a display and the app bundle (its generated pages):
 //
 //   xvfb-run -a notebook_screen_bench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include "RatioReporter.hpp"
@@ -25,6 +28,7 @@
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/Window.hpp"
+#include "platform/web/WebView.hpp"
 
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -33,13 +37,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +56,35 @@ using namespace std::chrono_literals;
 std::filesystem::path pagePath() {
     return std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources" / "Notebook_iphone_en.html";
 }
+
+// Forwards the page's navigations to the screen and notes when its "ready" arrives.
+struct ReadyClock final : platform::WebViewNavigationDelegate {
+    platform::WebViewNavigationDelegate* screen = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> ready;
+
+    void decidePolicyFor(platform::WebView& view, const platform::NavigationAction& action,
+                         std::function<void(platform::NavigationActionPolicy)> decide) override {
+        if (!ready && action.request.url.rfind("bridge://notebook/ready", 0) == 0) ready = std::chrono::steady_clock::now();
+        screen->decidePolicyFor(view, action, std::move(decide));
+    }
+    void didStartProvisionalNavigation(platform::WebView& view) override { screen->didStartProvisionalNavigation(view); }
+    void didFinish(platform::WebView& view) override { screen->didFinish(view); }
+    void didFail(platform::WebView& view, const platform::Error& error) override { screen->didFail(view, error); }
+    void didFailProvisionalNavigation(platform::WebView& view, const platform::Error& error) override {
+        screen->didFailProvisionalNavigation(view, error);
+    }
+};
+
+// The process's peak resident memory since the last reset, in MiB (VmHWM).
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Setup {
     testsupport::ServiceStandIn standIn;
@@ -105,20 +142,27 @@ struct Setup {
         }
     }
 
-    // Opens the notebook on `count` notes; true once the page has drawn its first rows.
-    bool open(int count) {
+    // Opens the notebook on `count` notes; true once the page has drawn its first rows. `readyToRows`
+    // gets the time from the page's "ready" to then.
+    bool open(int count, double* readyToRows = nullptr) {
         app.setDataController(stores.at(count).get());
         auto screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, nullptr,
                                                                          std::vector<std::string>{}, std::nullopt);
         screen->setNavigationItem(screen->navigationItem());
         navigation->pushViewController(screen, false);
+        ReadyClock readyClock;
+        readyClock.screen = screen.get();
+        if (screen->webView) screen->webView->setNavigationDelegate(&readyClock);
         const bool shown = platform::desktop::runUntil(
             [&] {
                 return screen->loaded() && screen->notes().size() == static_cast<std::size_t>(count) &&
                        screen->inAppLoader() != nullptr && !screen->inAppLoader()->isAnimating();
             },
             60s);
-        return shown;
+        const auto drawn = std::chrono::steady_clock::now();
+        if (screen->webView) screen->webView->setNavigationDelegate(screen.get());
+        if (readyToRows && readyClock.ready) *readyToRows = std::chrono::duration<double>(drawn - *readyClock.ready).count();
+        return shown && readyClock.ready;
     }
     void close() {
         navigation->popToRootViewControllerAnimated(false);
@@ -134,18 +178,72 @@ Setup& setup() {
 void NotebookOpen(benchmark::State& state) {
     Setup& bench = setup();
     const int count = static_cast<int>(state.range(0));
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        state.ResumeTiming();
         if (!bench.open(count)) {
             state.SkipWithError("the notebook did not show its rows");
             break;
         }
         state.PauseTiming();
+        peak = std::max(peak, peakMiB());
         bench.close();
         state.ResumeTiming();
     }
     state.counters["notes"] = count;
+    state.counters["peakMiB"] = peak;
 }
 BENCHMARK(NotebookOpen)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void NotebookReadyToRows(benchmark::State& state) {
+    Setup& bench = setup();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!bench.open(count, &seconds)) {
+            state.SkipWithError("the notebook did not show its rows");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        bench.close();
+    }
+    state.counters["notes"] = count;
+}
+BENCHMARK(NotebookReadyToRows)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The shared ratio lines, then the peak memory of the two sizes' opens.
+class Reporter : public benchsupport::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.run_name.function_name != "NotebookOpen") continue;
+            const auto peak = run.counters.find("peakMiB");
+            const auto notes = run.counters.find("notes");
+            if (peak != run.counters.end() && notes != run.counters.end()) peaks_[static_cast<int>(notes->second)].push_back(peak->second);
+        }
+    }
+
+    void Finalize() override {
+        RatioReporter::Finalize();
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values.empty() ? 0.0 : values[values.size() / 2];
+        };
+        const double small = median(peaks_[1000]), large = median(peaks_[20000]);
+        if (small > 0 && large > 0) {
+            std::printf("Peak memory 20000 notes over 1000 notes: %.3f (%.1f MiB over %.1f MiB, medians)\n", large / small, large,
+                        small);
+        }
+    }
+
+private:
+    std::map<int, std::vector<double>> peaks_;
+};
 
 }  // namespace
 
@@ -163,8 +261,10 @@ int main(int argc, char** argv) {
     // Console lines of the screen and the store would be timed too: keep them out.
     platform::ConsoleCapture quiet;
     setup();
-    benchsupport::RatioReporter reporter({{"20000 notes over 1000 notes", "NotebookOpen/20000", "NotebookOpen/1000"}},
-                                         benchsupport::RatioReporter::Time::real);
+    Reporter reporter({{"Whole open 20000 over 1000 notes", "NotebookOpen/20000", "NotebookOpen/1000"},
+                       {"Ready to rows 20000 over 1000 notes", "NotebookReadyToRows/20000/manual_time",
+                        "NotebookReadyToRows/1000/manual_time"}},
+                      benchsupport::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

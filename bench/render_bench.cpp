@@ -1,11 +1,15 @@
 // The cost of drawing a screen of 300 views with the renderer (labels, buttons, images and a table
 // of rows, at the phone's scale of 2), against plain cairo and pango code that draws the same
 // shapes and texts into an image surface of the same size: no view tree, the rectangles, paths
-// and images put down directly, and a pango layout made for every text in every frame, as the
-// renderer must. The floor's list of what to draw is read from the same tree once, before timing.
-// A second run of the renderer changes every label's text before each frame, so that no label
-// can reuse the layout it drew last. Run by hand from a release build; the last lines give the
-// ratios of both to the floor.
+// and images put down directly. The floor's list of what to draw is read from the same tree once,
+// before timing. Three cases, each against a floor doing the same text work:
+// - a first draw (a screen just built, every text laid out) against a floor that makes a pango
+//   layout for every text;
+// - a draw after every label's text changed (the buttons and rows keep theirs) against a floor
+//   that makes the labels' layouts afresh and keeps the others;
+// - a draw of an unchanged screen (every view keeps its layout) against a floor that keeps all
+//   its layouts.
+// Run by hand from a release build; the last lines give the three ratios.
 //
 //   render_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "RatioReporter.hpp"
@@ -130,6 +134,7 @@ struct Text {
     Rect rect;
     Color color;
     PangoAlignment alignment;
+    bool changes;  // a label of the screen itself, whose text the text-change case changes
 };
 struct Picture {
     cairo_surface_t* surface;
@@ -149,6 +154,7 @@ struct Floor {
 
     ~Floor() {
         for (auto& p : pictures) cairo_surface_destroy(p.surface);
+        for (PangoLayout* layout : kept) g_object_unref(layout);
     }
 
     void read(const View& view) {
@@ -157,8 +163,9 @@ struct Floor {
         if (auto bg = view.backgroundColor(); bg && !bg->isClear()) fills.push_back({r, *bg, view.cornerRadius()});
         if (auto* label = dynamic_cast<const Label*>(&view); label && !label->text().empty()) {
             PangoAlignment alignment = label->textAlignment() == TextAlignment::center ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT;
+            const bool changes = view.superview() == screen().root.get();
             texts.push_back({label->text(), label->font().resolvedFamily(), label->font().isBold(), label->font().pointSize(), r,
-                             label->textColor(), alignment});
+                             label->textColor(), alignment, changes});
         }
         if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) {
             auto source = image->image();
@@ -213,38 +220,82 @@ struct Floor {
             cairo_stroke(cr);
         }
         PangoContext* context = pango_cairo_create_context(cr);
-        for (const Text& t : texts) {
-            PangoFontDescription* font = pango_font_description_new();
-            pango_font_description_set_family(font, t.family.c_str());
-            pango_font_description_set_weight(font, t.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-            pango_font_description_set_absolute_size(font, t.size * PANGO_SCALE);
-            PangoLayout* layout = pango_layout_new(context);
-            pango_layout_set_font_description(layout, font);
-            pango_layout_set_width(layout, int(t.rect.width() * PANGO_SCALE));
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-            pango_layout_set_alignment(layout, t.alignment);
-            pango_layout_set_text(layout, t.text.data(), int(t.text.size()));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const Text& t = texts[i];
+            const bool fresh = layouts == Layouts::fresh || (layouts == Layouts::freshForLabels && t.changes);
+            PangoLayout* layout = fresh ? makeLayout(context, t, t.changes && round ? t.text + "!" : t.text) : kept[i];
             int w = 0, h = 0;
             pango_layout_get_size(layout, &w, &h);
             cairo_set_source_rgba(cr, t.color.red, t.color.green, t.color.blue, t.color.alpha);
             cairo_move_to(cr, t.rect.minX(), t.rect.minY() + (t.rect.height() - double(h) / PANGO_SCALE) / 2);
             pango_cairo_show_layout(cr, layout);
-            g_object_unref(layout);
-            pango_font_description_free(font);
+            if (fresh) g_object_unref(layout);
         }
         g_object_unref(context);
     }
+
+    // Which texts get a new layout in a frame; `round` alternates the labels' texts as the
+    // renderer's text-change case does.
+    enum class Layouts { fresh, freshForLabels, kept };
+    Layouts layouts = Layouts::fresh;
+    int round = 0;
+
+    static PangoLayout* makeLayout(PangoContext* context, const Text& t, const std::string& text) {
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, t.family.c_str());
+        pango_font_description_set_weight(font, t.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_absolute_size(font, t.size * PANGO_SCALE);
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_width(layout, int(t.rect.width() * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_alignment(layout, t.alignment);
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        pango_font_description_free(font);
+        return layout;
+    }
+
+    // The layouts kept between frames, made once for a surface like the frames'.
+    void keepLayouts() {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_surface_set_device_scale(surface, kScale, kScale);
+        cairo_t* cr = cairo_create(surface);
+        PangoContext* context = pango_cairo_create_context(cr);
+        for (const Text& t : texts) kept.push_back(makeLayout(context, t, t.text));
+        g_object_unref(context);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::vector<PangoLayout*> kept;
 };
 
 Floor& floorList() {
-    static Floor f = [] {
-        Floor list;
-        list.read(*screen().root);
+    static Floor* const f = [] {
+        auto* list = new Floor;  // lives for the run
+        list->read(*screen().root);
+        list->keepLayouts();
         return list;
     }();
-    return f;
+    return *f;
 }
 
+// A screen just built, drawn for the first time: every text is laid out.
+void RendererFirstDraw(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<BenchScreen>();
+        state.ResumeTiming();
+        auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
+        renderView(*fresh->root, *canvas);
+        benchmark::DoNotOptimize(canvas);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(RendererFirstDraw)->Unit(benchmark::kMillisecond);
+
+// The same screen drawn again: every view keeps its layout.
 void Renderer(benchmark::State& state) {
     BenchScreen& s = screen();
     for (auto _ : state) {
@@ -280,10 +331,12 @@ void RendererAfterTextChanges(benchmark::State& state) {
 }
 BENCHMARK(RendererAfterTextChanges)->Unit(benchmark::kMillisecond);
 
-void PlainCairoAndPango(benchmark::State& state) {
-    const Floor& list = floorList();
+void plainCairoAndPango(benchmark::State& state, Floor::Layouts layouts) {
+    Floor& list = floorList();
+    list.layouts = layouts;
     int width = int(kScreen.width * kScale), height = int(kScreen.height * kScale);
     for (auto _ : state) {
+        list.round ^= 1;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_surface_set_device_scale(surface, kScale, kScale);
         cairo_t* cr = cairo_create(surface);
@@ -293,9 +346,18 @@ void PlainCairoAndPango(benchmark::State& state) {
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
         cairo_surface_destroy(surface);
     }
+    list.round = 0;
     state.counters["texts"] = double(list.texts.size());
 }
+// Every text laid out in every frame.
+void PlainCairoAndPango(benchmark::State& state) { plainCairoAndPango(state, Floor::Layouts::fresh); }
 BENCHMARK(PlainCairoAndPango)->Unit(benchmark::kMillisecond);
+// The labels' texts laid out in every frame, the others' layouts kept.
+void PlainCairoAndPangoNewLabelTexts(benchmark::State& state) { plainCairoAndPango(state, Floor::Layouts::freshForLabels); }
+BENCHMARK(PlainCairoAndPangoNewLabelTexts)->Unit(benchmark::kMillisecond);
+// Every layout kept.
+void PlainCairoAndPangoKeptLayouts(benchmark::State& state) { plainCairoAndPango(state, Floor::Layouts::kept); }
+BENCHMARK(PlainCairoAndPangoKeptLayouts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -304,8 +366,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The ratios are of CPU time per frame.
     benchsupport::RatioReporter reporter(
-        {{"RendererOverPlainCairoAndPango", "Renderer", "PlainCairoAndPango"},
-         {"RendererAfterTextChangesOverPlainCairoAndPango", "RendererAfterTextChanges", "PlainCairoAndPango"}},
+        {{"FirstDraw", "RendererFirstDraw", "PlainCairoAndPango"},
+         {"AfterTextChanges", "RendererAfterTextChanges", "PlainCairoAndPangoNewLabelTexts"},
+         {"UnchangedScreen", "Renderer", "PlainCairoAndPangoKeptLayouts"}},
         benchsupport::RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,8 +1,9 @@
 // The cost of a page call through the modern web view on the WebKit engine: the script runs in
-// the page, its value comes back as JSON on the main queue (drained from the GLib main loop),
-// and the completion runs. The yardstick is the plain WebKitGTK call of the same script on a bare
-// WebKitWebView, waited for by iterating the GLib main context. Both pages are the same small
-// document, loaded once before timing.
+// the page, its value comes back as JSON and the completion runs on the main thread. The floor is
+// the plain WebKitGTK call of the same script on the same WebKit view (the engine's own, with its
+// content filter and geometry script), shown in a window, waited for by iterating the GLib main
+// context and reading the value as JSON. A bare WebKitWebView outside any window is timed too,
+// for comparison. The page is the same small document, loaded once before timing.
 //
 // Times are real time per round trip: most of the work happens in WebKit's web process, which
 // neither thread's CPU time would count. The last lines give the ratio of the web view's time to
@@ -47,11 +48,17 @@ WebKitWebView* plainView() {
     return view;
 }
 
-// The modern web view on a WebKit engine with the same page loaded.
+// The modern web view on a WebKit engine with the same page loaded, its WebKit view shown in a
+// window of its size.
 platform::WebView& webView() {
     static platform::WebView* const view = [] {
         platform::desktop::installWebKitPageEngines();
         auto* created = new platform::WebView(platform::Rect{0, 0, 320, 480}, platform::WebViewConfiguration{});
+        auto& engine = dynamic_cast<platform::desktop::WebKitPageEngine&>(created->engine());
+        GtkWidget* window = ::gtk_window_new();  // lives for the run
+        ::gtk_window_set_default_size(GTK_WINDOW(window), 320, 480);
+        ::gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(engine.widget()));
+        ::gtk_window_present(GTK_WINDOW(window));
         created->loadHTMLString(page, "https://bench.invalid/");
         if (!platform::desktop::runUntil([&] { return !created->isLoading() && !created->url().empty(); }, 20s)) {
             std::fprintf(stderr, "webview_bench: the web view's page did not load\n");
@@ -82,16 +89,17 @@ void plainEvaluate(benchmark::State& state, WebKitWebView* view) {
         while (!done) ::g_main_context_iteration(nullptr, TRUE);
     }
 }
-void PlainWebKitEvaluate(benchmark::State& state) { plainEvaluate(state, plainView()); }
-BENCHMARK(PlainWebKitEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// For telling the layers apart: the plain call on the web view's own WebKit view (its web
-// process, its content filter and geometry script), and the engine's evaluate without the view.
+// The floor: the plain call on the web view's own WebKit view, in its window.
 void PlainOnEngineView(benchmark::State& state) {
     auto& engine = dynamic_cast<platform::desktop::WebKitPageEngine&>(webView().engine());
     plainEvaluate(state, WEBKIT_WEB_VIEW(engine.widget()));
 }
 BENCHMARK(PlainOnEngineView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// For comparison: a bare WebKitWebView outside any window, and the engine's evaluate without the
+// web view.
+void PlainWebKitEvaluate(benchmark::State& state) { plainEvaluate(state, plainView()); }
+BENCHMARK(PlainWebKitEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void EngineEvaluate(benchmark::State& state) {
     auto& engine = webView().engine();
@@ -134,7 +142,8 @@ int main(int argc, char** argv) {
     webView();
     // The ratio is of real time per call.
     benchsupport::RatioReporter reporter(
-        {{"WebViewEvaluateJavaScriptOverPlainWebKitEvaluate", "WebViewEvaluateJavaScript", "PlainWebKitEvaluate"}},
+        {{"WebViewEvaluateJavaScriptOverPlainOnEngineView", "WebViewEvaluateJavaScript", "PlainOnEngineView"},
+         {"PlainWebKitEvaluateOverPlainOnEngineView", "PlainWebKitEvaluate", "PlainOnEngineView"}},
         benchsupport::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

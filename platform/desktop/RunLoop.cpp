@@ -115,6 +115,8 @@ MainQueueHold::MainQueueHold() {
     ++holdCount;
 }
 
+bool mainQueueIsHeld() { return holdCount > 0; }
+
 MainQueueHold::~MainQueueHold() {
     if (--holdCount == 0 && workQueued.load(std::memory_order_acquire)) ::g_main_context_wakeup(nullptr);
 }

@@ -43,4 +43,8 @@ public:
     MainQueueHold& operator=(const MainQueueHold&) = delete;
 };
 
+// Whether a MainQueueHold exists now, so that a callback of the GLib loop must leave the app's
+// work to the main queue instead of running it at once. Main thread only.
+bool mainQueueIsHeld();
+
 }  // namespace platform::desktop

@@ -567,12 +567,20 @@ void evaluateInPage(WebKitWebView* view, GCancellable* cancellable, const std::s
 }  // namespace
 
 void WebKitPageEngine::evaluate(const std::string& script, std::function<void(ScriptResult)> done) {
-    if (!done) done = [](ScriptResult) {};
     State& state = *state_;
-    evaluateInPage(state.view, state.cancellable, script, [weak = state.weak(), done = std::move(done)](ScriptResult result) {
-        // The outcome reaches the caller as main-queue work of its own, never from inside
-        // WebKit's callback (which may run while an evaluateNow waits).
-        DispatchQueue::main().async([weak, done, result = std::move(result)]() mutable {
+    if (!done) {
+        evaluateInPage(state.view, state.cancellable, script, [](ScriptResult) {});
+        return;
+    }
+    evaluateInPage(state.view, state.cancellable, script, [weak = state.weak(), done = std::move(done)](ScriptResult result) mutable {
+        // WebKit's callback runs from the GLib loop, as main-queue work does, so the outcome goes
+        // to the caller at once; only while an evaluateNow waits (it holds the main queue) does it
+        // wait as main-queue work of its own, so that no app code runs inside that call.
+        if (!mainQueueIsHeld()) {
+            if (weak.lock()) done(std::move(result));
+            return;
+        }
+        DispatchQueue::main().async([weak, done = std::move(done), result = std::move(result)]() mutable {
             if (weak.lock()) done(std::move(result));
         });
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -128,10 +129,15 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
                    (options.direction == WritingDirection::natural && startsRightToLeft(texts[i]));
         if (i == 0) rightToLeft = rtl;
         ParagraphSetup setup{options, description, rtl};
-        PangoLayout* layout = makeLayout(setup, texts[i], wrapWidth(options), 0);
+        // Cut with "…" at the lines left: pango ellipsizes the last of them when the paragraph
+        // needs more, and lays out a paragraph that fits as it would without the limit, so one
+        // layout serves both.
+        const bool cutAtLimit = limit > 0 && tail && wraps;
+        PangoLayout* layout = makeLayout(setup, texts[i], wrapWidth(options), cutAtLimit ? remaining : 0);
         int count = pango_layout_get_line_count(layout);
+        const bool overflows = cutAtLimit ? pango_layout_is_ellipsized(layout) : count > remaining;
         bool last = i + 1 == texts.size();
-        if (limit > 0 && count >= remaining && (count > remaining || !last)) {
+        if (limit > 0 && count >= remaining && (overflows || !last)) {
             // This paragraph takes the last lines shown: what follows is left out.
             truncated = true;
             if (!tail) {
@@ -139,11 +145,12 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
                 g_object_unref(layout);
                 layout = makeLayout(setup, kept, wrapWidth(options), 0);
             } else if (wraps) {
-                // Pango ellipsizes at the end of the last line; a paragraph that fits gets the mark
-                // appended so that the lines left out still show.
-                g_object_unref(layout);
-                std::string shown = count > remaining ? texts[i] : texts[i] + std::string(kEllipsis);
-                layout = makeLayout(setup, shown, wrapWidth(options), remaining);
+                // A paragraph that fits gets the mark appended so that the lines left out still
+                // show; one that overflows is cut already.
+                if (!overflows) {
+                    g_object_unref(layout);
+                    layout = makeLayout(setup, texts[i] + std::string(kEllipsis), wrapWidth(options), remaining);
+                }
             } else {
                 g_object_unref(layout);
                 layout = makeLayout(setup, texts[i] + std::string(kEllipsis), 0, 0);
@@ -156,25 +163,32 @@ TextLayout::Impl::Impl(std::string_view givenText, const Font& givenFont, const 
     }
     pango_font_description_free(description);
 
+    // Each paragraph's extents are read once, unless the paragraphs then get a common width.
+    struct Extents {
+        PangoRectangle ink, logical;
+    };
+    std::vector<Extents> extents(paragraphs.size());
     double width = 0;
-    for (const Paragraph& paragraph : paragraphs) {
-        PangoRectangle logical;
-        pango_layout_get_extents(paragraph.layout, nullptr, &logical);
-        width = std::max(width, points(logical.width));
-        if (pango_layout_is_ellipsized(paragraph.layout)) truncated = true;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        pango_layout_get_extents(paragraphs[i].layout, &extents[i].ink, &extents[i].logical);
+        width = std::max(width, points(extents[i].logical.width));
+        if (pango_layout_is_ellipsized(paragraphs[i].layout)) truncated = true;
     }
     if (!wraps && paragraphs.size() > 1) {
         // Without a width, paragraphs align inside the widest of them.
         int box = static_cast<int>(std::ceil(width * PANGO_SCALE)) + 1;
-        for (Paragraph& paragraph : paragraphs) pango_layout_set_width(paragraph.layout, box);
+        for (size_t i = 0; i < paragraphs.size(); ++i) {
+            pango_layout_set_width(paragraphs[i].layout, box);
+            pango_layout_get_extents(paragraphs[i].layout, &extents[i].ink, &extents[i].logical);
+        }
     }
     double y = 0;
     bool inked = false;
-    for (Paragraph& paragraph : paragraphs) {
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        Paragraph& paragraph = paragraphs[i];
         paragraph.y = y;
-        PangoRectangle inkRect;
-        PangoRectangle logical;
-        pango_layout_get_extents(paragraph.layout, &inkRect, &logical);
+        const PangoRectangle& inkRect = extents[i].ink;
+        const PangoRectangle& logical = extents[i].logical;
         if (inkRect.width > 0 && inkRect.height > 0) {
             Rect r{points(inkRect.x), y + points(inkRect.y), points(inkRect.width), points(inkRect.height)};
             if (!inked) {

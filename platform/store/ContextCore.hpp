@@ -19,12 +19,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +71,10 @@ public:
     void setValue(ManagedObject& object, std::size_t attribute, Value value);
     std::vector<std::shared_ptr<ManagedObject>> relatedObjects(ManagedObject& object, std::size_t relationship);
     void changeRelationship(ManagedObject& object, std::size_t relationship, ManagedObject& other, bool add);
+
+    // platform::prefetchRelationship: any thread.
+    static std::optional<Error> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                         std::string_view relationship);
 
 private:
     struct PendingOperation {
@@ -123,6 +129,11 @@ private:
     void checkOwnership(const ManagedObject& object) const;
 
     const std::set<std::int64_t>& loadRelationship(ManagedObject& object, std::size_t relationship);
+    // Loads the relationship of every object of `objects` whose set is not in memory yet, and the
+    // values of the related objects, from one read of the join table. The pending changes are
+    // written already.
+    std::optional<Error> prefetchSets(const std::vector<std::shared_ptr<ManagedObject>>& objects, std::size_t entity,
+                                      std::size_t relationship);
     std::optional<Error> flush();
     std::optional<Error> write(const PendingOperation& operation);
     std::optional<Error> validatePending() const;
@@ -138,6 +149,9 @@ private:
     void record(PendingOperation operation);
 
     std::unordered_map<QueryKey, CompiledQuery, QueryKeyHash> queries_;  // compiled requests, by shape
+    // The related objects of the latest prefetch of each relationship ([entity][relationship]),
+    // held so that their values stay in memory (the identity map holds objects weakly).
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::shared_ptr<ManagedObject>>> prefetched_;
 
     std::vector<PendingOperation> log_;            // changes since the last commit
     std::atomic<std::uint64_t> changeCount_{0};    // changes ever made, hooks armed included

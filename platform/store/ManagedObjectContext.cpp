@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Console.hpp"
 #include "platform/store/ContextCore.hpp"
+#include "platform/store/Prefetch.hpp"
 #include "platform/store/PredicateSql.hpp"
 #include "platform/store/SqliteStore.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace platform {
 
@@ -160,6 +162,72 @@ const std::set<std::int64_t>& ContextCore::loadRelationship(ManagedObject& objec
     state.keys = std::move(keys);
     state.loaded = true;
     return state.keys;
+}
+
+std::optional<Error> ContextCore::prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                          std::string_view relationship) {
+    if (objects.empty()) return std::nullopt;
+    const ManagedObject& first = *objects.front();
+    const std::size_t index = first.requireRelationship(relationship);
+    std::shared_ptr<ContextCore> core = first.context_.lock();
+    if (!core) return std::nullopt;
+    std::optional<Error> error;
+    core->onQueue([&] {
+        for (const auto& object : objects) {
+            core->checkOwnership(*object);
+            if (object->entityIndex_ != first.entityIndex_) fatalError("prefetchRelationship takes objects of one entity");
+        }
+        if (core->store() == nullptr) return;
+        // The join table must hold the pending links before it is read.
+        error = core->flush();
+        if (!error) error = core->prefetchSets(objects, first.entityIndex_, index);
+    });
+    return error;
+}
+
+std::optional<Error> ContextCore::prefetchSets(const std::vector<std::shared_ptr<ManagedObject>>& objects, std::size_t entity,
+                                              std::size_t relationship) {
+    std::unordered_map<std::int64_t, std::set<std::int64_t>> sets;  // own key -> related keys, for unloaded sets
+    for (const auto& object : objects) {
+        if (!object->relationships_[relationship].loaded) sets.try_emplace(object->primaryKey_);
+    }
+    if (sets.empty()) return std::nullopt;
+    const RelationshipMapping& mapping = model_->relationshipMapping(entity, relationship);
+    const EntityDescription& destination = model_->entities()[mapping.destinationEntity];
+    StoreResult<sqlite::StatementLease> statement = store_->database().prepare(store_->joinPrefetchSql(entity, relationship));
+    if (!statement) return statement.error();
+    std::vector<std::shared_ptr<ManagedObject>> kept;
+    std::unordered_set<std::int64_t> keptKeys;
+    for (;;) {
+        StoreResult<bool> row = (*statement)->step();
+        if (!row) {
+            noteFailure();
+            return row.error();
+        }
+        if (!*row) break;
+        auto set = sets.find((*statement)->columnInteger(0));
+        if (set == sets.end()) continue;
+        const std::int64_t key = (*statement)->columnInteger(1);
+        set->second.insert(key);
+        std::shared_ptr<ManagedObject> related = registered(mapping.destinationEntity, key);
+        if (!related) related = makeObject(mapping.destinationEntity, key);
+        if (keptKeys.insert(key).second) kept.push_back(related);
+        std::lock_guard lock(related->mutex_);
+        for (std::size_t a = 0; a < destination.attributes.size(); ++a) {
+            if (related->loaded_ & bitOf(a)) continue;  // its own, possibly unsaved, value stays
+            related->values_[a] = (*statement)->columnValue(static_cast<int>(a + 2), destination.attributes[a].type);
+            related->loaded_ |= bitOf(a);
+        }
+    }
+    for (const auto& object : objects) {
+        auto set = sets.find(object->primaryKey_);
+        if (set == sets.end()) continue;
+        ManagedObject::RelationshipState& state = object->relationships_[relationship];
+        state.keys = std::move(set->second);
+        state.loaded = true;
+    }
+    prefetched_[{entity, relationship}] = std::move(kept);
+    return std::nullopt;
 }
 
 void ContextCore::deleteObject(const std::shared_ptr<ManagedObject>& object) {
@@ -579,6 +647,11 @@ StoreResult<FetchResult> ContextCore::run(const FetchRequest& request, FetchRequ
 }
 
 }  // namespace detail
+
+std::optional<Error> prefetchRelationship(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                         std::string_view relationship) {
+    return detail::ContextCore::prefetch(objects, relationship);
+}
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
     : coordinator_(std::move(coordinator)) {

@@ -429,6 +429,10 @@ void SqliteStore::prepareSqlTexts() {
             joinSql.insert = "INSERT OR IGNORE INTO " + join + " (" + own + ", " + other + ") VALUES (?, ?)";
             joinSql.remove = "DELETE FROM " + join + " WHERE " + own + " = ? AND " + other + " = ?";
             joinSql.removeAll = "DELETE FROM " + join + " WHERE " + own + " = ?";
+            const EntityDescription& destination = entities[mapping.destinationEntity];
+            joinSql.prefetch = "SELECT J." + own + ", D.\"Z_PK\"";
+            for (const AttributeDescription& attribute : destination.attributes) joinSql.prefetch += ", D." + quoteName(attribute.name);
+            joinSql.prefetch += " FROM " + join + " AS J JOIN " + quoteName(destination.name) + " AS D ON D.\"Z_PK\" = J." + other;
             sql.joins.push_back(std::move(joinSql));
         }
     }

@@ -56,10 +56,15 @@ public:
     const std::string& joinDeleteAllSql(std::size_t entity, std::size_t relationship) const {
         return entities_[entity].joins[relationship].removeAll;
     }
+    // Every pair of the relationship in one read: the own key, then the related row's "Z_PK" and
+    // every attribute column of the related entity (in attribute order).
+    const std::string& joinPrefetchSql(std::size_t entity, std::size_t relationship) const {
+        return entities_[entity].joins[relationship].prefetch;
+    }
 
 private:
     struct JoinSql {
-        std::string select, insert, remove, removeAll;
+        std::string select, insert, remove, removeAll, prefetch;
     };
     struct EntitySql {
         std::string insert, selectRow, remove;

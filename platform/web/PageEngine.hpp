@@ -8,8 +8,9 @@
 // - Every call on the client arrives on the main queue as work of its own: never from inside
 //   `load...`, `evaluate` or `evaluateNow`, so a navigation that a script starts reaches the
 //   delegate after the evaluation that started it has returned.
-// - `evaluate` completes exactly once, on the main queue, with the script's value as JSON (null
-//   for undefined or no value) or with an error.
+// - `evaluate` completes exactly once, on the main thread, with the script's value as JSON (null
+//   for undefined or no value) or with an error: never from inside `evaluate` or `evaluateNow`,
+//   and not at all when `done` is empty (nobody waits for the outcome).
 // - A navigation the page starts (a link, `location.href = ...`, a form) is first offered to the
 //   client, which decides it; a cancelled navigation leaves the page where it was.
 //

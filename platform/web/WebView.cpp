@@ -65,6 +65,10 @@ void WebView::setCustomUserAgent(std::string userAgent) {
 void WebView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
     requireMainThread("WebView::evaluateJavaScript");
     updateViewportSize();
+    if (!completion) {
+        engine().evaluate(script, {});
+        return;
+    }
     auto once = std::make_shared<EvaluationCompletion>(std::move(completion));
     engine().evaluate(script, [once](web::ScriptResult result) {
         EvaluationCompletion done = std::move(*once);

@@ -193,7 +193,11 @@ TEST_F(DataControllerTest, AFailedTagReadIsRecordedAndPrinted) {
     insertSaved({.problem = "p", .lastChange = 1, .tags = {"t"}});
     controller = std::make_unique<DataController>(app);  // a fresh context: the tags are not in memory
     app.setDataController(controller.get());
-    auto notes = repository().entries(*repository().blankFilter());
+    // A plain fetch (the list reads its tags up front).
+    auto found = context().execute(norvalix::NotebookEntry::fetchRequest());
+    ASSERT_TRUE(found);
+    std::vector<std::shared_ptr<norvalix::NotebookEntry>> notes;
+    for (const auto& object : found->objects) notes.push_back(std::dynamic_pointer_cast<norvalix::NotebookEntry>(object));
     ASSERT_EQ(notes.size(), 1u);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((platform::documentsFolder() / "DataModel2.sqlite").c_str(), &db), SQLITE_OK);

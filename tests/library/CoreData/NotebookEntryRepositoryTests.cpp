@@ -321,10 +321,13 @@ TEST_F(NotebookEntryRepositoryTest, HostileTextsAreStoredAndMatchedLiterally) {
     EXPECT_EQ(repository().getNotebookEntry("%"), std::nullopt);
 }
 
-TEST_F(NotebookEntryRepositoryTest, TheListIsNewestFirstAndLoadsOnlyItsFields) {
-    insertSaved({.problem = "b", .lastChange = 2, .stepsData = "big"});
-    insertSaved({.problem = "c", .lastChange = 3});
-    insertSaved({.problem = "a", .lastChange = 1});
+// The list comes in one read of the store with everything its rows draw: its fields, where each
+// note was saved from, its graph and its tags (which read fine once the store has lost the
+// tables behind them); the rest is loaded on first read.
+TEST_F(NotebookEntryRepositoryTest, TheListIsNewestFirstAndLoadsWhatItsRowsDraw) {
+    insertSaved({.problem = "b", .lastChange = 2, .stepsData = "big", .tags = {"x", "y"}});
+    insertSaved({.problem = "c", .savedFrom = "Practice", .lastChange = 3});
+    insertSaved({.problem = "a", .lastChange = 1, .tags = {"x"}});
     // A fresh context state: objects from the inserts above are released first.
     controller.reset();
     controller = std::make_unique<norvalix::DataController>(app);
@@ -332,9 +335,22 @@ TEST_F(NotebookEntryRepositoryTest, TheListIsNewestFirstAndLoadsOnlyItsFields) {
     auto notes = repository().entries(*repository().blankFilter());
     EXPECT_THAT(problems(notes), ElementsAre("c", "b", "a"));
     EXPECT_EQ(repository().notebookRequiredFields(), (std::vector<std::string>{"problem", "isFavorite", "remoteID", "notes"}));
-    for (const char* field : {"problem", "isFavorite", "remoteID", "notes"}) EXPECT_TRUE(notes[1]->isLoaded(field)) << field;
+    for (const char* field : {"problem", "isFavorite", "remoteID", "notes", "savedFrom", "graph"}) {
+        EXPECT_TRUE(notes[1]->isLoaded(field)) << field;
+    }
     EXPECT_FALSE(notes[1]->isLoaded("stepsData"));
-    EXPECT_EQ(notes[1]->stepsData(), "big");  // loaded on first read
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((platform::documentsFolder() / "DataModel2.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE \"Z_NotebookEntry_tags\"; DROP TABLE \"NotebookEntryTag\"", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    EXPECT_THAT(notes[0]->tagStrings(), IsEmpty());
+    EXPECT_THAT(notes[1]->tagStrings(), UnorderedElementsAre("x", "y"));
+    EXPECT_THAT(notes[2]->tagStrings(), ElementsAre("x"));
+    EXPECT_EQ(notes[0]->savedFrom(), "Practice");
+    EXPECT_THAT(app.recordingCrashReporter().records(), IsEmpty());
 }
 
 TEST_F(NotebookEntryRepositoryTest, RemovingNotesKeepsTheirTagsUntilCleared) {

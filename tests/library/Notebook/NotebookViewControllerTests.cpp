@@ -8,6 +8,7 @@
 #include "Classes/Model/Filter.hpp"
 #include "Classes/UI/Notebook/EditNoteNotesViewController.hpp"
 #include "Classes/UI/Notebook/EditNoteTagsViewController.hpp"
+#include "Classes/UI/Notebook/NotebookPageBridge.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
@@ -25,6 +26,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using norvalix::HostMode;
+using norvalix::NotebookPageBridge;
 
 TEST_F(NotebookScreenTest, SignedOutShowsTheSignInPlaceholderAndNoList) {
     app.fakeUserAccountModel().setLoggedIn(false);
@@ -78,6 +80,57 @@ TEST_F(NotebookScreenTest, TheEntriesAreTheStoredNotesNewestFirst) {
          "savedFrom": "Solutions", "selected": false, "graph": ""}
     ])");
     EXPECT_EQ(drawn->entries, expected);
+}
+
+// Every stored text reaches the page as the serialised array gives it (escapes, U+2028 and
+// U+2029 included); a note with text that is no UTF-8 keeps the page's list as it is.
+TEST_F(NotebookScreenTest, TheEntriesTextIsTheSerialisedArrayOrNoCallAtAll) {
+    const std::string hostile[] = {"q\"uote\\back", "tab\tline\nret\r\b\f", "low\x01\x1f\x7f",
+                                   "a\u2028b\u2029c</script>", "\u00e9\u20ac\U0001F600 \u05e9", "'single'"};
+    std::vector<NoteSpec> notes;
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        notes.push_back({"r" + std::to_string(i), hostile[i], hostile[i], 1000.0 + double(i), hostile[i], i % 2 == 0,
+                         {hostile[i], "plain"}, hostile[i]});
+    }
+    insertNotes(notes);
+    showNotebook({});
+    ready();
+    const auto drawn = callsStartingWith("displayNotebookEntries(");
+    ASSERT_FALSE(drawn.empty());
+    const auto entries = lastDrawn();
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->entries.size(), std::size(hostile));
+    EXPECT_EQ(drawn.back(), NotebookPageBridge::displayNotebookEntries(*NotebookPageBridge::serializeEntries(entries->entries),
+                                                                       false, false, false, false));
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        EXPECT_EQ(entries->entries[i].at("problem"), hostile[std::size(hostile) - 1 - i]);
+    }
+
+    struct Broken {
+        const char* name;
+        std::string text;
+    };
+    const Broken broken[] = {{"a stray byte", "a\xff"},          {"a lone continuation", "a\x80"},
+                             {"an overlong form", "\xc0\xaf"},    {"an overlong three-byte form", "\xe0\x80\xaf"},
+                             {"a surrogate", "\xed\xa0\x80"},    {"past U+10FFFF", "\xf4\x90\x80\x80"},
+                             {"a cut sequence", "\xe2\x82"}};
+    auto& context = app.dataController().managedObjectContext();
+    std::shared_ptr<norvalix::NotebookEntry> bad;
+    context.performAndWait([&] {
+        bad = std::dynamic_pointer_cast<norvalix::NotebookEntry>(context.insertNewObject(norvalix::NotebookEntry::EntityName));
+        bad->setRemoteID(std::string("bad"));
+        bad->setProblem(std::string("fine"));
+    });
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.name);
+        bad->setNotes(b.text);
+        ASSERT_FALSE(context.save());
+        const std::size_t drawsBefore = callsStartingWith("displayNotebookEntries(").size();
+        screen->reloadNotebook(false);
+        ui.pump();
+        EXPECT_EQ(callsStartingWith("displayNotebookEntries(").size(), drawsBefore) << "the page keeps its list";
+        EXPECT_FALSE(screen->inAppLoader()->isAnimating());
+    }
 }
 
 TEST_F(NotebookScreenTest, EmptyNotebookAndUnmatchedFilterHaveTheirOwnPlaceholders) {

@@ -74,6 +74,22 @@ TEST_F(WebKitPageEngineTest, EvaluateCompletesOnceOnTheMainQueueAndNotFromInside
     EXPECT_FALSE(waitFor([&] { return completions > 1; }, 100ms)) << "exactly once";
 }
 
+// An outcome goes to its caller from the loop as it arrives, except while an evaluateNow waits:
+// then it runs after that call has returned, as main-queue work.
+TEST_F(WebKitPageEngineTest, AnOutcomeArrivingWhileAnEvaluateNowWaitsRunsAfterThatCall) {
+    ASSERT_TRUE(loadHTML("<html><body></body></html>"));
+    std::vector<std::string> order;
+    engine->evaluate("'first'", [&](ScriptResult result) { order.push_back(std::get<nlohmann::json>(result).get<std::string>()); });
+    // The page answers in order: the first outcome arrives while the second call waits.
+    ScriptResult now = engine->evaluateNow("'second'");
+    order.push_back(std::get<nlohmann::json>(now).get<std::string>());
+    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
+
+    engine->evaluate("window.ran = true", {});  // nobody waits: the page still runs it
+    EXPECT_EQ(value("window.ran === true"), true);
+}
+
 TEST_F(WebKitPageEngineTest, AnEngineThatGoesDropsWhatIsInFlight) {
     desktoptests::TestWindow window(engine->widget(), 120, 90);
     ASSERT_TRUE(loadHTML("<html><body><a id='link' href='norvalix-test://later'>go</a></body></html>"));

@@ -1,6 +1,9 @@
 #include "StoreTestSupport.hpp"
 
+#include "platform/store/Prefetch.hpp"
+
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 namespace storetest {
 namespace {
@@ -126,6 +129,51 @@ TEST_F(RelationshipTest, DeletingEveryTagLeavesEveryNote) {
     EXPECT_EQ(titles(), (Strings{"first", "second"}));
     EXPECT_THAT(first->relatedObjects("tags"), IsEmpty());
     EXPECT_EQ(*context->count(FetchRequest("Tag")), 0);
+}
+
+// Prefetching a relationship of fetched objects brings every object's set and the related
+// objects' values along: once it is done, reading them needs no table (another connection drops
+// both), and unsaved links are part of the sets. A set already in memory is kept as it is.
+TEST_F(RelationshipTest, PrefetchedSetsAndTheirObjectsValuesNeedNoFurtherRead) {
+    saveAndReopen();
+    auto third = insertNote("third");  // unsaved, with an unsaved link to a saved tag
+    third->addRelated("tags", own);
+    EXPECT_EQ(second->relatedObjects("tags").size(), 1u);  // in memory before the fetch
+    shared.reset();
+    own.reset();
+    std::vector<platform::Error> errors;
+    context->setErrorHandler([&](const platform::Error& error) { errors.push_back(error); });
+
+    FetchRequest request("Note");
+    request.sortDescriptors = {{"title", true}};
+    auto notes = fetch(request);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_FALSE(platform::prefetchRelationship(notes, "tags"));
+    save();  // ends the transaction the fetch wrote the pending changes into
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE \"Z_Note_tags\"; DROP TABLE \"Tag\"", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    EXPECT_EQ(textsOf(notes[0]->relatedObjects("tags"), "text"), (Strings{"own", "shared"}));
+    EXPECT_EQ(textsOf(notes[1]->relatedObjects("tags"), "text"), Strings{"shared"});
+    EXPECT_EQ(textsOf(notes[2]->relatedObjects("tags"), "text"), Strings{"own"});
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+// A read that fails is returned; the sets then load one by one when read.
+TEST_F(RelationshipTest, AFailedPrefetchIsReturnedAndTheSetsLoadLater) {
+    saveAndReopen();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE \"Z_Note_tags\" RENAME TO \"elsewhere\"", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::optional<platform::Error> error = platform::prefetchRelationship({first, second}, "tags");
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->localizedDescription(), ::testing::HasSubstr("no such table"));
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE \"elsewhere\" RENAME TO \"Z_Note_tags\"", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(textsOf(first->relatedObjects("tags"), "text"), (Strings{"own", "shared"}));
 }
 
 }  // namespace

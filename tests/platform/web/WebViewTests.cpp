@@ -277,6 +277,15 @@ TEST_F(WebViewTest, ThePageIsQuietOnlyOnceEverythingItQueuedHasRun) {
     EXPECT_TRUE(page.hasHeldLoad()) << "quiet while the test holds the load";
 }
 
+// Nobody waits for the outcome of a call without a completion: the page runs it and nothing is
+// queued for it.
+TEST_F(WebViewTest, ACallWithoutACompletionQueuesNothing) {
+    settle();
+    webView->evaluateJavaScript("f()");
+    EXPECT_EQ(page.calls().back(), "f()");
+    EXPECT_TRUE(page.isQuiet());
+}
+
 TEST_F(WebViewTest, StoppingDropsTheLoadWithoutCallingTheDelegate) {
     page.setLoadCompletion(ScriptedPageEngine::LoadCompletion::held);
     webView->load(platform::WebRequest("file:///pages/a.html"));

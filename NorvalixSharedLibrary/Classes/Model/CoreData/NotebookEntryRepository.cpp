@@ -6,6 +6,7 @@
 #include "Classes/Model/Filter.hpp"
 #include "Classes/Support/IApplication.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/store/Prefetch.hpp"
 
 #include <utility>
 
@@ -192,17 +193,23 @@ std::int64_t NotebookEntryRepository::noteCount() { return count(std::nullopt); 
 std::vector<std::shared_ptr<NotebookEntry>> NotebookEntryRepository::entries(const Filter& forFilter) {
     std::vector<std::shared_ptr<NotebookEntry>> notes;
     std::optional<platform::Predicate> filterPredicate = forFilter.predicate();
-    const std::vector<std::string> fields = notebookRequiredFields();
+    // The list's fields, and the others its rows draw (where the note was saved from, its graph
+    // and its tags): the screen reads all of them for every note, so they come in this one read
+    // instead of one read per note.
+    std::vector<std::string> fields = notebookRequiredFields();
+    fields.insert(fields.end(), {"savedFrom", "graph"});
     context_.performAndWait([&] {
         platform::FetchRequest request = NotebookEntry::fetchRequest();
         request.sortDescriptors = {{"lastChange", false}};
-        request.propertiesToFetch = fields;
+        request.propertiesToFetch = std::move(fields);
         request.predicate = std::move(filterPredicate);
         auto found = context_.execute(request);
         if (!found) {
             report("Could not fetch notebook entries: ", found.error());
             return;
         }
+        // Without the tags the list still shows: each note then reads its own.
+        if (auto error = platform::prefetchRelationship(found->objects, "tags")) report("Could not fetch notebook entry tags: ", *error);
         notes.reserve(found->objects.size());
         for (const auto& object : found->objects) {
             if (auto entry = asEntry(object)) notes.push_back(std::move(entry));

@@ -51,6 +51,71 @@ std::string escapeLineSeparators(std::string text) {
     return out;
 }
 
+void appendFlags(std::string& call, bool limitedStyle, bool editMode, bool graphingHost, bool preview) {
+    for (bool flag : {limitedStyle, editMode, graphingHost, preview}) {
+        call += ", ";
+        call += boolText(flag);
+    }
+    call += ");";
+}
+
+// The length of the well-formed UTF-8 sequence at text[i] (a code point up to U+10FFFF, no
+// surrogate, no overlong form), or 0.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const unsigned lead = byte(i);
+    const auto continuation = [&](std::size_t at) { return (byte(at) & 0xC0u) == 0x80u; };
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned second = byte(i + 1);
+        const bool fits = lead == 0xE0 ? second >= 0xA0 : lead == 0xED ? second < 0xA0 : true;
+        return fits && continuation(i + 1) && continuation(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned second = byte(i + 1);
+        const bool fits = lead == 0xF0 ? second >= 0x90 : lead == 0xF4 ? second < 0x90 : true;
+        return fits && continuation(i + 1) && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Appends the text as a JSON string as serializeEntries writes it; false when it is no valid UTF-8.
+bool appendJSONString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '"': out += "\\\""; ++i; continue;
+            case '\\': out += "\\\\"; ++i; continue;
+            case '\b': out += "\\b"; ++i; continue;
+            case '\f': out += "\\f"; ++i; continue;
+            case '\n': out += "\\n"; ++i; continue;
+            case '\r': out += "\\r"; ++i; continue;
+            case '\t': out += "\\t"; ++i; continue;
+            default: break;
+        }
+        if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    out += '"';
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> NotebookRouteMatch::parameter() const {
@@ -66,15 +131,7 @@ std::string NotebookPageBridge::displayNotebookEntries(const std::string& entrie
                                                        bool editMode, bool graphingHost, bool preview) {
     std::string call = "displayNotebookEntries(";
     call += entriesJSON;
-    call += ", ";
-    call += boolText(limitedStyle);
-    call += ", ";
-    call += boolText(editMode);
-    call += ", ";
-    call += boolText(graphingHost);
-    call += ", ";
-    call += boolText(preview);
-    call += ");";
+    appendFlags(call, limitedStyle, editMode, graphingHost, preview);
     return call;
 }
 
@@ -90,21 +147,6 @@ std::optional<NotebookRouteMatch> NotebookPageBridge::matchRoute(const std::stri
         if (url.find(declaration.word) != std::string::npos) return NotebookRouteMatch{declaration.route, url};
     }
     return std::nullopt;
-}
-
-nlohmann::json NotebookPageBridge::entryObject(const NotebookEntry& note, bool selected) {
-    nlohmann::json tags = nlohmann::json::array();
-    for (const auto& tag : note.tagStrings()) tags.push_back(tag);
-    return nlohmann::json{
-        {"remoteID", note.remoteID().value_or("")},
-        {"problem", note.problem().value_or("")},
-        {"notes", note.notes().value_or("")},
-        {"tags", std::move(tags)},
-        {"isFavorite", note.isFavorite().value_or(false)},
-        {"savedFrom", note.savedFrom().value_or("")},
-        {"selected", selected},
-        {"graph", note.graph().value_or("")},
-    };
 }
 
 nlohmann::json NotebookPageBridge::previewEntries(const std::vector<nlohmann::json>& notes,
@@ -172,6 +214,42 @@ std::string NotebookPageBridge::stringLiteral(std::string_view text) {
     }
     out += "\"";
     return out;
+}
+
+NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries([") {
+    // About what a note with a short problem, a tag and a few notes takes.
+    call_.reserve(64 + expectedNotes * 200);
+}
+
+void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
+    if (!valid_) return;
+    call_ += first_ ? "{" : ",{";
+    first_ = false;
+    const auto text = [this](const char* key, const std::optional<std::string>& value) {
+        call_ += key;
+        valid_ = appendJSONString(call_, value ? std::string_view(*value) : std::string_view()) && valid_;
+    };
+    text("\"graph\":", note.graph());
+    call_ += note.isFavorite().value_or(false) ? ",\"isFavorite\":true" : ",\"isFavorite\":false";
+    text(",\"notes\":", note.notes());
+    text(",\"problem\":", note.problem());
+    text(",\"remoteID\":", note.remoteID());
+    text(",\"savedFrom\":", note.savedFrom());
+    call_ += selected ? ",\"selected\":true,\"tags\":[" : ",\"selected\":false,\"tags\":[";
+    bool firstTag = true;
+    for (const std::string& tag : note.tagStrings()) {
+        if (!firstTag) call_ += ',';
+        firstTag = false;
+        valid_ = appendJSONString(call_, tag) && valid_;
+    }
+    call_ += "]}";
+}
+
+std::optional<std::string> NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
+    if (!valid_) return std::nullopt;
+    call_ += ']';
+    appendFlags(call_, limitedStyle, editMode, graphingHost, false);
+    return std::move(call_);
 }
 
 }  // namespace norvalix

@@ -20,7 +20,7 @@
 //
 // Pure functions; any thread.
 //
-//   auto call = NotebookPageBridge::displayNotebookEntries(*json, false, isEdit, false, false);
+//   auto call = NotebookPageBridge::displayNotebookEntries(*json, false, isEdit, false, true);
 //   if (auto route = NotebookPageBridge::matchRoute(url)) { ... route->route ... route->parameter() ... }
 #include <nlohmann/json.hpp>
 
@@ -77,8 +77,6 @@ public:
     static std::optional<NotebookRouteMatch> matchRoute(const std::string& url);
 
     // --- The entries
-    // One stored note as the page draws it.
-    static nlohmann::json entryObject(const NotebookEntry& note, bool selected);
     // The service's list notes as preview entries, in its order: an element that is not an
     // object, or lacks a text "problem" or "savedFrom", is dropped. Each gets a fresh id from
     // `makeID`.
@@ -90,6 +88,26 @@ public:
     // --- Argument encodings
     // A double-quoted JavaScript string literal of the text.
     static std::string stringLiteral(std::string_view text);
+};
+
+// The call "displayNotebookEntries(<entries>, ...);" for stored notes, written in one pass: each
+// note's entry (as the page draws it, keys in the order of serializeEntries) goes straight into
+// the call's text, with no tree of the array in between. One thread at a time.
+//
+//   NotebookEntriesCall call(notes.size());
+//   for (const auto& note : notes) call.add(*note, selected(*note));
+//   if (auto script = std::move(call).finish(limited, edit, graphing)) run(*script);
+class NotebookEntriesCall {
+public:
+    explicit NotebookEntriesCall(std::size_t expectedNotes);
+    void add(const NotebookEntry& note, bool selected);
+    // The call (not a preview); nothing when a text of a note was no valid UTF-8.
+    std::optional<std::string> finish(bool limitedStyle, bool editMode, bool graphingHost) &&;
+
+private:
+    std::string call_;
+    bool first_ = true;
+    bool valid_ = true;
 };
 
 }  // namespace norvalix

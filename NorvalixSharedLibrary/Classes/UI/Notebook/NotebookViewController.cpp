@@ -311,35 +311,33 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
 }
 
 void NotebookViewController::loadNotes() {
-    nlohmann::json entries = nlohmann::json::array();
+    NotebookEntriesCall call(notes_.size());
     std::vector<std::string> shownIDs;
     shownIDs.reserve(notes_.size());
     for (const auto& note : notes_) {
-        const std::string remoteID = note->remoteID().value_or("");
+        std::string remoteID = note->remoteID().value_or("");
         const bool selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
                               selectedNoteRemoteIDs_.end();
-        entries.push_back(NotebookPageBridge::entryObject(*note, selected));
-        shownIDs.push_back(remoteID);
+        call.add(*note, selected);
+        shownIDs.push_back(std::move(remoteID));
     }
     std::sort(shownIDs.begin(), shownIDs.end());
     std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
         return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
     });
 
-    const auto json = NotebookPageBridge::serializeEntries(entries);
-    if (!json) {
+    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
+    auto script = std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator);
+    if (!script) {
         // The page keeps its list; the spinner must not stay up over it.
         stopLoader();
         refreshEditModeControls();
         return;
     }
-    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    runJavascript(NotebookPageBridge::displayNotebookEntries(*json, limitedStyle, isEdit_,
-                                                             hostMode_ == HostMode::graphingCalculator, false),
-                  [this] {
-                      stopLoader();
-                      refreshEditModeControls();
-                  });
+    runJavascript(*script, [this] {
+        stopLoader();
+        refreshEditModeControls();
+    });
 }
 
 // ---- Controls --------------------------------------------------------------------------------
