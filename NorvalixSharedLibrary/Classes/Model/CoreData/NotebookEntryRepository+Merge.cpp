@@ -196,7 +196,10 @@ void NotebookEntryRepository::removeDeletedNotebookEntries(const std::vector<nlo
 
     context_.performAndWait([&] {
         const std::string message = "Could not fetch notebook entries for deletion: ";
-        platform::StoreResult<platform::Predicate> missing = platform::Predicate::parse("NOT (remoteID IN %@)", {std::move(ids)});
+        // The list is one argument, a Value of kind array: braces around the Array alone would
+        // be read by some compilers as the argument list itself.
+        platform::StoreResult<platform::Predicate> missing =
+            platform::Predicate::parse("NOT (remoteID IN %@)", {platform::Value(std::move(ids))});
         if (!missing) {
             report(message, missing.error());
             return;
