@@ -107,7 +107,9 @@ TEST(FullPageScreenshotCompose, ATallPageIsPicturedAtALowerScale) {
         EXPECT_EQ(picture->size(), (platform::Size{375, content - 5}));
         EXPECT_LE(picture->pixelHeight(), platform::Image::kMaxDimension);
         EXPECT_LE(picture->scale(), 2);
-        if (content * 2 <= platform::Image::kMaxDimension) EXPECT_DOUBLE_EQ(picture->scale(), 2);
+        if (content * 2 <= platform::Image::kMaxDimension) {
+            EXPECT_DOUBLE_EQ(picture->scale(), 2);
+        }
         EXPECT_TRUE(near(at(*picture, 187, 55 + 300), red));
         EXPECT_TRUE(near(at(*picture, 187, 55 + 900), green));
     }
