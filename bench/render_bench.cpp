@@ -359,6 +359,40 @@ BENCHMARK(PlainCairoAndPangoNewLabelTexts)->Unit(benchmark::kMillisecond);
 void PlainCairoAndPangoKeptLayouts(benchmark::State& state) { plainCairoAndPango(state, Floor::Layouts::kept); }
 BENCHMARK(PlainCairoAndPangoKeptLayouts)->Unit(benchmark::kMillisecond);
 
+// A table of 100,000 rows (a long list of examples): reloaded, laid out, scrolled to its middle
+// and drawn in every frame. Layout costs the same per row wherever the row lies in the list.
+class ManyRows : public TableViewDataSource {
+public:
+    std::size_t numberOfRowsInSection(TableView&, std::size_t) override { return 100000; }
+    std::shared_ptr<TableViewCell> cellForRowAt(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("row", p);
+        cell->textLabel()->setText("Example " + std::to_string(p.row + 1));
+        return cell;
+    }
+};
+
+void TableOf100000Rows(benchmark::State& state) {
+    ManyRows rows;
+    auto table = std::make_shared<TableView>(Rect{{0, 0}, kScreen});
+    table->setRowHeight(44);
+    table->registerCell("row", [](const std::string& id) {
+        return std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, id);
+    });
+    table->setDataSource(&rows);
+    for (auto _ : state) {
+        table->setContentOffset({0, 0});
+        table->reloadData();
+        table->layoutIfNeeded();
+        table->setContentOffset({0, 50000 * 44});
+        table->layoutIfNeeded();
+        auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
+        renderView(*table, *canvas);
+        benchmark::DoNotOptimize(canvas);
+    }
+    state.counters["rows"] = 100000;
+}
+BENCHMARK(TableOf100000Rows)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

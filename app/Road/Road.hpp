@@ -12,6 +12,9 @@
 //   - `settled`: true once the screen has come to rest (its page answered, its reply arrived).
 //     The driver pumps the main queue until it holds or the step's time runs out (a failure);
 //     empty means settled at once.
+//   - `blankPictureExpected`, `unchangedPictureExpected`: the step's picture may be of one colour,
+//     or the same as the step before's; otherwise such a picture fails the step, as it shows
+//     that nothing was drawn or nothing happened.
 //
 // A feature adds its steps from its own source file, in a function `addXxxRoadSteps()` that
 // calls `registerRoadStep` once a step, and adds one call of it to `registerRoadSteps()` in
@@ -106,6 +109,8 @@ struct RoadStep {
     int order = 0;
     std::function<void(RoadContext&)> act;
     std::function<bool(RoadContext&)> settled;
+    bool blankPictureExpected = false;
+    bool unchangedPictureExpected = false;
 };
 
 // Adds a step to the road.

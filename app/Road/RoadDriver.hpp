@@ -1,8 +1,9 @@
 #pragma once
 // Walks the road: for each step in order it runs the step's action on the main queue, pumps the
 // main queue until the step's screen has settled (or its time runs out: the step fails), then
-// saves a picture of the window as <folder>/<name>.png. A failed step still gets its picture
-// (of what was on screen) and the road goes on; the result names every step that failed.
+// saves a picture of the window as <folder>/<name>.png. A picture of one colour, or the same as
+// the step before's, fails the step unless the step expects it. A failed step still gets its
+// picture (of what was on screen) and the road goes on; the result names every step that failed.
 //
 // The driver does not know the window: `pump` runs the main loop until a condition holds or a
 // time passes (the desktop's loop in the app, the main queue alone in tests) and
@@ -28,7 +29,7 @@ namespace norvalix {
 struct RoadHooks {
     // Runs the main loop until `condition` holds or `timeout` passes; whether it held.
     std::function<bool(const std::function<bool()>& condition, std::chrono::milliseconds timeout)> pump;
-    // Writes the window's picture to the file; whether it was written.
+    // Writes the window's picture to the file as a PNG; whether it was written.
     std::function<bool(const std::filesystem::path& file)> savePicture;
     // How long a step may take to settle: room for a sanitized build on a small, busy machine.
     std::chrono::milliseconds stepTimeout = std::chrono::seconds(45);

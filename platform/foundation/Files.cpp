@@ -1,9 +1,13 @@
 #include "platform/foundation/Files.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -64,8 +68,9 @@ void setDataFolder(std::filesystem::path folder) {
 }
 
 std::filesystem::path documentsFolder() {
-    auto folder = dataFolder() / "Documents";
-    createFolder(folder);
+    const auto data = dataFolder();
+    auto folder = data / "Documents";
+    if (createPrivateFolder(data)) createPrivateFolder(folder);
     return folder;
 }
 
@@ -82,6 +87,76 @@ bool createFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return std::filesystem::is_directory(folder, error) && !error;
+}
+
+bool createPrivateFolder(const std::filesystem::path& folder, std::string* failure) {
+    auto fail = [&](const std::string& reason, int error) {
+        if (failure != nullptr) *failure = reason + " (" + std::system_category().message(error) + ")";
+        return false;
+    };
+    if (folder.empty()) return fail("no folder is named", EINVAL);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) return fail("its folder cannot be read", errno);
+        std::filesystem::path made;
+        for (const auto& part : folder) {
+            made /= part;
+            if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return fail("its folder cannot be created", errno);
+        }
+        if (::stat(folder.c_str(), &info) != 0) return fail("its folder cannot be created", errno);
+    }
+    if (!S_ISDIR(info.st_mode)) return fail("its folder is not a folder", ENOTDIR);
+    // Only ever take bits away: a folder that its owner made read-only stays read-only.
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
+        return fail("its folder cannot be made private", errno);
+    }
+    return true;
+}
+
+bool makeFilePrivate(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode)) return true;  // not a file of ours to narrow
+    return (info.st_mode & 077) == 0 || ::chmod(file.c_str(), info.st_mode & 07700) == 0;
+}
+
+std::filesystem::path freeSetAsidePath(const std::filesystem::path& file, std::string_view tag,
+                                       std::initializer_list<std::string_view> sideSuffixes) {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &parts);
+    const std::string base = file.string() + "." + std::string(tag) + "-" + stamp;
+    auto taken = [](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found;
+    };
+    auto anyTaken = [&](const std::string& name) {
+        if (taken(name)) return true;
+        for (std::string_view suffix : sideSuffixes) {
+            if (taken(name + std::string(suffix))) return true;
+        }
+        return false;
+    };
+    std::string candidate = base;
+    for (int suffix = 2; anyTaken(candidate); ++suffix) candidate = base + "-" + std::to_string(suffix);
+    return candidate;
+}
+
+bool writePrivateFile(const std::filesystem::path& file, std::string_view bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool written = ::fstat(fd, &info) == 0 && ((info.st_mode & 077) == 0 || ::fchmod(fd, info.st_mode & 07700) == 0);
+    std::size_t done = 0;
+    while (written && done < bytes.size()) {
+        ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) written = false;
+        else done += static_cast<std::size_t>(count);
+    }
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/foundation/PersistentDictionary.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/Files.hpp"
 #include "platform/foundation/ValueCoding.hpp"
 
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -19,28 +19,9 @@ namespace {
 
 std::string errnoText(int error) { return std::system_category().message(error); }
 
-// "20240131T235959Z": sorts in time order and is valid in every file system.
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return text;
-}
-
-std::filesystem::path freeSetAsidePath(const std::filesystem::path& file) {
-    auto base = file.string() + ".corrupt-" + utcStamp();
-    std::filesystem::path candidate = base;
-    std::error_code error;
-    auto taken = [&] {
-        return std::filesystem::symlink_status(candidate, error).type() != std::filesystem::file_type::not_found;
-    };
-    for (int suffix = 2; taken(); ++suffix) {
-        candidate = base + "-" + std::to_string(suffix);
-    }
-    return candidate;
-}
+// The largest file that is read. No store of settings comes near it, and reading a larger one
+// would hold up start-up for seconds: it is treated as a damaged file, read as empty and set aside.
+constexpr std::uint64_t maximumFileBytes = 8 * 1024 * 1024;
 
 enum class ReadOutcome { read, missing, failed };
 
@@ -59,6 +40,15 @@ ReadOutcome readWholeFile(const std::filesystem::path& file, std::string& bytes,
         failure = "it is not a regular file";
         return ReadOutcome::failed;
     }
+    const auto tooLarge = [&](std::uint64_t size) {
+        failure = "it holds " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(maximumFileBytes) + " a settings file may hold";
+        return ReadOutcome::failed;
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > maximumFileBytes) {
+        ::close(fd);
+        return tooLarge(static_cast<std::uint64_t>(info.st_size));
+    }
     char buffer[16384];
     for (;;) {
         ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -71,6 +61,10 @@ ReadOutcome readWholeFile(const std::filesystem::path& file, std::string& bytes,
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > maximumFileBytes) {  // grew while it was read
+            ::close(fd);
+            return tooLarge(bytes.size());
+        }
     }
     ::close(fd);
     return ReadOutcome::read;
@@ -113,7 +107,7 @@ void PersistentDictionary::load() {
         }
         if (value) failure = "its top level is not a dictionary";
     }
-    setAsidePath_ = freeSetAsidePath(file_);
+    setAsidePath_ = freeSetAsidePath(file_, "corrupt");
     consolePrint(label_ + ": cannot use " + file_.string() + " (" + failure +
                  "); starting empty. It will be moved to " + setAsidePath_->string() + " before the next write.");
 }
@@ -191,33 +185,12 @@ bool PersistentDictionary::persist(std::uint64_t target) {
 bool PersistentDictionary::prepareFolder(std::string& failure) {
     auto folder = file_.parent_path();
     if (folder.empty()) folder = ".";
+    if (folderPolicy_ == FolderPolicy::privateFolder) return createPrivateFolder(folder, &failure);
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        if (folderPolicy_ == FolderPolicy::privateFolder) {
-            // Made with 0700 from the start (the umask can only narrow it), so it is never open
-            // to others, not even for a moment.
-            auto parent = folder.parent_path();
-            if (!parent.empty()) std::filesystem::create_directories(parent, error);
-            if (!error && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-                error = std::error_code(errno, std::system_category());
-            }
-        } else {
-            std::filesystem::create_directories(folder, error);
-        }
-        if (error) {
-            failure = "its folder cannot be created (" + error.message() + ")";
-            return false;
-        }
-        return true;
-    }
-    if (folderPolicy_ == FolderPolicy::privateFolder) {
-        // Only ever take bits away: a folder that its owner made read-only stays read-only.
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0 &&
-            ::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
-            failure = "its folder cannot be made private (" + errnoText(errno) + ")";
-            return false;
-        }
+    if (!std::filesystem::is_directory(folder, error)) std::filesystem::create_directories(folder, error);
+    if (error) {
+        failure = "its folder cannot be created (" + error.message() + ")";
+        return false;
     }
     return true;
 }
@@ -257,8 +230,11 @@ bool PersistentDictionary::writeSnapshot(const Value::Dictionary& values) {
         reportWriteFailure("no temporary file can be made beside it (" + errnoText(errno) + ")");
         return false;
     }
-    // mkostemp asks for 0600, but the umask could have narrowed it further.
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // mkostemp asks for 0600, but the umask could have narrowed it further; a file whose owner
+    // made it tighter than 0600 keeps that mode.
+    struct stat existing {};
+    const mode_t mode = ::stat(file_.c_str(), &existing) == 0 ? (existing.st_mode & 0600) : 0600;
+    bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int writeError = errno;
     if (::close(fd) != 0 && written) {
         written = false;

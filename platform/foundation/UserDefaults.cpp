@@ -38,7 +38,11 @@ std::int64_t truncateToInteger(double number) {
 UserDefaults& UserDefaults::standard() {
     auto& slot = standardDefaultsSlot();
     std::lock_guard lock(slot.mutex);
-    if (!slot.current) slot.current = std::make_unique<UserDefaults>(dataFolder() / "UserDefaults.json");
+    if (!slot.current) {
+        // The data folder is the user's alone; a store on any other file leaves its folder as it is.
+        createPrivateFolder(dataFolder());
+        slot.current = std::make_unique<UserDefaults>(dataFolder() / "UserDefaults.json");
+    }
     return *slot.current;
 }
 

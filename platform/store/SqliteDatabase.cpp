@@ -1,6 +1,10 @@
 #include "platform/store/SqliteDatabase.hpp"
 
+#include "platform/foundation/Files.hpp"
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <new>
 
@@ -252,7 +256,27 @@ StatementLease::~StatementLease() {
     statement_->inUse_ = false;
 }
 
+namespace {
+
+// The store's files are the user's alone. SQLite makes its -wal and -shm files with the mode of
+// the main file, so a main file made 0600 here keeps them private; files left by an older,
+// looser release are narrowed (never widened).
+std::optional<Error> makeStoreFilesPrivate(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (!makeFilePrivate(path.string() + suffix)) {
+            return makeStoreError(StoreErrorCode::storeOpenFailed,
+                                  "The store file " + path.string() + suffix + " cannot be made private");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 StoreResult<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path) {
+    if (auto error = makeStoreFilesPrivate(path)) return *error;
     sqlite3* db = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                nullptr);

@@ -1,5 +1,7 @@
 #include "platform/ui/Renderer.hpp"
 
+#include "platform/foundation/Files.hpp"
+
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/Screen.hpp"
@@ -9,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -233,9 +235,7 @@ std::optional<Image> snapshot(const View& view, double scale) {
 bool writePNG(const Image& image, const std::string& path) {
     auto bytes = image.pngData();
     if (!bytes) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    return static_cast<bool>(out);
+    return writePrivateFile(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // The share sheet and the mail composer, as controllers that record what the app gave them and
 // report what the user did. Neither talks to anything outside: the share sheet's
 // `userFinish(activityType, completed)` and the composer's `userFinish(result)` stand for the
-// user's choice (drivers and the window call them). On a pad the share sheet is a popover.
+// user's choice (drivers and the window call them). On a pad the share sheet is a popover. The
+// composer shows the mail as it stands when it appears: its recipients, subject and body, and
+// each attached picture.
 //
 // Thread: main queue only. The composer's delegate is not owned.
 //
@@ -101,13 +103,21 @@ public:
     // The user sent, saved or cancelled: the delegate hears of it (and normally dismisses).
     void userFinish(MailComposeResult result, std::optional<Error> error = std::nullopt);
 
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
 private:
+    // The views of the mail as it stands now, for the view's size.
+    void showMail();
+
     MailComposeViewControllerDelegate* delegate_ = nullptr;
     std::vector<std::string> to_, cc_, bcc_;
     std::string subject_;
     std::string body_;
     bool bodyIsHTML_ = false;
     std::vector<MailAttachment> attachments_;
+    Size shownFor_{};
 };
 
 }  // namespace platform

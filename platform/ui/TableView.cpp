@@ -389,18 +389,16 @@ void TableView::computeLayout() {
                     layout.measured[r] = true;
                 } else {
                     std::optional<double> estimate = tableDelegate_ ? tableDelegate_->estimatedHeightForRowAt(*this, p) : std::nullopt;
-                    height = estimate.value_or(estimatedRowHeight_ > 0 ? estimatedRowHeight_ : 44);
-                    layout.rowHeights[r] = height;
-                    y += height;
+                    layout.rowHeights[r] = estimate.value_or(estimatedRowHeight_ > 0 ? estimatedRowHeight_ : 44);
                     continue;
                 }
             } else {
                 layout.measured[r] = true;
             }
             layout.rowHeights[r] = std::max(0.0, height);
-            y += layout.rowHeights[r];
         }
-        y += layout.headerHeight + layout.footerHeight;
+        sumRowTops(layout);
+        y += layout.headerHeight + layout.rowTops.back() + layout.footerHeight;
     }
     sections_ = std::move(next);
     double footer = tableFooterView_ ? tableFooterView_->frame().size.height : 0;
@@ -408,11 +406,19 @@ void TableView::computeLayout() {
     if (contentSize() != content) setContentSize(content);
 }
 
+void TableView::sumRowTops(SectionLayout& layout) {
+    layout.rowTops.resize(layout.rowHeights.size() + 1);
+    double top = 0;
+    for (std::size_t r = 0; r < layout.rowHeights.size(); ++r) {
+        layout.rowTops[r] = top;
+        top += layout.rowHeights[r];
+    }
+    layout.rowTops.back() = top;
+}
+
 double TableView::rowTop(IndexPath p) const {
     const SectionLayout& s = sections_[p.section];
-    double y = s.top + s.headerHeight;
-    for (std::size_t r = 0; r < p.row; ++r) y += s.rowHeights[r];
-    return y;
+    return s.top + s.headerHeight + s.rowTops[p.row];
 }
 
 Rect TableView::rectForRowAt(IndexPath p) const {
@@ -428,9 +434,7 @@ Rect TableView::rectForHeaderInSection(std::size_t section) const {
 Rect TableView::rectForFooterInSection(std::size_t section) const {
     if (section >= sections_.size()) return {};
     const SectionLayout& s = sections_[section];
-    double y = s.top + s.headerHeight;
-    for (double h : s.rowHeights) y += h;
-    return {0, y, bounds().size.width, s.footerHeight};
+    return {0, s.top + s.headerHeight + s.rowTops.back(), bounds().size.width, s.footerHeight};
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) const {
@@ -574,7 +578,8 @@ void TableView::layoutSubviews() {
         tableHeaderView_->setFrame(Rect{0, 0, bounds().size.width, f.size.height});
     }
     // Measuring automatic rows may move the rows below; a few passes settle it.
-    for (int pass = 0; pass < 3; ++pass) {
+    bool remeasured = true;
+    for (int pass = 0; pass < 3 && remeasured; ++pass) {
         computeLayout();
         Rect visible = bounds();
         std::set<IndexPath> wanted;
@@ -594,7 +599,7 @@ void TableView::layoutSubviews() {
                 ++it;
             }
         }
-        bool remeasured = false;
+        remeasured = false;
         for (const IndexPath& p : wanted) {
             if (visible_.count(p)) continue;
             std::shared_ptr<TableViewCell> cell = dataSource_ ? dataSource_->cellForRowAt(*this, p) : nullptr;
@@ -618,8 +623,9 @@ void TableView::layoutSubviews() {
             if (tableDelegate_) tableDelegate_->willDisplayCell(*this, *cell, p);
             if (cell->superview() != this) addSubview(cell);
         }
-        if (!remeasured) break;
     }
+    // Rows measured in the last pass move the rows below them.
+    if (remeasured) computeLayout();
     for (auto& [p, cell] : visible_) cell->setFrame(rectForRowAt(p));
     // Section headers and footers on show.
     Rect visible = bounds();

@@ -188,6 +188,9 @@ private:
         double footerHeight = 0;
         std::vector<double> rowHeights;
         std::vector<bool> measured;
+        // Each row's top below the header, and the height of all rows last: kept with the
+        // heights, so that placing every row is linear in the rows.
+        std::vector<double> rowTops{0};
         double top = 0;  // of the header
     };
     struct Shown {
@@ -197,6 +200,7 @@ private:
 
     void readCounts();
     void computeLayout();
+    static void sumRowTops(SectionLayout& layout);
     double rowTop(IndexPath indexPath) const;
     double headerHeightFor(std::size_t section);
     double footerHeightFor(std::size_t section);

@@ -13,6 +13,7 @@
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Device.hpp"
 #include "platform/sdk/OAuthAuthorization.hpp"
+#include "platform/ui/testing/UITesting.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -419,7 +420,20 @@ TEST_F(AppDelegateTest, LinkedQueriesAndListsAreLoggedAndDroppedWithoutASplitScr
 
 TEST_F(AppDelegateTest, LoggedOutBeforeTheSplitScreenExistsDoesNothing) {
     auto& app = launch();
-    EXPECT_NO_FATAL_FAILURE(app.userWasLoggedOut());
+    app.setTopLevelViewController(nullptr);
+    ASSERT_NE(app.window(), nullptr);
+    platform::ViewController* root = app.window()->rootViewController();
+    platform::ConsoleCapture console;
+    const std::size_t crashLines = crashClient->recorder.lines().size();
+    app.userWasLoggedOut();
+    platform::drainMain();
+    // Nothing is shown, said or kept for later: the split screen that comes next gets one prompt.
+    EXPECT_EQ(platform::uitest::currentAlert(*app.window()), nullptr);
+    EXPECT_EQ(app.window()->rootViewController(), root);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(console.lines().empty()) << testing::PrintToString(console.lines());
+    EXPECT_EQ(crashClient->recorder.lines().size(), crashLines);
 
     RecordingTopLevel split;
     app.setTopLevelViewController(&split);

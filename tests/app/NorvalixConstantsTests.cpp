@@ -24,14 +24,27 @@ protected:
     testsupport::TempDirectory folder;
 };
 
+// The hosts this build sets (it gives none of its own, so the library's defaults).
+constexpr const char* builtAPIHost = "api.norvalix.com";
+constexpr const char* builtOCRHost = "ocr.norvalix.com";
+
 TEST_F(NorvalixConstantsTest, TheBuildsSettingsHoldUntilAFileIsUsed) {
     NorvalixConstants constants;
     EXPECT_FALSE(constants.debugMode());
     EXPECT_FALSE(constants.snapshotMode());
     EXPECT_TRUE(constants.httpsProtocol());
-    EXPECT_EQ(constants.apiHost(), NorvalixConstants::buildSettings()["apiHost"].get<std::string>());
-    EXPECT_EQ(constants.ocrHost(), NorvalixConstants::buildSettings()["ocrHost"].get<std::string>());
-    EXPECT_FALSE(constants.apiHost().empty());
+    EXPECT_EQ(constants.apiHost(), builtAPIHost);
+    EXPECT_EQ(constants.ocrHost(), builtOCRHost);
+    EXPECT_EQ(NorvalixConstants::buildSettings()["apiHost"], builtAPIHost);
+    EXPECT_EQ(NorvalixConstants::buildSettings()["ocrHost"], builtOCRHost);
+
+    ASSERT_EQ(NorvalixConstants::useSettingsFile(write("settings.json", R"({"apiHost": "127.0.0.1:4567", "debugMode": true})")),
+              std::nullopt);
+    EXPECT_EQ(constants.apiHost(), "127.0.0.1:4567");
+    EXPECT_TRUE(constants.debugMode());
+    NorvalixConstants::resetSettings();
+    EXPECT_EQ(constants.apiHost(), builtAPIHost) << "a reset brings the build's settings back";
+    EXPECT_FALSE(constants.debugMode());
 }
 
 TEST_F(NorvalixConstantsTest, AFileIsLaidOverTheBuildsSettingsAndSeenByEveryNewInstance) {

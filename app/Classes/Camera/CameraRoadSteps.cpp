@@ -15,12 +15,13 @@
 #include "platform/graphics/Font.hpp"
 #include "platform/media/CameraAuthorization.hpp"
 #include "platform/media/CaptureDevice.hpp"
+#include "platform/ui/Toast.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace norvalix {
@@ -47,11 +48,11 @@ std::optional<std::string> writePrintedProblem() {
     if (!png) return std::nullopt;
     std::error_code error;
     const auto folder = std::filesystem::temp_directory_path(error) / "norvalix-road-camera";
-    std::filesystem::create_directories(folder, error);
     const auto file = folder / "printed-problem.png";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    if (!out) return std::nullopt;
+    if (!platform::createPrivateFolder(folder) ||
+        !platform::writePrivateFile(file, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
+        return std::nullopt;
+    }
     return file.string();
 }
 
@@ -66,10 +67,12 @@ void useTheRoadsCamera() {
     platform::CameraAuthorization::setScriptForTesting(platform::AuthorizationStatus::authorized, true);
 }
 
-// The camera screen on top, its recognised formula in the preview page.
+// The camera screen on top, its recognised formula in the preview page, and the activity
+// indicator gone: the reply hides it in a later turn of the main queue.
 bool recognised(RoadContext& road) {
     auto* screen = road.topViewControllerAs<CameraOCRViewController>();
-    return screen != nullptr && screen->lastParsedLatex().has_value() && !screen->editButton()->isHidden();
+    return screen != nullptr && screen->lastParsedLatex().has_value() && !screen->editButton()->isHidden() &&
+           !platform::ToastCenter::shared().toastActivityOn(screen->view()).has_value();
 }
 
 }  // namespace

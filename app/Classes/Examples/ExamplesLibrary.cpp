@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace norvalix {
@@ -26,6 +28,27 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return std::move(contents).str();
 }
 
+// Whether arrays and objects nest deeper than `limit` anywhere in `text`; brackets inside strings
+// do not count. Read before parsing, so that a deep file is refused in one linear pass.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ExamplesLibrary::ExamplesLibrary(nlohmann::json subjectsData, std::vector<Topic> topics)
@@ -34,6 +57,17 @@ ExamplesLibrary::ExamplesLibrary(nlohmann::json subjectsData, std::vector<Topic>
 std::unique_ptr<ExamplesLibrary> ExamplesLibrary::createInBundle(const platform::Bundle& bundle,
                                                                  SettingsPersistenceType& persistence,
                                                                  std::optional<platform::Error>& error) {
+    auto library = readInBundle(bundle, persistence, error);
+    if (!library && error) {
+        platform::consolePrint("ExamplesLibrary: cannot use " + (bundle.bundlePath() / "mobile_examples.json").string() +
+                               " (" + error->description() + "); the input screen has no topics or examples.");
+    }
+    return library;
+}
+
+std::unique_ptr<ExamplesLibrary> ExamplesLibrary::readInBundle(const platform::Bundle& bundle,
+                                                               SettingsPersistenceType& persistence,
+                                                               std::optional<platform::Error>& error) {
     const auto path = bundle.pathForResource("mobile_examples", "json");
     if (!path) {
         error = loadError(LoadError::resourceMissing, "The resource mobile_examples.json is not in the bundle");
@@ -42,6 +76,11 @@ std::unique_ptr<ExamplesLibrary> ExamplesLibrary::createInBundle(const platform:
     const auto text = readWholeFile(*path);
     if (!text) {
         error = loadError(LoadError::unreadable, "The file mobile_examples.json could not be read");
+        return nullptr;
+    }
+    if (nestsDeeperThan(*text, maximumNestingDepth)) {
+        error = loadError(LoadError::nestedTooDeeply, "The file mobile_examples.json nests deeper than " +
+                                                          std::to_string(maximumNestingDepth) + " levels");
         return nullptr;
     }
     nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);

@@ -35,12 +35,17 @@ public:
         resourceMissing = 1,   // no "mobile_examples.json" in the bundle
         unreadable = 2,        // the file could not be read
         malformedJSON = 3,     // the text is not JSON
-        notArrayOfObjects = 4  // the top level is not an array of objects
+        notArrayOfObjects = 4, // the top level is not an array of objects
+        nestedTooDeeply = 5    // arrays and objects nest deeper than maximumNestingDepth
     };
+    // How deep arrays and objects may nest in the file. The examples nest about eight deep; the
+    // bound keeps every recursive walk of the parsed value (copies, dumps) far inside any stack.
+    static constexpr int maximumNestingDepth = 100;
 
     // Reads "mobile_examples" of type "json" from `bundle` and builds the library; nothing, with
-    // `error` set, when the file is missing, unreadable, not JSON, not an array of objects or not
-    // valid as the model.
+    // `error` set, when the file is missing, unreadable, not JSON, nested too deeply, not an array
+    // of objects or not valid as the model. Each of those is also said on the console, since the
+    // input screen then has no topics or examples.
     static std::unique_ptr<ExamplesLibrary> createInBundle(const platform::Bundle& bundle,
                                                            SettingsPersistenceType& persistence,
                                                            std::optional<platform::Error>& error);
@@ -60,6 +65,8 @@ public:
 
 private:
     ExamplesLibrary(nlohmann::json subjectsData, std::vector<Topic> topics);
+    static std::unique_ptr<ExamplesLibrary> readInBundle(const platform::Bundle& bundle, SettingsPersistenceType& persistence,
+                                                         std::optional<platform::Error>& error);
     static void restoreSelection(const std::vector<Topic>& topics, SettingsPersistenceType& persistence);
 
     const nlohmann::json subjectsData_;

@@ -82,8 +82,10 @@ std::optional<platform::Image> FullPageScreenshot::compose(const std::vector<pla
                                                            const std::optional<platform::Image>& logo, double scale) {
     const double height = contentHeight + bannerHeight - canvasShortfall;
     if (!(height > 0) || !(width > 0)) return std::nullopt;
-    auto canvas = platform::Canvas::begin(platform::Size{width, height}, platform::Canvas::Opacity::transparent,
-                                          scale > 0 ? scale : 1);
+    // A page too tall for a canvas at the screen's scale is pictured at the scale that fits.
+    const double largest = static_cast<double>(platform::Image::kMaxDimension) / std::max(width, height);
+    const double pictureScale = std::min(scale > 0 ? scale : 1, largest);
+    auto canvas = platform::Canvas::begin(platform::Size{width, height}, platform::Canvas::Opacity::transparent, pictureScale);
     if (!canvas) return std::nullopt;
     canvas->setFillColor(bannerColor());
     canvas->setStrokeColor(bannerColor());

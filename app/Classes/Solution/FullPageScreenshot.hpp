@@ -73,9 +73,10 @@ struct FullPageScreenshot {
     // from the top, then the rest (its height rounded up) when the page is not a whole number of
     // view heights. Nothing when the view has no height or the page count is no finite number.
     static std::optional<std::vector<Piece>> plan(double contentHeight, double viewHeight);
-    // The stitched picture: `width` x (contentHeight + banner - 60) points at `scale`, the
+    // The stitched picture: `width` x (contentHeight + banner - 60) points at `scale`, or at the
+    // lower scale that keeps the canvas within Image::kMaxDimension pixels for a tall page; the
     // banner with `logo` fitted into it inset 5 points at top and bottom, piece i at
-    // 55 + i x pieceHeight. Nothing when the canvas cannot be made (no height, too large).
+    // 55 + i x pieceHeight. Nothing when the canvas cannot be made (no height, no width).
     static std::optional<platform::Image> compose(const std::vector<platform::Image>& pieces, double width,
                                                   double contentHeight, double pieceHeight,
                                                   const std::optional<platform::Image>& logo, double scale);

@@ -56,10 +56,8 @@ std::optional<std::string>& sharedLink() {
     return link;
 }
 
-// The share sheet with one item, a picture or a link (kept for the step that opens it). A page
-// that cannot be pictured (the road's test page has no height) shares nothing, which settles too.
+// The share sheet with one item, a picture or a link (kept for the step that opens it).
 bool sheetHolds(platform::ViewController* presented, bool picture) {
-    if (picture && presented == nullptr) return true;
     auto* sheet = dynamic_cast<platform::ActivityViewController*>(presented);
     if (sheet == nullptr || sheet->activityItems().size() != 1) return false;
     const auto& item = sheet->activityItems().front();

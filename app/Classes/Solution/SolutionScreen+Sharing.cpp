@@ -41,11 +41,20 @@ void SolutionScreen::share() {
     }
     if (!webview_) return;
     takePagePicture([this](const std::optional<platform::Image>& image) {
-        if (image) presentShareSheet({platform::ActivityItem::withImage(std::make_shared<const platform::Image>(*image))});
+        if (image) {
+            presentShareSheet({platform::ActivityItem::withImage(std::make_shared<const platform::Image>(*image))});
+        } else {
+            presentAlert(std::nullopt, LocalizationMacro::Localize(pictureFailedKey), platform::AlertActionStyle::cancel, {},
+                         true);
+        }
     });
 }
 
 void SolutionScreen::takePagePicture(std::function<void(const std::optional<platform::Image>&)> done) {
+    // The picture scrolls the page: a second one at the same time would picture the scrolls of
+    // the first. A request while one is being made is ignored.
+    if (pictureInProgress_) return;
+    pictureInProgress_ = true;
     setHidden(screenshotLoader_.get(), false);
     takeFullPageScreenshot(*webview_, screenshotSettleDelay_)
         .continueWith(
@@ -58,8 +67,9 @@ void SolutionScreen::takePagePicture(std::function<void(const std::optional<plat
                     if (responder == nullptr) return;
                     auto& screen = *static_cast<SolutionScreen*>(responder);
                     if (!image && error) screen.application_.crashReporter().recordError(*error);
-                    done(image);
+                    screen.pictureInProgress_ = false;
                     screen.setHidden(screen.screenshotLoader_.get(), true);
+                    done(image);
                 });
             },
             platform::immediateExecutor());
@@ -78,8 +88,15 @@ void SolutionScreen::sendFeedback() {
         composeFeedback(std::nullopt);
         return;
     }
-    // Without a picture the mail goes all the same.
-    takePagePicture([this](const std::optional<platform::Image>& image) { composeFeedback(image); });
+    // Without a picture the mail goes all the same, once the user has been told.
+    takePagePicture([this](const std::optional<platform::Image>& image) {
+        if (image) {
+            composeFeedback(image);
+            return;
+        }
+        presentAlert(std::nullopt, LocalizationMacro::Localize(pictureFailedKey), platform::AlertActionStyle::cancel,
+                     guarded([](SolutionScreen& screen) { screen.composeFeedback(std::nullopt); }), true);
+    });
 }
 
 void SolutionScreen::composeFeedback(const std::optional<platform::Image>& attachment) {

@@ -167,13 +167,16 @@ public:
     static constexpr double adBannerShownHeight = 50.0;
     static constexpr const char* shareImageName = "share_white.png";
     static constexpr const char* feedbackSubjectKey = "FEEDBACK_SUBJECT";
+    // What the user is told when no picture of the page can be made.
+    static constexpr const char* pictureFailedKey = "SOLUTION_PICTURE_FAILED";
     // Shares a picture of the whole page (a link to the web solver on systems without page
-    // snapshots) through the share sheet.
+    // snapshots) through the share sheet; says so when no picture can be made.
     void share();
     // The web solver's page of the problem: the site (the build's setting, WebSolverLinks) +
     // "/solver/step-by-step/" + the service client's encoding of the expression + "?or=ios".
     std::string getLinkToSolution();
-    // The feedback mail, with a picture of the whole page where the system can make one.
+    // The feedback mail, with a picture of the whole page where the system can make one (when
+    // it cannot, the user is told, and the mail goes without it).
     virtual void sendFeedback();
     // Prepares and loads the banner while ads are on; hides it otherwise.
     virtual void setupAds();
@@ -212,8 +215,9 @@ private:
     void presentShareSheet(std::vector<platform::ActivityItem> items);
     void composeFeedback(const std::optional<platform::Image>& attachment);
     // Shows the picture loader and takes a picture of the whole page; then, on the main queue and
-    // while the screen exists, records a failure, hands `done` the picture (nothing after a
-    // failure) and hides the loader. `done` runs only while the screen exists.
+    // while the screen exists, records a failure, hides the loader and hands `done` the picture
+    // (nothing after a failure). One picture is made at a time: a call while one is being made
+    // is ignored. `done` runs only while the screen exists.
     void takePagePicture(std::function<void(const std::optional<platform::Image>&)> done);
     int viewWidth();
     std::string stepOptionText();
@@ -250,6 +254,8 @@ private:
     std::shared_ptr<platform::BannerAd> bannerAd_;
     std::shared_ptr<platform::LayoutConstraint> adBannerHeight_;
     std::chrono::microseconds screenshotSettleDelay_{200000};
+    // Whether a page picture is being made. Main thread.
+    bool pictureInProgress_ = false;
 
     std::vector<platform::ScopedObserver> observers_;
 };

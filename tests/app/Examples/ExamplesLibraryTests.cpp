@@ -35,6 +35,17 @@ json validTopic() {
                 {"subjects", json::array({validSubject()})}};
 }
 
+// The text of a file of one valid topic whose subject (or, with `inTopic`, the topic itself)
+// carries an extra key holding `levels` arrays nested in each other.
+std::string withNesting(int levels, bool inTopic) {
+    const std::string deep = std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+    json topic = validTopic();
+    (inTopic ? topic : topic["subjects"][0])["extra"] = "DEEP";
+    std::string text = json::array({topic}).dump();
+    text.replace(text.find("\"DEEP\""), 6, deep);
+    return text;
+}
+
 class ExamplesLibraryTest : public testing::Test {
 protected:
     std::unique_ptr<ExamplesLibrary> load(const json& data) {
@@ -274,6 +285,12 @@ TEST_F(ExamplesLibraryTest, ReadsTheResourceFromTheBundleOrSaysWhyNot) {
         {"a top-level object", validTopic().dump(), ExamplesLibrary::LoadError::notArrayOfObjects},
         {"an array holding a string", json::array({validTopic(), "Algebra"}).dump(),
          ExamplesLibrary::LoadError::notArrayOfObjects},
+        // The file's array, the topic, its subjects and the subject are four levels.
+        {"nested to the limit", withNesting(ExamplesLibrary::maximumNestingDepth - 4, false), std::nullopt},
+        {"nested one level too deep", withNesting(ExamplesLibrary::maximumNestingDepth - 3, false),
+         ExamplesLibrary::LoadError::nestedTooDeeply},
+        {"300,000 levels in the remembered subject", withNesting(300000, false), ExamplesLibrary::LoadError::nestedTooDeeply},
+        {"100,000 levels in a topic", withNesting(100000, true), ExamplesLibrary::LoadError::nestedTooDeeply},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,18 +302,35 @@ TEST_F(ExamplesLibraryTest, ReadsTheResourceFromTheBundleOrSaysWhyNot) {
         } else {
             bundle = &platform::Bundle::atPath(emptyFolder.path());
         }
+        platform::ConsoleCapture console;
         auto library = ExamplesLibrary::createInBundle(*bundle, app.persistence(), error);
+        const std::string said = "ExamplesLibrary: cannot use " + (bundle->bundlePath() / "mobile_examples.json").string() + " (";
         if (!c.expected) {
             ASSERT_TRUE(library);
             EXPECT_FALSE(error.has_value());
             EXPECT_EQ(library->topics().size(), 1u);
+            EXPECT_FALSE(console.contains(said));
         } else {
             EXPECT_FALSE(library);
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(error->domain, ExamplesLibrary::errorDomain);
             EXPECT_EQ(error->code, static_cast<long>(*c.expected));
+            // Without topics or examples the input screen is empty: the console says why.
+            EXPECT_TRUE(console.contains(said + error->description() + "); the input screen has no topics or examples."))
+                << testing::PrintToString(console.lines());
         }
     }
+}
+
+TEST_F(ExamplesLibraryTest, AFileThatDoesNotValidateIsSaidOnTheConsole) {
+    json topic = validTopic();
+    topic.erase("subjects");
+    platform::ConsoleCapture console;
+    const platform::Bundle& bundle = bundleWithFile(json::array({topic}).dump());
+    EXPECT_FALSE(ExamplesLibrary::createInBundle(bundle, app.persistence(), error));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(console.contains("ExamplesLibrary: cannot use " + (bundle.bundlePath() / "mobile_examples.json").string() +
+                                 " (" + error->description() + "); the input screen has no topics or examples."));
 }
 
 TEST_F(ExamplesLibraryTest, AValidationErrorFromTheBundleIsTheSerializationError) {

@@ -7,26 +7,58 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 using norvalix::InputPageBridge;
 using norvalix::InputRoute;
 
+// `format` with each "%@", "%i" and "%li" replaced by the next of `arguments`: the call texts as
+// the page's formats give them, filled here so that no expected text comes from the code.
+std::string filled(std::string_view format, const std::vector<std::string>& arguments) {
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        for (std::string_view placeholder : {"%@", "%li", "%i"}) {
+            if (format.substr(i, placeholder.size()) == placeholder) {
+                text += next < arguments.size() ? arguments[next] : "<missing>";
+                ++next;
+                i += placeholder.size();
+                break;
+            }
+        }
+        if (i < format.size()) text += format[i];
+    }
+    EXPECT_EQ(next, arguments.size()) << format;
+    return text;
+}
+
 TEST(InputPageBridgeTest, CallsReadAsTheirFormats) {
-    EXPECT_EQ(InputPageBridge::setFocus(), "setFocus()");
-    EXPECT_EQ(InputPageBridge::makeInputBoxLarge(true), "makeInputBoxLarge(true)");
-    EXPECT_EQ(InputPageBridge::makeInputBoxLarge(false), "makeInputBoxLarge(false)");
-    EXPECT_EQ(InputPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 2, true), "addToInput('%5Cfrac%7B%7D%7B%7D',2, true)");
-    EXPECT_EQ(InputPageBridge::addToInput("x", 0, false), "addToInput('x',0, false)");
-    EXPECT_EQ(InputPageBridge::addPrimeToInput(), "addPrimeToInput()");
-    EXPECT_EQ(InputPageBridge::revert(), "revert()");
-    EXPECT_EQ(InputPageBridge::moveLeft(), "moveLeft()");
-    EXPECT_EQ(InputPageBridge::moveRight(), "moveRight()");
-    EXPECT_EQ(InputPageBridge::clearTextfield(), "clearTextfield()");
-    EXPECT_EQ(InputPageBridge::getExpression(), "getExpression()");
-    EXPECT_EQ(InputPageBridge::setBig(true), "setBig(true);");
-    EXPECT_EQ(InputPageBridge::setBig(false), "setBig(false);");
+    const struct {
+        std::string made;
+        const char* format;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {InputPageBridge::setFocus(), "setFocus()", {}},
+        {InputPageBridge::makeInputBoxLarge(true), "makeInputBoxLarge(%@)", {"true"}},
+        {InputPageBridge::makeInputBoxLarge(false), "makeInputBoxLarge(%@)", {"false"}},
+        {InputPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 2, true), "addToInput('%@',%i, %@)", {"%5Cfrac%7B%7D%7B%7D", "2", "true"}},
+        {InputPageBridge::addToInput("x", 0, false), "addToInput('%@',%i, %@)", {"x", "0", "false"}},
+        {InputPageBridge::addToInput("y", -3, true), "addToInput('%@',%i, %@)", {"y", "-3", "true"}},
+        {InputPageBridge::addPrimeToInput(), "addPrimeToInput()", {}},
+        {InputPageBridge::revert(), "revert()", {}},
+        {InputPageBridge::moveLeft(), "moveLeft()", {}},
+        {InputPageBridge::moveRight(), "moveRight()", {}},
+        {InputPageBridge::clearTextfield(), "clearTextfield()", {}},
+        {InputPageBridge::getExpression(), "getExpression()", {}},
+        {InputPageBridge::setBig(true), "setBig(%@);", {"true"}},
+        {InputPageBridge::setBig(false), "setBig(%@);", {"false"}},
+        {InputPageBridge::replaceInput("x^2"), "addToInput('%@', 0, false)", {"x%5E2"}},
+        {InputPageBridge::addPrefix("\\lim", 4), "addToInput('%@',%li)", {"%5Clim", "4"}},
+    };
+    for (const auto& call : cases) EXPECT_EQ(call.made, filled(call.format, call.arguments)) << call.format;
 }
 
 // A whole expression and a prefix are percent-encoded with their backslashes as they are, so the

@@ -13,12 +13,15 @@
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
 
+#include "platform/graphics/Canvas.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/Renderer.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <set>
 #include <sstream>
@@ -41,14 +44,16 @@ protected:
         };
         made.savePicture = [this](const std::filesystem::path& file) {
             saved.push_back(file.filename().string());
-            return pictureWorks;
+            const int shown = pictureOf ? pictureOf(saved.size()) : static_cast<int>(saved.size());
+            return pictureWorks && platform::writePNG(pictureShowing(shown), file.string());
         };
         made.stepTimeout = timeout;
         return made;
     }
 
     // No page runs headless: the solution screen's page is played here as the real one behaves
-    // (once loaded it reports "stepsReady"); the window's road runs the real page.
+    // (once loaded it reports "stepsReady" and grows to hold its steps); the window's road runs
+    // the real page.
     void playPages() {
         if (!delegate) return;
         norvalix::RoadContext road(*delegate);
@@ -63,6 +68,8 @@ protected:
         if (std::none_of(offered.begin(), offered.end(),
                          [](const auto& n) { return n.request.url == "bridge://render/stepsReady"; })) {
             page->navigate("bridge://render/stepsReady");
+            // Its steps make the page taller than the view, as in the window.
+            page->setPageContentSize({screen->webview()->frame().size.width, 1500});
         }
     }
 
@@ -74,7 +81,20 @@ protected:
         if (page == nullptr || page->loads().empty() || page->isLoading() || !page->isQuiet()) return;
         page->navigate("bridge://cheatsheet/ready");
     }
+    // A small picture standing for the window: white with dot `n` black for n > 0, all white
+    // for 0, all black below.
+    static platform::Image pictureShowing(int n) {
+        auto canvas = platform::Canvas::begin({16, 16}, platform::Canvas::Opacity::opaque, 1);
+        canvas->setFillColor(n < 0 ? platform::Color::white(0) : platform::Color::white(1));
+        canvas->fillRect({0, 0, 16, 16});
+        canvas->setFillColor(platform::Color::white(0));
+        if (n > 0) canvas->fillRect({double(n % 16), double(n / 16 % 16), 1, 1});
+        return canvas->makeImage();
+    }
+
     std::vector<std::string> saved;
+    // What the picture of the nth saved step (from 1) shows; by default a picture of its own.
+    std::function<int(std::size_t)> pictureOf;
     bool pictureWorks = true;
     std::ostringstream errors;
 };
@@ -234,6 +254,26 @@ TEST_F(RoadTest, NamesThatAreNotPlainFileNamesOrRepeatFailWithoutRunning) {
     EXPECT_EQ(runs, 1);
     EXPECT_THAT(saved, ElementsAre("ok.png"));
     EXPECT_THAT(result.failedSteps, ElementsAre("\"../outside\"", "\"a/b\"", "\".hidden\"", "\"\"", "ok"));
+}
+
+// A picture of one colour shows that nothing was drawn, one like the step before's that nothing
+// happened: either fails its step, unless the step expects it; the road goes on.
+TEST_F(RoadTest, APictureOfOneColourOrLikeTheStepBeforesFailsItsStepUnlessExpected) {
+    auto& app = launch();
+    norvalix::RoadContext context(app);
+    const std::vector<int> shown = {1, 1, 1, 0, -1, 2};
+    pictureOf = [&](std::size_t call) { return shown.at(call - 1); };
+    std::vector<norvalix::RoadStep> steps = {
+        {"01-first", 1, nullptr, nullptr},       {"02-same", 2, nullptr, nullptr},  {"03-same-expected", 3, nullptr, nullptr},
+        {"04-blank", 4, nullptr, nullptr},       {"05-blank-expected", 5, nullptr, nullptr}, {"06-next", 6, nullptr, nullptr},
+    };
+    steps[2].unchangedPictureExpected = true;
+    steps[4].blankPictureExpected = true;
+    const auto result = norvalix::runRoad(steps, context, dataFolder.path(), hooks(), errors);
+    EXPECT_THAT(result.failedSteps, ElementsAre("02-same", "04-blank"));
+    EXPECT_THAT(errors.str(), HasSubstr("road: step 02-same failed: its picture is the same as the step before's"));
+    EXPECT_THAT(errors.str(), HasSubstr("road: step 04-blank failed: its picture is of one colour"));
+    EXPECT_EQ(result.pictures.size(), 6u);
 }
 
 TEST_F(RoadTest, APictureThatCannotBeWrittenFailsTheStep) {

@@ -93,6 +93,28 @@ TEST(FullPageScreenshotCompose, PiecesGoUnderTheBannerAndTheCanvasEndsShortOfThe
     EXPECT_TRUE(FullPageScreenshot::compose({}, 120, 6, 100, std::nullopt, 2).has_value());
 }
 
+// A page of any height gets its picture: one too tall for a canvas at the screen's scale is
+// pictured at the scale that fits, its pieces still in place.
+TEST(FullPageScreenshotCompose, ATallPageIsPicturedAtALowerScale) {
+    const auto red = platform::Color::rgba(1, 0, 0, 1);
+    const auto green = platform::Color::rgba(0, 1, 0, 1);
+    for (double content : {8200.0, 8250.0, 20000.0, 200000.0}) {
+        SCOPED_TRACE(content);
+        const std::vector<platform::Image> pieces = {*platform::Image::withColor(red, {375, 600}, 2),
+                                                     *platform::Image::withColor(green, {375, 600}, 2)};
+        const auto picture = FullPageScreenshot::compose(pieces, 375, content, 600, std::nullopt, 2);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->size(), (platform::Size{375, content - 5}));
+        EXPECT_LE(picture->pixelHeight(), platform::Image::kMaxDimension);
+        EXPECT_LE(picture->scale(), 2);
+        if (content * 2 <= platform::Image::kMaxDimension) {
+            EXPECT_DOUBLE_EQ(picture->scale(), 2);
+        }
+        EXPECT_TRUE(near(at(*picture, 187, 55 + 300), red));
+        EXPECT_TRUE(near(at(*picture, 187, 55 + 900), green));
+    }
+}
+
 class FullPageScreenshotTest : public ::testing::Test {
 protected:
     FullPageScreenshotTest() {

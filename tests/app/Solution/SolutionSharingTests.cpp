@@ -171,15 +171,58 @@ TEST_F(SolutionSharingTest, OnAPadTheSheetPointsAtTheShareButton) {
     EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem(), screen->navigationItem().rightBarButtonItem());
 }
 
-TEST_F(SolutionSharingTest, AFailedPictureSharesNothingAndIsRecorded) {
+TEST_F(SolutionSharingTest, AFailedPictureSharesNothingIsRecordedAndSaidToTheUser) {
     showRendered("x");
     page().setSnapshotError(platform::Error("WKErrorDomain", 7));
     tapShare();
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !app.recordingCrashReporter().records().empty(); }));
     ui.pump();
-    EXPECT_EQ(presented<platform::ViewController>(), nullptr);
+    EXPECT_EQ(presented<platform::ActivityViewController>(), nullptr);
+    auto* alert = presented<platform::AlertController>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "We couldn't make a picture of this solution.");
     EXPECT_TRUE(screen->screenshotLoader()->isHidden());
     EXPECT_EQ(app.recordingCrashReporter().records().back().error.code, 7);
+}
+
+// The picture scrolls the page: a second tap (share or feedback) while one is being made is
+// ignored, so no second chain of scrolls pictures the first one's positions.
+TEST_F(SolutionSharingTest, OnePictureIsMadeAtATime) {
+    platform::MailComposeViewController::setCanSendMailForTesting(true);
+    showRendered("2x+3=7");
+    tapShare();
+    tapShare();
+    page().navigate("bridge://render/leaveFeedback");
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::ActivityViewController>() != nullptr; }));
+    ui.advance(std::chrono::seconds(1));
+    EXPECT_EQ(page().snapshots().size(), 3u) << "the pieces of one picture";
+    auto* sheet = presented<platform::ActivityViewController>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    ASSERT_NE(sheet->activityItems()[0].image, nullptr);
+    EXPECT_EQ(sheet->activityItems()[0].image->size(), (platform::Size{375, 1495}));
+    EXPECT_TRUE(ui.faults().empty()) << ui.faults().front();
+
+    // Once it is made, the next tap makes the next picture.
+    screen->dismissViewControllerAnimated(false);
+    ui.pump();
+    tapShare();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::ActivityViewController>() != nullptr; }));
+    EXPECT_EQ(page().snapshots().size(), 6u);
+}
+
+// A page far taller than a canvas at the screen's scale holds is still shared as one picture.
+TEST_F(SolutionSharingTest, AVeryTallPageIsSharedAsOnePicture) {
+    showRendered("x");
+    page().setPageContentSize({375, 20000});
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return screen->webview()->scrollView().contentSize().height == 20000; }));
+    tapShare();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::ActivityViewController>() != nullptr; }));
+    auto* sheet = presented<platform::ActivityViewController>();
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    ASSERT_NE(sheet->activityItems()[0].image, nullptr);
+    EXPECT_EQ(sheet->activityItems()[0].image->size(), (platform::Size{375, 19995}));
+    EXPECT_TRUE(app.recordingCrashReporter().records().empty());
 }
 
 TEST_F(SolutionSharingTest, TheFeedbackMailCarriesAPictureOfTheSolutionOrGoesWithout) {
@@ -198,9 +241,12 @@ TEST_F(SolutionSharingTest, TheFeedbackMailCarriesAPictureOfTheSolutionOrGoesWit
     ui.advance(std::chrono::seconds(1));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 
-    // A failed picture: recorded, and the mail goes without it.
+    // A failed picture: recorded and said, and the mail goes without it.
     page().setSnapshotError(platform::Error("WKErrorDomain", 3));
     page().navigate("bridge://render/leaveFeedback");
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::AlertController>() != nullptr; }));
+    EXPECT_EQ(presented<platform::AlertController>()->message(), "We couldn't make a picture of this solution.");
+    ASSERT_TRUE(platform::uitest::answerAlert(*presented<platform::AlertController>(), "OK"));
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::MailComposeViewController>() != nullptr; }));
     EXPECT_TRUE(presented<platform::MailComposeViewController>()->attachments().empty());
     EXPECT_EQ(app.recordingCrashReporter().records().back().error.code, 3);

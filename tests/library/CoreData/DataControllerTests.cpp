@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -237,6 +240,64 @@ TEST_F(DataControllerTest, DeletingANoteKeepsItsTagsAndDeletingATagKeepsItsNotes
     EXPECT_THAT(b->tags(), IsEmpty());
 }
 
+std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// A store file that cannot be read (not a database, or cut in the middle of a page) is set aside
+// with its bytes and its side files, never deleted, and the app goes on with an empty store.
+TEST_F(DataControllerTest, ADamagedStoreIsSetAsideAndAnEmptyStoreTakesItsPlace) {
+    const auto file = platform::documentsFolder() / "DataModel2.sqlite";
+    for (int i = 0; i < 40; ++i) insertSaved({.problem = "note " + std::to_string(i) + std::string(400, 'x'), .lastChange = 1.0 * i});
+    controller.reset();
+    app.setDataController(nullptr);
+    const std::string stored = readBytes(file);
+    ASSERT_GT(stored.size(), 3 * 4096u);
+
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool withSideFile;
+    } cases[] = {
+        {"not a database", std::string(4096, 'x'), false},
+        {"cut in the middle of a page", stored.substr(0, 2 * 4096 + 1000), true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << testCase.bytes;
+        if (testCase.withSideFile) std::ofstream(file.string() + "-wal", std::ios::binary | std::ios::trunc).flush();
+        const std::size_t recordsBefore = app.recordingCrashReporter().records().size();
+
+        platform::ConsoleCapture console;
+        controller = std::make_unique<DataController>(app);
+        app.setDataController(controller.get());
+        EXPECT_EQ(repository().noteCount(), 0);
+        insertSaved({.problem = "after", .lastChange = 1});
+        EXPECT_EQ(repository().noteCount(), 1);
+
+        std::vector<std::filesystem::path> setAside;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::documentsFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("DataModel2.sqlite.damaged-") && !name.ends_with("-wal")) setAside.push_back(entry.path());
+        }
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_EQ(readBytes(setAside[0]), testCase.bytes);
+        EXPECT_EQ(std::filesystem::exists(setAside[0].string() + "-wal"), testCase.withSideFile);
+        EXPECT_TRUE(console.contains("The notebook store " + file.string() + " is damaged (")) << testing::PrintToString(console.lines());
+        EXPECT_TRUE(console.contains("; it was set aside as " + setAside[0].string() +
+                                     ", and the notebook starts empty until the next sync fills it."));
+        EXPECT_EQ(app.recordingCrashReporter().records().size(), recordsBefore + 1);
+
+        controller.reset();
+        app.setDataController(nullptr);
+        for (const auto& damaged : setAside) {
+            std::filesystem::remove(damaged);
+            std::filesystem::remove(damaged.string() + "-wal");
+        }
+    }
+}
+
 // Set-up faults stop the process with the fixed texts.
 class DataControllerDeathTest : public testing::Test {
 protected:
@@ -267,11 +328,15 @@ TEST_F(DataControllerDeathTest, UnreadableModel) {
         "Error initializing mom from: .*DataModel.momd");
 }
 
-TEST_F(DataControllerDeathTest, StoreFileThatIsNotAStore) {
+// A database of something else is not damage: it is left where it is.
+TEST_F(DataControllerDeathTest, StoreFileThatHoldsAnotherDatabase) {
     EXPECT_DEATH(
         {
             testsupport::FakeApplication app;
-            std::ofstream(platform::documentsFolder() / "DataModel2.sqlite") << std::string(4096, 'x');
+            sqlite3* db = nullptr;
+            sqlite3_open((platform::documentsFolder() / "DataModel2.sqlite").c_str(), &db);
+            sqlite3_exec(db, "CREATE TABLE people (name TEXT)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
             DataController controller(app);
         },
         "Error migrating store: ");

@@ -12,6 +12,8 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -231,33 +233,66 @@ TEST_F(NotebookListPreviewTest, AnImportAcceptedAfterThePreviewWasLeftStillSynch
 }
 
 // The service as far as lists go: the user's notebook, to which an import adds the list's notes
-// that it does not hold yet.
+// that it does not hold yet. Its handler runs on the stand-in's threads and goes with the service;
+// a request already in the handler when the service goes keeps the state it shares.
 class ListService {
 public:
-    explicit ListService(testsupport::ServiceStandIn& standIn) {
-        standIn.setHandler([this](const testsupport::RecordedRequest& request) -> std::optional<ScriptedReply> {
-            std::lock_guard guard(mutex_);
+    explicit ListService(testsupport::ServiceStandIn& standIn) : standIn_(standIn) {
+        standIn_.setHandler([state = state_](const testsupport::RecordedRequest& request) -> std::optional<ScriptedReply> {
+            std::lock_guard guard(state->mutex);
             if (request.path == saveList) {
-                for (const auto& note : list_) {
-                    const bool held = std::any_of(notebook_.begin(), notebook_.end(),
+                for (const auto& note : state->list) {
+                    const bool held = std::any_of(state->notebook.begin(), state->notebook.end(),
                                                   [&](const nlohmann::json& n) { return n["problem"] == note["problem"]; });
-                    if (!held) notebook_.push_back(note);
+                    if (!held) state->notebook.push_back(note);
                 }
                 return ScriptedReply::json(nlohmann::json::object());
             }
-            if (request.path == "/api/notebookEntriesForMobileAll") return ScriptedReply::json(notebook_);
+            if (request.path == "/api/notebookEntriesForMobileAll") return ScriptedReply::json(state->notebook);
             if (request.path == "/pub_api/steps") return ScriptedReply::text("null");
             return std::nullopt;
         });
     }
+    ~ListService() { standIn_.setHandler({}); }
+    ListService(const ListService&) = delete;
+    ListService& operator=(const ListService&) = delete;
 
 private:
-    std::mutex mutex_;
-    nlohmann::json list_ = nlohmann::json::array(
-        {{{"_id", "s1"}, {"problem", "x+1=2"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 05, 2019 01:02:03 PM"}},
-         {{"_id", "s2"}, {"problem", "2x=4"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 06, 2019 01:02:03 PM"}}});
-    nlohmann::json notebook_ = nlohmann::json::array();
+    struct State {
+        std::mutex mutex;
+        nlohmann::json list = nlohmann::json::array(
+            {{{"_id", "s1"}, {"problem", "x+1=2"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 05, 2019 01:02:03 PM"}},
+             {{"_id", "s2"}, {"problem", "2x=4"}, {"savedFrom", "Solutions"}, {"lastChange", "Mar 06, 2019 01:02:03 PM"}}});
+        nlohmann::json notebook = nlohmann::json::array();
+    };
+
+    testsupport::ServiceStandIn& standIn_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// Waits, pumping the main queue, until the job has finished its run.
+void waitForTheJob(norvalix::NotebookSynchronizationJob& job) {
+    std::atomic<bool> finished{false};
+    std::thread waiter([&] {
+        job.waitForCompletion();
+        finished = true;
+    });
+    platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(10));
+    waiter.join();
+}
+
+// Once the service has gone, a request is the stand-in's own 404, never its handler's answer.
+TEST_F(NotebookListPreviewTest, TheListServicesHandlerGoesWithIt) {
+    { ListService gone(standIn); }
+    norvalix::NotebookSynchronizationJob realJob(app);
+    app.setNotebookSynchronizationJob(&realJob);
+    realJob.runSynchronizationJob();
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebookEntriesForMobileAll") > 0; },
+                                            std::chrono::seconds(10)));
+    waitForTheJob(realJob);
+    EXPECT_EQ(app.dataController().notebookEntryRepository().noteCount(), 0);
+    app.setNotebookSynchronizationJob(&job);
+}
 
 TEST_F(NotebookListPreviewTest, AnImportedListIsInTheNotebookOnceHoweverOftenItIsImported) {
     ListService service(standIn);
@@ -277,18 +312,13 @@ TEST_F(NotebookListPreviewTest, AnImportedListIsInTheNotebookOnceHoweverOftenItI
         EXPECT_FALSE(onStack()) << "a successful import leaves the preview";
         EXPECT_THAT(opened, ElementsAre("Week 1")) << "and asks for the notebook filtered by the list's name";
         ASSERT_TRUE(platform::uitest::pumpUntil([&] { return repository.noteCount() == 2; }, std::chrono::seconds(10)));
-        std::atomic<bool> finished{false};
-        std::thread waiter([&] {
-            realJob.waitForCompletion();
-            finished = true;
-        });
-        platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(10));
-        waiter.join();
+        waitForTheJob(realJob);
         EXPECT_EQ(repository.noteCount(), 2);
         navigation->setViewControllers({});
         ui.pump();
     }
     EXPECT_EQ(standIn.requestCount(saveList), 2u);
+    app.setNotebookSynchronizationJob(&job);
 }
 
 }  // namespace

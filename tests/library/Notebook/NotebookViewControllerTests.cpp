@@ -438,6 +438,9 @@ TEST_F(NotebookScreenTest, AScreenThatGoesAwayWhileADeliveryIsUnderWayIsNotTouch
     showNotebook();
     ready();
     const std::size_t drawnBefore = callsStartingWith("displayNotebookEntries(").size();
+    ASSERT_GE(drawnBefore, 1u);
+    // The page is kept to count what is drawn into it after its screen has gone.
+    const auto webView = screen->webView;
     std::weak_ptr<norvalix::NotebookViewController> weakScreen = screen;
 
     std::atomic<bool> posted{false};
@@ -456,7 +459,9 @@ TEST_F(NotebookScreenTest, AScreenThatGoesAwayWhileADeliveryIsUnderWayIsNotTouch
     const bool done = platform::uitest::pumpUntil([&] { return posted.load(); });
     job.join();
     ASSERT_TRUE(done) << "no deadlock";
-    EXPECT_GE(drawnBefore, 1u);
+    ui.pump();
+    EXPECT_EQ(testsupport::callsStartingWith(*ScriptedPageEngine::of(*webView), "displayNotebookEntries(").size(), drawnBefore)
+        << "nothing is drawn for a screen that has gone";
 }
 
 TEST_F(NotebookScreenTest, TheRealJobsMergeShowsTheNewNoteOnTheScreenOnShow) {

@@ -278,11 +278,20 @@ TEST_F(LoginViewTest, TheResetButtonPushesTheResetScreenWithTheSameApplication) 
     ASSERT_NE(dynamic_cast<norvalix::ResetPasswordView*>(navigation->topViewController()), nullptr);
     EXPECT_TRUE(ui.faults().empty()) << ui.faults().front();
 
-    // Without a navigation controller nothing happens.
+    // Without a navigation controller nothing happens: the screen stays, shows nothing over
+    // itself and reports no fault, and the other stack is left alone.
+    const auto stack = navigation->viewControllers();
     auto alone = std::make_shared<norvalix::LoginView>(app, "Save");
-    alone->loadViewIfNeeded();
+    ui.show(alone);
+    const auto texts = platform::uitest::visibleTexts(ui.window());
     alone->resetButtonPressed();
     alone->dismissLogin();
+    settle();
+    EXPECT_EQ(ui.window().rootViewController(), alone.get());
+    EXPECT_EQ(platform::uitest::presentedController(ui.window()), nullptr);
+    EXPECT_EQ(platform::uitest::visibleTexts(ui.window()), texts);
+    EXPECT_EQ(navigation->viewControllers(), stack);
+    EXPECT_TRUE(ui.faults().empty()) << ui.faults().front();
 }
 
 TEST_F(LoginViewTest, TheKeyboardsHeightBecomesTheScrollersBottomInsets) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,24 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+// The usual umask, so that a folder or file made with the default mode would be open to others.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
 };
 
 class FilesTest : public ::testing::Test {
@@ -78,6 +97,58 @@ TEST_F(FilesTest, DocumentsFolderIsCreatedInsideDataFolder) {
     auto documents = platform::documentsFolder();
     EXPECT_EQ(documents, temp_.path() / "nested" / "data" / "Documents");
     EXPECT_TRUE(fs::is_directory(documents));
+}
+
+TEST_F(FilesTest, TheDataAndDocumentsFoldersAreMadePrivate) {
+    ScopedUmask umask(022);
+    platform::setDataFolder(temp_ / "made" / "data");
+    auto documents = platform::documentsFolder();
+    EXPECT_EQ(modeOf(temp_ / "made"), 0700u);
+    EXPECT_EQ(modeOf(temp_ / "made" / "data"), 0700u);
+    EXPECT_EQ(modeOf(documents), 0700u);
+}
+
+// Existing folders only ever lose bits: a folder that its owner made tighter stays so. Root may
+// write into a read-only folder, so the bits themselves are what is checked.
+TEST_F(FilesTest, ExistingDataFoldersOnlyEverLosePermissionBits) {
+    const struct {
+        unsigned before;
+        unsigned after;
+    } cases[] = {{0777, 0700}, {0755, 0700}, {0750, 0700}, {0700, 0700}, {0555, 0500}, {0500, 0500}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.before);
+        auto data = temp_ / ("data-" + std::to_string(testCase.before));
+        fs::create_directories(data / "Documents");
+        ASSERT_EQ(::chmod((data / "Documents").c_str(), testCase.before), 0);
+        ASSERT_EQ(::chmod(data.c_str(), testCase.before), 0);
+        platform::setDataFolder(data);
+        platform::documentsFolder();
+        EXPECT_EQ(modeOf(data), testCase.after);
+        EXPECT_EQ(modeOf(data / "Documents"), testCase.after);
+        ::chmod(data.c_str(), 0700);  // so that the temp folder can be removed
+    }
+}
+
+TEST_F(FilesTest, PrivateFilesAreWrittenAs0600OrTheirOwnersTighterMode) {
+    ScopedUmask umask(0);
+    auto made = temp_ / "made.png";
+    ASSERT_TRUE(platform::writePrivateFile(made, "bytes"));
+    EXPECT_EQ(modeOf(made), 0600u);
+    for (unsigned before : {0666u, 0644u, 0400u, 0200u}) {
+        SCOPED_TRACE(before);
+        auto file = temp_ / ("existing-" + std::to_string(before));
+        { std::ofstream(file) << "old content"; }
+        ASSERT_EQ(::chmod(file.c_str(), before), 0);
+        ASSERT_TRUE(platform::writePrivateFile(file, "new"));
+        EXPECT_EQ(modeOf(file), before & 0600);
+        EXPECT_EQ(platform::fileSize(file), std::optional<std::uint64_t>(3));
+    }
+    // A link is not followed: the file it points at is not replaced.
+    auto target = temp_ / "elsewhere";
+    { std::ofstream(target) << "keep"; }
+    fs::create_symlink(target, temp_ / "link.png");
+    EXPECT_FALSE(platform::writePrivateFile(temp_ / "link.png", "x"));
+    EXPECT_EQ(platform::fileSize(target), std::optional<std::uint64_t>(4));
 }
 
 TEST_F(FilesTest, FileSizeOfRegularFilesOnly) {

@@ -134,6 +134,40 @@ TEST_F(UserDefaultsTest, FileIsPrivateAndNoTemporaryFileIsLeft) {
     EXPECT_EQ(filesStartingWith(folder_.path(), "UserDefaults.json.tmp").size(), 0u);
 }
 
+// A file whose owner made it tighter than 0600 keeps that mode when it is written again (root
+// may still write it, so the bits are what is checked).
+TEST_F(UserDefaultsTest, AWriteKeepsTheOwnersTighterMode) {
+    UserDefaults defaults(file());
+    defaults.set("a", Value(1));
+    ASSERT_EQ(::chmod(file().c_str(), 0400), 0);
+    defaults.set("b", Value(2));
+    EXPECT_EQ(modeOf(file()), 0400u);
+    EXPECT_EQ(UserDefaults(file()).integer("b"), 2);
+}
+
+// A settings file far larger than any store of settings would hold up start-up while it is read:
+// it is refused like a damaged file, read as empty and set aside, its bytes kept.
+TEST_F(UserDefaultsTest, AnOversizedFileIsRefusedAndSetAside) {
+    constexpr std::size_t limit = 8 * 1024 * 1024;
+    const std::string atTheLimit = "{\"kept\": 7}" + std::string(limit - 11, ' ');
+    ASSERT_EQ(atTheLimit.size(), limit);
+    writeFile(file(), atTheLimit);
+    EXPECT_EQ(UserDefaults(file()).integer("kept"), 7);
+
+    const std::string oversized = atTheLimit + " ";
+    writeFile(file(), oversized);
+    platform::ConsoleCapture capture;
+    UserDefaults defaults(file());
+    EXPECT_FALSE(defaults.object("kept"));
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains("holds 8388609 bytes, more than the 8388608 a settings file may hold")) << capture.lines()[0];
+    defaults.set("fresh", Value(1));
+    auto setAside = filesStartingWith(folder_.path(), "UserDefaults.json.corrupt-");
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(setAside.front()), oversized.size());
+    EXPECT_EQ(UserDefaults(file()).integer("fresh"), 1);
+}
+
 TEST_F(UserDefaultsTest, MissingFolderIsCreatedOnTheFirstWrite) {
     auto nested = folder_ / "a" / "b" / "UserDefaults.json";
     UserDefaults defaults(nested);
@@ -310,10 +344,12 @@ TEST_F(UserDefaultsTest, ConcurrentSetsFromSeveralThreadsAllReachTheFile) {
 TEST_F(UserDefaultsTest, StandardStoreFollowsTheDataFolderAfterAReset) {
     auto previous = platform::dataFolder();
     platform::setDataFolder(folder_.path());
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
     UserDefaults::resetStandardForTesting();
     EXPECT_EQ(UserDefaults::standard().filePath(), folder_ / "UserDefaults.json");
     EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
     UserDefaults::standard().set("AppleLanguages", Value(Value::Array{Value("he")}));
+    EXPECT_EQ(modeOf(folder_.path()), 0700u) << "the data folder is the user's alone";
 
     UserDefaults::resetStandardForTesting();
     auto languages = UserDefaults::standard().array("AppleLanguages");

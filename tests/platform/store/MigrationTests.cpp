@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <map>
@@ -299,6 +300,42 @@ TEST_F(MigrationTest, ANewStoreIsCreatedInWalModeAndReportsItsMainFileSize) {
 
     auto again = coordinator->addPersistentStore(folder / "Other.sqlite");
     ASSERT_TRUE(again);  // one store per coordinator
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+// The store's files are the user's alone, whatever the umask: a new store's file, its WAL and its
+// shared memory are 0600; the files of an earlier, looser release are narrowed; an owner's
+// tighter mode stays (root may still write, so the bits are what is checked).
+TEST_F(MigrationTest, TheStoresFilesAreTheUsersAlone) {
+    const mode_t oldMask = ::umask(022);
+    auto writeNote = [&] {
+        auto note = context->insertNewObject("Note");
+        note->setValue("title", std::string("t"));
+        ASSERT_FALSE(context->save());
+    };
+    const std::string main = path().string();
+    ASSERT_FALSE(openWith(version1, {}));
+    writeNote();
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(main + suffix), 0600u) << suffix;
+    close();
+
+    for (const char* suffix : {"-wal", "-shm"}) std::ofstream(main + suffix, std::ios::app).flush();
+    for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_EQ(::chmod((main + suffix).c_str(), 0644), 0);
+    ASSERT_FALSE(openWith(version1, {}));
+    writeNote();
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(modeOf(main + suffix), 0600u) << "narrowed " << suffix;
+    close();
+
+    ASSERT_EQ(::chmod(main.c_str(), 0400), 0);
+    ASSERT_FALSE(openWith(version1, {}));
+    EXPECT_EQ(modeOf(main), 0400u);
+    close();
+    ::umask(oldMask);
 }
 
 TEST_F(MigrationTest, FilesThatAreNotStoresOfOursAreRefused) {

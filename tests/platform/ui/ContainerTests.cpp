@@ -1,6 +1,7 @@
 #include "RecordingController.hpp"
 
 #include "platform/foundation/Device.hpp"
+#include "platform/graphics/Image.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/NavigationController.hpp"
@@ -295,6 +296,35 @@ TEST_F(Containers, TheMailComposerKeepsWhatItWasGivenAndReportsTheUsersChoice) {
     composer->userFinish(MailComposeResult::sent);
     EXPECT_EQ(delegate.result, MailComposeResult::sent);
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+// The composer shows the mail as it stands when it appears, its attached picture included, so
+// that a picture of the window shows what the user is about to send.
+TEST_F(Containers, TheMailComposerShowsItsMailAndItsAttachedPicture) {
+    auto screen = make("A");
+    ui.show(screen);
+    auto composer = std::make_shared<MailComposeViewController>();
+    composer->setToRecipients({"support@example.org"});
+    composer->setSubject("Feedback");
+    composer->setMessageBody("Query: 2x+3=7", false);
+    const auto picture = Image::withColor(Color::rgba(1, 0, 0, 1), {100, 300}, 2);
+    ASSERT_TRUE(picture && picture->pngData());
+    composer->addAttachmentData(*picture->pngData(), "image/png", "Solution.png");
+    screen->presentViewController(composer, false);
+    ui.pump();
+    const auto texts = uitest::visibleTexts(ui.window());
+    for (const char* text : {"To: support@example.org", "Subject: Feedback", "Query: 2x+3=7", "Solution.png"}) {
+        EXPECT_THAT(texts, ::testing::Contains(text));
+    }
+    View* shown = uitest::findView(*composer->view(), [](View& view) {
+        auto* image = dynamic_cast<ImageView*>(&view);
+        return image != nullptr && image->image() != nullptr;
+    });
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(static_cast<ImageView*>(shown)->image()->pixelWidth(), 200);
+    EXPECT_EQ(static_cast<ImageView*>(shown)->image()->pixelHeight(), 600);
+    EXPECT_GT(shown->frame().size.height, 100);
+    EXPECT_TRUE(composer->view()->bounds().intersects(shown->frame()));
 }
 
 TEST_F(Containers, TheShareSheetClosesBeforeItsCompletionAndIsAPopoverOnAPad) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 using namespace platform;
@@ -181,6 +182,27 @@ TEST_F(TableViews, AutomaticHeightsAreMeasuredFromTheCellWhenShown) {
     table->setContentOffset({0, 1000});
     table->layoutIfNeeded();
     EXPECT_EQ(table->rectForRowAt({0, 19}).size.height, 80) << "scrolled into view, the last row is measured too";
+}
+
+// Placing a row costs the same at the end of a long list as at its start: a list of 100,000
+// examples lays out and scrolls at once (summing every earlier row for each row took minutes).
+TEST_F(TableViews, AVeryLongListLaysOutAndScrollsInLinearTime) {
+    rows.counts = {60000, 40000};
+    rows.titles = {"FIRST", "SECOND"};
+    const auto started = std::chrono::steady_clock::now();
+    table->reloadData();
+    table->layoutIfNeeded();
+    // Header 28, 60,000 rows, footer 0; header 28, 40,000 rows.
+    EXPECT_EQ(table->contentSize().height, 28 + 60000 * 44 + 28 + 40000 * 44);
+    EXPECT_EQ(table->rectForRowAt({1, 39999}), (Rect{0, 28 + 60000 * 44 + 28 + 39999 * 44, 320, 44}));
+    table->setContentOffset({0, 28 + 60000 * 44 + 28 + 20000 * 44});
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{1, 20000}));
+    EXPECT_EQ(table->indexPathForRowAtPoint({5, 28 + 59999 * 44 + 1}), (IndexPath{0, 59999}));
+    table->scrollToRowAt({1, 39999}, TableViewScrollPosition::bottom, false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRowAt({1, 39999})->textLabel()->text(), "row 1.39999");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(TableViews, UpdatesThatDisagreeWithTheDataSourceAreReported) {

@@ -11,6 +11,9 @@
 #include "platform/foundation/Files.hpp"
 
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace norvalix {
@@ -59,6 +62,22 @@ std::shared_ptr<const platform::ManagedObjectModel> loadModel() {
     return std::make_shared<const platform::ManagedObjectModel>(std::move(model).value());
 }
 
+// SQLite's primary result codes for a file that is not a database (SQLITE_NOTADB) and for one
+// that is damaged or cut short (SQLITE_CORRUPT).
+constexpr int sqliteNotADatabase = 26;
+constexpr int sqliteCorrupt = 11;
+
+// Whether the store could not be opened because of what its file holds. A lock held elsewhere, a
+// folder that cannot be written or a store that cannot be migrated is not damage: such a file is
+// never moved.
+bool isDamagedStoreFile(const platform::Error& error) {
+    if (error.domain != platform::objectStoreErrorDomain) return false;
+    auto code = error.userInfo.find("sqliteCode");
+    if (code == error.userInfo.end() || !code->is_number_integer()) return false;
+    const int primary = code->get<int>() & 0xff;
+    return primary == sqliteNotADatabase || primary == sqliteCorrupt;
+}
+
 }  // namespace
 
 void DataController::setModelFolderForTesting(std::optional<std::filesystem::path> folder) {
@@ -78,11 +97,39 @@ DataController::DataController(IApplication& application) : application_(applica
     notebookEntryRepository_ = std::make_unique<NotebookEntryRepository>(*managedObjectContext_, application_);
 
     const std::filesystem::path url = platform::documentsFolder() / storeFileName;
-    std::optional<platform::Error> error;
-    platform::DispatchQueue::global().sync([&] {
-        error = persistentStoreCoordinator_->addPersistentStore(url, {true, true});
-    });
+    auto addStore = [&] {
+        std::optional<platform::Error> error;
+        platform::DispatchQueue::global().sync([&] {
+            error = persistentStoreCoordinator_->addPersistentStore(url, {true, true});
+        });
+        return error;
+    };
+    std::optional<platform::Error> error = addStore();
+    if (error && isDamagedStoreFile(*error) && setAsideDamagedStore(url, *error)) error = addStore();
     if (error) platform::fatalError("Error migrating store: " + error->description());
+}
+
+bool DataController::setAsideDamagedStore(const std::filesystem::path& url, const platform::Error& error) {
+    const auto sideSuffixes = {std::string_view("-wal"), std::string_view("-shm")};
+    const std::filesystem::path setAside = platform::freeSetAsidePath(url, "damaged", sideSuffixes);
+    // The main file first: once it is gone, side files left behind belong to no store.
+    std::error_code failure;
+    std::filesystem::rename(url, setAside, failure);
+    if (failure) {
+        platform::consolePrint("The notebook store " + url.string() + " is damaged and cannot be set aside (" +
+                               failure.message() + ").");
+        return false;
+    }
+    for (std::string_view suffix : sideSuffixes) {
+        const std::string side = url.string() + std::string(suffix);
+        std::error_code ignored;
+        if (std::filesystem::exists(side, ignored)) std::filesystem::rename(side, setAside.string() + std::string(suffix), ignored);
+    }
+    application_.crashReporter().recordError(error);
+    platform::consolePrint("The notebook store " + url.string() + " is damaged (" + error.description() +
+                           "); it was set aside as " + setAside.string() +
+                           ", and the notebook starts empty until the next sync fills it.");
+    return true;
 }
 
 DataController::~DataController() = default;

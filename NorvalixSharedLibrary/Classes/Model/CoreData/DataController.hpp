@@ -3,8 +3,11 @@
 // coordinator of the one SQLite file "DataModel2.sqlite" in the documents folder, the store's
 // single private-queue context and the repository through which every other part reads and
 // writes notes. The application object creates one during launch and hands it out as
-// IApplication::dataController(). A store that cannot be set up (no model resource, a model that
-// cannot be read, a file that cannot be opened or migrated) stops the process.
+// IApplication::dataController(). A store file that is damaged (not a database, or cut short) is
+// set aside under a new name beside it, never deleted, with a console line, and an empty store
+// takes its place for the next sync to fill. A store that cannot be set up otherwise (no model
+// resource, a model that cannot be read, a file that cannot be opened, moved or migrated) stops
+// the process.
 //
 // Threads: build it on the main thread (the constructor blocks until the store is open); the
 // members may then be called from any thread (the repository serialises on the context's queue).
@@ -47,6 +50,9 @@ public:
     static void setModelFolderForTesting(std::optional<std::filesystem::path> folder);
 
 private:
+    // Moves the damaged store file and its side files aside and says so; false when it cannot.
+    bool setAsideDamagedStore(const std::filesystem::path& url, const platform::Error& error);
+
     IApplication& application_;
     std::shared_ptr<platform::PersistentStoreCoordinator> persistentStoreCoordinator_;
     std::unique_ptr<platform::ManagedObjectContext> managedObjectContext_;
