@@ -2,10 +2,15 @@
 
 #include "platform/foundation/Console.hpp"
 
+#include <linux/videodev2.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -91,8 +96,24 @@ FrameSource FrameSource::scriptedFrames(std::shared_ptr<ScriptedFrames> frames, 
 
 namespace {
 
-std::vector<std::shared_ptr<CaptureDevice>> discoverDevices() {
-    std::vector<std::shared_ptr<CaptureDevice>> found;
+// What V4L2 says of one node; a node that cannot be opened or asked captures nothing.
+VideoDeviceNode describeVideoNode(const std::string& path) {
+    VideoDeviceNode node{path, false};
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return node;
+    v4l2_capability capability{};
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0) {
+        // A driver that reports per-node capabilities says what this node does; the others
+        // report for the whole device.
+        const std::uint32_t caps =
+            (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps : capability.capabilities;
+        node.capturesVideo = (caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+    }
+    ::close(fd);
+    return node;
+}
+
+std::vector<VideoDeviceNode> machineVideoNodes() {
     std::error_code ec;
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
@@ -103,13 +124,23 @@ std::vector<std::shared_ptr<CaptureDevice>> discoverDevices() {
         }
     }
     std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
+    std::vector<VideoDeviceNode> nodes;
+    for (const auto& path : paths) nodes.push_back(describeVideoNode(path));
+    return nodes;
+}
+
+std::vector<std::shared_ptr<CaptureDevice>> discoverDevices(
+    const std::function<std::vector<VideoDeviceNode>()>& listNodes) {
+    std::vector<std::shared_ptr<CaptureDevice>> found;
+    std::error_code ec;
+    for (const auto& node : listNodes ? listNodes() : machineVideoNodes()) {
+        if (!node.capturesVideo) continue;
         FrameSource source;
         source.kind = FrameSource::Kind::videoDevice;
-        source.devicePath = path;
+        source.devicePath = node.path;
         CaptureDeviceCapabilities capabilities;
         capabilities.focusModes = {FocusMode::locked, FocusMode::continuousAutoFocus};
-        found.push_back(std::make_shared<CaptureDevice>("v4l2:" + path, "Camera " + path,
+        found.push_back(std::make_shared<CaptureDevice>("v4l2:" + node.path, "Camera " + node.path,
                                                         CaptureDevicePosition::back, capabilities, source));
     }
     if (!found.empty()) return found;
@@ -135,6 +166,7 @@ std::vector<std::shared_ptr<CaptureDevice>> discoverDevices() {
 struct DeviceList {
     std::mutex mutex;
     std::optional<std::vector<std::shared_ptr<CaptureDevice>>> devices;
+    std::function<std::vector<VideoDeviceNode>()> listNodes;  // null: the machine's nodes
 };
 
 DeviceList& deviceList() {
@@ -147,7 +179,7 @@ DeviceList& deviceList() {
 std::vector<std::shared_ptr<CaptureDevice>> CaptureDevice::devices() {
     auto& list = deviceList();
     std::lock_guard lock(list.mutex);
-    if (!list.devices) list.devices = discoverDevices();
+    if (!list.devices) list.devices = discoverDevices(list.listNodes);
     return *list.devices;
 }
 
@@ -162,6 +194,12 @@ void CaptureDevice::setDevicesForTesting(std::optional<std::vector<std::shared_p
     auto& list = deviceList();
     std::lock_guard lock(list.mutex);
     list.devices = std::move(devices);
+}
+
+void CaptureDevice::setVideoNodeListerForTesting(std::function<std::vector<VideoDeviceNode>()> lister) {
+    auto& list = deviceList();
+    std::lock_guard lock(list.mutex);
+    list.listNodes = std::move(lister);
 }
 
 // --- One device

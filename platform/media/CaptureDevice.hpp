@@ -7,10 +7,11 @@
 // that a test pushes itself (both through appsrc). Frames arrive in the sensor's landscape
 // orientation, as on the phone.
 //
-// The device list is found once: the machine's /dev/video* cameras, each a back camera; on a
-// machine without one, a single back "test camera" whose pattern is the synthetic one, or the
-// images of the folder NORVALIX_CAMERA_FRAMES names. Tests replace the list, and script each
-// device's capabilities, lock failures, input failures and being in use elsewhere.
+// The device list is found once: the machine's /dev/video* nodes that V4L2 says capture video
+// (a webcam's metadata node does not), each a back camera; on a machine without one, a single
+// back "test camera" whose pattern is the synthetic one, or the images of the folder
+// NORVALIX_CAMERA_FRAMES names. Tests replace the list or the node listing it is made from, and
+// script each device's capabilities, lock failures, input failures and being in use elsewhere.
 //
 // Thread: any; each device guards its state with its own lock. Ownership: shared; the device
 // list holds its devices for the life of the process (or until a test replaces it).
@@ -104,6 +105,12 @@ struct FrameSource {
     static FrameSource scriptedFrames(std::shared_ptr<ScriptedFrames> frames, int width, int height);
 };
 
+// One /dev/video* node as V4L2 describes it (VIDIOC_QUERYCAP).
+struct VideoDeviceNode {
+    std::string path;            // "/dev/video0"
+    bool capturesVideo = false;  // the node's own capabilities include video capture
+};
+
 class CaptureDevice {
 public:
     CaptureDevice(std::string uniqueID, std::string localizedName, CaptureDevicePosition position,
@@ -114,6 +121,9 @@ public:
     static std::shared_ptr<CaptureDevice> defaultDevice(MediaType mediaType);
     // Replaces the device list (nullopt: find the machine's devices again). Tests only.
     static void setDevicesForTesting(std::optional<std::vector<std::shared_ptr<CaptureDevice>>> devices);
+    // Replaces what lists the machine's V4L2 nodes when the list is found (null: the machine's
+    // own). Takes effect at the next finding (setDevicesForTesting(std::nullopt)). Tests only.
+    static void setVideoNodeListerForTesting(std::function<std::vector<VideoDeviceNode>()> lister);
 
     const std::string& uniqueID() const { return uniqueID_; }
     const std::string& localizedName() const { return localizedName_; }

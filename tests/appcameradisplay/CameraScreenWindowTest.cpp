@@ -20,6 +20,7 @@
 #include "platform/ui/Renderer.hpp"
 #include "platform/web/PageEngine.hpp"
 
+#include "appcameradisplay/CameraDisplayTestSupport.hpp"
 #include "platform/desktop/DesktopWindowTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -116,11 +117,7 @@ protected:
     }
     void TearDown() override {
         if (navigationController) navigationController->setViewControllers({});
-        if (screen && screen->cameraView() && screen->cameraView()->captureManager()) {
-            auto queue = screen->cameraView()->captureManager()->imageProcessingQueue();
-            screen->cameraView()->stop();
-            if (queue) queue->sync([] {});
-        }
+        if (screen && screen->cameraView()) cameradisplaytests::stopAndSettle(*screen->cameraView());
         screen.reset();
         split.solution.reset();
         navigation.reset();

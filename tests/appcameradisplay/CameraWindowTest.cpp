@@ -9,6 +9,7 @@
 #include "platform/media/CaptureDevice.hpp"
 #include "platform/ui/Renderer.hpp"
 
+#include "appcameradisplay/CameraDisplayTestSupport.hpp"
 #include "platform/desktop/DesktopWindowTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,7 @@ public:
 class CameraWindowTest : public desktoptests::DesktopWindowTest {
 protected:
     void TearDown() override {
-        if (camera && camera->captureManager()) {
-            // The teardown runs on the frame queue: wait for it before the next test.
-            auto queue = camera->captureManager()->imageProcessingQueue();
-            camera->stop();
-            if (queue) queue->sync([] {});
-        }
+        if (camera) cameradisplaytests::stopAndSettle(*camera);
         camera.reset();
         platform::CaptureDevice::setDevicesForTesting(std::nullopt);
         DesktopWindowTest::TearDown();

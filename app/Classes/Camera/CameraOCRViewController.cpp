@@ -531,6 +531,8 @@ void CameraOCRViewController::readyToCapture() {
 void CameraOCRViewController::didFailWithError(const platform::Error& error) {
     application_.crashReporter().recordError(error);
     logCameraEvent("Camera error", error.localizedDescription(), 0, false);
+    // No frame will come to end the wait that the activity indicator shows.
+    hideToastActivityLater();
 }
 
 void CameraOCRViewController::didCaptureStreamingImage(const ImageRef& image) {
@@ -698,6 +700,8 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
 }
 
 void CameraOCRViewController::uploadImage(const ImageRef& image) {
+    // A frame of a camera that has stopped since is not sent.
+    if (stopped_.load()) return;
     const platform::Size size = image->size();
     consolePrint("Sending image sized " + doubleText(size.width) + "x" + doubleText(size.height));
     auto jpeg = jpegEncoder_ ? jpegEncoder_(*image, jpegQuality) : std::nullopt;
@@ -734,12 +738,7 @@ void CameraOCRViewController::handleOCRReply(bool answered, bool recognised, con
                                              const std::optional<std::string>& /*location*/,
                                              const std::optional<std::string>& userMessage,
                                              const std::optional<long long>& userMessageCount) {
-    platform::WeakResponder weakSelf = weak();
-    platform::DispatchQueue::main().async([weakSelf] {
-        if (auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get())) {
-            if (self->isViewLoaded()) platform::ToastCenter::shared().hideToastActivity(self->view());
-        }
-    });
+    hideToastActivityLater();
     if (hasAppearingStart_.exchange(false)) {
         const auto since = clockNow() - timePoint(cameraAppearingStartTime_.load());
         const long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
@@ -809,6 +808,14 @@ void CameraOCRViewController::showDebugMessage(const std::string& text) {
     if (!debugMode()) return;
     errorLabel_->setText("#" + std::to_string(incrementalCount_.load()) + ": " + text);
     errorContainer_->setHidden(false);
+}
+
+void CameraOCRViewController::hideToastActivityLater() {
+    platform::WeakResponder weakSelf = weak();
+    platform::DispatchQueue::main().async([weakSelf] {
+        auto* self = dynamic_cast<CameraOCRViewController*>(weakSelf.get());
+        if (self != nullptr && self->isViewLoaded()) platform::ToastCenter::shared().hideToastActivity(self->view());
+    });
 }
 
 void CameraOCRViewController::presentToastActivity() {

@@ -198,6 +198,8 @@ private:
     void sendStopSession(const char* reason);
     void logCameraEvent(const std::string& action, const std::string& extraInfo, double elapsedMS, bool everywhere);
     void presentToastActivity();
+    // Hides the activity indicator on the main queue (any thread).
+    void hideToastActivityLater();
     void hideToastsKeepingActivity();
     NetworkingType& networking();
     std::shared_ptr<CameraOCRViewController> strongSelf();

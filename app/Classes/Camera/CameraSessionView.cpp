@@ -62,8 +62,9 @@ std::shared_ptr<CaptureSessionManager> CameraSessionView::captureManager() const
 }
 
 void CameraSessionView::begin() {
+    const std::uint64_t stopsBefore = stops_.load();
     animationInProgress_.store(false);
-    setupCaptureManager(true);
+    if (!setupCaptureManager(true, stopsBefore)) return;
     cameraBeingUsed_.store(true);
     auto weakSelf = weak();
     auto delegateLink = managerDelegate_;
@@ -73,11 +74,13 @@ void CameraSessionView::begin() {
         self->composeInterface();
         if (auto client = delegateLink->client()) client->visuallyReady();
     });
+    // A stop from here on stops this manager, whose start then does nothing.
     if (auto manager = captureManager()) manager->start();
+    if (stoppedSince(stopsBefore)) return;
     if (auto client = delegate()) client->readyToCapture();
 }
 
-void CameraSessionView::setupCaptureManager(bool cameraType) {
+bool CameraSessionView::setupCaptureManager(bool cameraType, std::uint64_t stopsBefore) {
     std::shared_ptr<CaptureSessionManager> old;
     {
         std::lock_guard lock(managerMutex_);
@@ -89,15 +92,24 @@ void CameraSessionView::setupCaptureManager(bool cameraType) {
     }
     auto manager = CaptureSessionManager::make();
     manager->configureWithCameraType(cameraType, managerDelegate_);
+    bool published = false;
     {
+        // A stop reads the manager under this lock: it stops this one, or this one is not kept.
         std::lock_guard lock(managerMutex_);
-        captureManager_ = manager;
+        published = !stoppedSince(stopsBefore);
+        if (published) captureManager_ = manager;
+    }
+    if (!published) {
+        // The stop came while the manager was being made: it never runs.
+        manager->stop();
+        return false;
     }
     auto weakSelf = weak();
     auto layer = manager->previewLayer();
     platform::DispatchQueue::main().async([weakSelf, layer] {
         if (auto* self = dynamic_cast<CameraSessionView*>(weakSelf.get()); self && layer) self->attachPreviewLayer(layer);
     });
+    return true;
 }
 
 void CameraSessionView::attachPreviewLayer(const std::shared_ptr<platform::VideoPreviewLayer>& layer) {
@@ -125,7 +137,13 @@ void CameraSessionView::readyForFrame() {
 }
 
 void CameraSessionView::stop() {
-    if (auto manager = captureManager()) manager->stop();
+    std::shared_ptr<CaptureSessionManager> manager;
+    {
+        std::lock_guard lock(managerMutex_);
+        stops_.fetch_add(1);
+        manager = captureManager_;
+    }
+    if (manager) manager->stop();
 }
 
 void CameraSessionView::layoutSubviews() {
@@ -240,7 +258,8 @@ void CameraSessionView::focusGesture(platform::GestureRecognizer& recognizer) {
 }
 
 void CameraSessionView::focusAtPoint(platform::Point point, const std::function<void()>& completionHandler) {
-    auto device = platform::CaptureDevice::defaultDevice(platform::MediaType::video);
+    auto manager = captureManager();
+    auto device = manager ? manager->activeCamera() : nullptr;
     if (device && device->isFocusPointOfInterestSupported() &&
         device->isFocusModeSupported(platform::FocusMode::autoFocus)) {
         if (!device->lockForConfiguration()) return;
@@ -311,7 +330,7 @@ void CameraSessionView::inputManager(platform::Responder* sender) {
             break;
         case 1: {
             const bool back = !cameraBeingUsed_.load();
-            setupCaptureManager(back);
+            if (!setupCaptureManager(back, stops_.load())) break;
             cameraBeingUsed_.store(back);
             composeInterface();
             if (auto manager = captureManager()) manager->start();

@@ -6,8 +6,9 @@
 // reticule briefly where the tap was.
 //
 // Threads: begin on the client's serial set-up queue (it blocks that queue while the session
-// starts); setDelegate, readyForFrame and stop on the main queue (readyForFrame from any thread);
-// the callbacks on the threads named in CACameraSessionDelegate.
+// starts); setDelegate, readyForFrame and stop on the main queue (readyForFrame and stop from any
+// thread); the callbacks on the threads named in CACameraSessionDelegate. A stop may land at any
+// moment of a begin: the camera that begin makes is then stopped and readyToCapture is not sent.
 // Ownership: the view holds its capture manager; the client is held weakly.
 //
 //   view->setDelegate(screen);                       // main queue
@@ -38,7 +39,8 @@ public:
     virtual void visuallyReady() = 0;
     // The thread that called begin: the session runs.
     virtual void readyToCapture() = 0;
-    // The thread that called begin: the camera's input could not be made.
+    // The thread that called begin: the camera cannot be used (its input could not be made,
+    // another session holds it, or its session did not start).
     virtual void didFailWithError(const platform::Error& error) = 0;
     // Optional. The frame queue: the frame asked for.
     virtual void didCaptureStreamingImage(const ImageRef& image) { (void)image; }
@@ -90,7 +92,10 @@ public:
 
 private:
     class ManagerDelegate;
-    void setupCaptureManager(bool cameraType);
+    // Makes, configures and publishes a new manager in place of the old one; false (the new one
+    // stopped) when a stop came since `stopsBefore` was read.
+    bool setupCaptureManager(bool cameraType, std::uint64_t stopsBefore);
+    bool stoppedSince(std::uint64_t stopsBefore) const { return stops_.load() != stopsBefore; }
     void animateShutterRelease();
     void attachPreviewLayer(const std::shared_ptr<platform::VideoPreviewLayer>& layer);
 
@@ -103,6 +108,7 @@ private:
     std::shared_ptr<ManagerDelegate> managerDelegate_;
     mutable std::mutex managerMutex_;
     std::shared_ptr<CaptureSessionManager> captureManager_;
+    std::atomic<std::uint64_t> stops_{0};  // changed under managerMutex_
 
     std::shared_ptr<CameraShutterButton> cameraShutter_;
     std::shared_ptr<CameraToggleButton> cameraToggle_;

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace norvalix {
 
@@ -20,7 +21,7 @@ CaptureSessionManager::CaptureSessionManager() {
 }
 
 CaptureSessionManager::~CaptureSessionManager() {
-    if (orientationObserver_) platform::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
+    removeOrientationObserver();
     if (stopping_.exchange(true)) return;
     // Dropped without a stop: the same teardown, on what this manager owned only.
     auto session = captureSession_;
@@ -45,6 +46,20 @@ CaptureSessionManager::~CaptureSessionManager() {
 std::shared_ptr<CaptureSessionManagerDelegate> CaptureSessionManager::delegate() const {
     std::lock_guard lock(mutex_);
     return delegate_.lock();
+}
+
+std::shared_ptr<CaptureDevice> CaptureSessionManager::activeCamera() const {
+    std::lock_guard lock(mutex_);
+    return activeCamera_;
+}
+
+void CaptureSessionManager::removeOrientationObserver() {
+    platform::ObserverToken token;
+    {
+        std::lock_guard lock(mutex_);
+        token = std::exchange(orientationObserver_, {});
+    }
+    if (token) platform::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void CaptureSessionManager::configureWithCameraType(bool cameraType,
@@ -83,6 +98,9 @@ void CaptureSessionManager::initiateCaptureSessionForCamera(bool cameraType) {
     } else if (session->canAddInput(*input)) {
         session->addInput(input);
         available = true;
+    } else if (auto d = delegate()) {
+        d->cameraSessionFailedToInitializeWithError(platform::captureError(
+            platform::CaptureErrorCode::deviceInUseByAnotherApplication, "The camera is in use by another application."));
     }
     if (auto d = delegate()) d->cameraSessionManagerDidReportAvailability(available, cameraType);
 }
@@ -91,12 +109,16 @@ void CaptureSessionManager::addStreamingImageOutput() {
     auto output = platform::VideoDataOutput::make();
     output->setAlwaysDiscardsLateVideoFrames(true);
     std::weak_ptr<CaptureSessionManager> weakSelf = weak_from_this();
-    orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
         platform::Application::deviceOrientationDidChangeNotification,
         [weakSelf](const platform::Notification&) {
             if (auto self = weakSelf.lock()) self->setLayerOrientation();
         },
         &platform::DispatchQueue::main());
+    {
+        std::lock_guard lock(mutex_);
+        orientationObserver_ = observer;
+    }
     output->setVideoSettings(platform::PixelFormatType::bgra32);
     auto session = captureSession();
     session->addOutput(output);
@@ -108,7 +130,7 @@ void CaptureSessionManager::addStreamingImageOutput() {
         imageProcessingQueue_ = queue;
     }
 
-    auto device = CaptureDevice::defaultDevice(platform::MediaType::video);
+    auto device = activeCamera();
     if (device && device->isFocusModeSupported(platform::FocusMode::continuousAutoFocus)) {
         // A device that cannot be locked now keeps its own focus and rate.
         if (device->lockForConfiguration()) {
@@ -153,7 +175,19 @@ void CaptureSessionManager::setLayerOrientation() {
     if (layer->connection()->videoOrientation() != orientation) layer->connection()->setVideoOrientation(orientation);
 }
 
-void CaptureSessionManager::start() { captureSession()->startRunning(); }
+void CaptureSessionManager::start() {
+    // A stop that came first has taken the session, or is about to.
+    auto session = captureSession();
+    if (!session || stopping_.load()) return;
+    session->startRunning();
+    if (session->isRunning() || session->inputs().empty() || stopping_.load()) return;
+    const auto failure = session->lastRuntimeError();
+    if (auto d = delegate()) {
+        d->cameraSessionFailedToInitializeWithError(
+            failure ? *failure
+                    : platform::captureError(platform::CaptureErrorCode::sessionNotRunning, "The camera did not start."));
+    }
+}
 
 void CaptureSessionManager::removeInputs() {
     auto session = captureSession();
@@ -163,10 +197,7 @@ void CaptureSessionManager::removeInputs() {
 }
 
 void CaptureSessionManager::stop() {
-    if (orientationObserver_) {
-        platform::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
-        orientationObserver_ = {};
-    }
+    removeOrientationObserver();
     if (stopping_.exchange(true)) return;
     std::shared_ptr<platform::VideoPreviewLayer> layer;
     std::shared_ptr<platform::DispatchQueue> queue;
@@ -237,7 +268,7 @@ std::shared_ptr<platform::DispatchQueue> CaptureSessionManager::imageProcessingQ
 
 void CaptureSessionManager::setEnableTorch(bool enable) {
     enableTorch_.store(enable);
-    auto device = CaptureDevice::defaultDevice(platform::MediaType::video);
+    auto device = activeCamera();
     if (device && device->hasTorch() && device->hasFlash() && device->lockForConfiguration()) {
         device->setTorchMode(enable ? platform::TorchMode::on : platform::TorchMode::off);
         device->unlockForConfiguration();
@@ -270,7 +301,8 @@ std::optional<platform::Image> CaptureSessionManager::newImageFromSampleBuffer(
 
 void CaptureSessionManager::didOutputSampleBuffer(platform::VideoDataOutput&, const platform::SampleBuffer& sampleBuffer,
                                                   platform::CaptureConnection&) {
-    if (!shouldTakeFrame_.load()) return;
+    // A frame handed over before the stop's teardown reached the queue goes nowhere.
+    if (stopping_.load() || !shouldTakeFrame_.load()) return;
     shouldTakeFrame_.store(false);
     consolePrint("Grab a frame from the sample buffer.");
     auto owner = delegate();
@@ -281,6 +313,7 @@ void CaptureSessionManager::didOutputSampleBuffer(platform::VideoDataOutput&, co
         std::lock_guard lock(mutex_);
         stillImage_ = std::make_shared<const platform::Image>(std::move(*image));
     }
+    if (stopping_.load()) return;
     consolePrint("Done grabbing frame, notify delegate.");
     owner->cameraSessionManagerDidCaptureStreamingImage(*this);
 }

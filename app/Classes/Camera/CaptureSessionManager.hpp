@@ -6,7 +6,13 @@
 //
 // A manager is made, configured once, started, and stopped once (stopping again does nothing);
 // dropping a manager that was not stopped stops it. The teardown runs on the frame queue, after
-// any frame in progress; it holds what it works on (never the destroyed manager).
+// any frame in progress; it holds what it works on (never the destroyed manager). A stop may come
+// at any time, also before or while the session starts: a start after it does nothing, and no
+// frame reaches the delegate once the stop has begun.
+//
+// One camera serves everything: the session's input, the focus, the frame rate and the torch are
+// all that of `activeCamera`. A camera that cannot be used (its input cannot be made, another
+// session holds it, or its pipeline does not start) is told to the delegate as a failure.
 //
 // Threads: configure and start on the caller's set-up queue (they block it); stop, the flag and
 // the torch from any thread (the camera view calls them on the main thread); frames on the frame
@@ -48,7 +54,8 @@ public:
     virtual void cameraSessionManagerDidCaptureImage(CaptureSessionManager& manager) = 0;
     // On the frame queue, after a requested frame was grabbed into `stillImage`.
     virtual void cameraSessionManagerDidCaptureStreamingImage(CaptureSessionManager& manager) = 0;
-    // On the configuring thread: the camera's input could not be made.
+    // On the configuring or starting thread: the camera cannot be used (its input could not be
+    // made, another session holds it, or the session could not start running).
     virtual void cameraSessionFailedToInitializeWithError(const platform::Error& error) = 0;
     virtual void cameraSessionManagerDidReportAvailability(bool deviceAvailable, bool cameraType) = 0;
     virtual void cameraSessionManagerDidReportDeviceStatistics(const CaptureDeviceStatistics& statistics) = 0;
@@ -64,7 +71,8 @@ public:
 
     // `cameraType`: true the back camera, false the front one.
     void configureWithCameraType(bool cameraType, std::weak_ptr<CaptureSessionManagerDelegate> delegate);
-    // The session's startRunning: returns once it runs.
+    // The session's startRunning: returns once it runs (or has failed, which the delegate is
+    // told). Nothing once the manager is stopping.
     void start();
     // Removes the session's first input, if it has one.
     void removeInputs();
@@ -95,7 +103,8 @@ public:
     std::shared_ptr<platform::CaptureSession> captureSession() const;
     std::shared_ptr<platform::VideoDataOutput> videoDataOutput() const;
     std::shared_ptr<platform::DispatchQueue> imageProcessingQueue() const;
-    std::shared_ptr<platform::CaptureDevice> activeCamera() const { return activeCamera_.lock(); }
+    // The camera of the session's input (also when the input could not be added).
+    std::shared_ptr<platform::CaptureDevice> activeCamera() const;
     bool isConfiguring() const { return isConfiguring_->load(); }
     bool isStopping() const { return stopping_.load(); }
 
@@ -105,6 +114,7 @@ private:
     void addStreamingImageOutput();
     void addVideoPreviewLayer();
     std::shared_ptr<CaptureSessionManagerDelegate> delegate() const;
+    void removeOrientationObserver();
 
     std::atomic<bool> shouldTakeFrame_{false};
     std::atomic<bool> enableTorch_{false};
@@ -113,14 +123,14 @@ private:
 
     mutable std::mutex mutex_;
     std::weak_ptr<CaptureSessionManagerDelegate> delegate_;
-    std::weak_ptr<platform::CaptureDevice> activeCamera_;
+    std::shared_ptr<platform::CaptureDevice> activeCamera_;
     std::shared_ptr<platform::VideoPreviewLayer> previewLayer_;
     std::shared_ptr<platform::VideoDataOutput> videoDataOutput_;
     ImageRef stillImage_;
     std::vector<std::uint8_t> stillImageData_;
     std::shared_ptr<platform::DispatchQueue> imageProcessingQueue_;
     std::shared_ptr<platform::CaptureSession> captureSession_;
-    platform::ObserverToken orientationObserver_;
+    platform::ObserverToken orientationObserver_;  // under mutex_: the stops of two threads clear it
 };
 
 }  // namespace norvalix

@@ -143,6 +143,40 @@ TEST(CaptureDeviceTest, TheDefaultDeviceIsTheFirstBackCameraOfTheList) {
     EXPECT_NE(CaptureDevice::defaultDevice(MediaType::video), nullptr);  // a camera, or the test camera
 }
 
+// Of the machine's video nodes only those that capture video are cameras (a webcam's metadata
+// node is not); without any, the test camera stands in.
+TEST(CaptureDeviceTest, OnlyNodesThatCaptureVideoAreListed) {
+    struct Case {
+        const char* name;
+        std::vector<VideoDeviceNode> nodes;
+        std::vector<std::string> paths;  // empty: the test camera
+    };
+    const Case cases[] = {
+        {"webcamWithMetadataNode", {{"/dev/video0", true}, {"/dev/video1", false}}, {"/dev/video0"}},
+        {"twoWebcams",
+         {{"/dev/video0", true}, {"/dev/video1", false}, {"/dev/video2", true}, {"/dev/video3", false}},
+         {"/dev/video0", "/dev/video2"}},
+        {"onlyMetadata", {{"/dev/video0", false}}, {}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureDevice::setVideoNodeListerForTesting([&c] { return c.nodes; });
+        CaptureDevice::setDevicesForTesting(std::nullopt);
+        std::vector<std::string> paths;
+        for (const auto& device : CaptureDevice::devices()) {
+            if (device->frameSource().kind == FrameSource::Kind::videoDevice) paths.push_back(device->frameSource().devicePath);
+        }
+        EXPECT_EQ(paths, c.paths);
+        if (c.paths.empty()) {
+            ASSERT_EQ(CaptureDevice::devices().size(), 1u);
+            EXPECT_EQ(CaptureDevice::devices()[0]->uniqueID(), "norvalix.testcamera.back");
+        }
+    }
+    CaptureDevice::setVideoNodeListerForTesting(nullptr);
+    CaptureDevice::setDevicesForTesting(std::nullopt);
+}
+
 // --- The video data output, fed directly
 
 SampleBuffer frameNumber(int n) {

@@ -1,6 +1,6 @@
 #include "Classes/Camera/CameraSessionView.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 
 using namespace norvalix;
 using namespace std::chrono_literals;
@@ -27,8 +28,11 @@ public:
         ready.store(true);
     }
     void didFailWithError(const platform::Error& error) override {
-        std::lock_guard lock(mutex);
-        errors.push_back(error);
+        {
+            std::lock_guard lock(mutex);
+            errors.push_back(error);
+        }
+        if (onFailure) onFailure();
     }
     void didCaptureStreamingImage(const ImageRef& image) override {
         std::unique_lock lock(mutex);
@@ -53,6 +57,8 @@ public:
     std::vector<platform::Error> errors;
     std::vector<ImageRef> images;
     bool holding = false;
+    // Runs in didFailWithError, on the thread that began (set before begin).
+    std::function<void()> onFailure;
 };
 
 class CameraSessionViewTest : public ::testing::Test {
@@ -66,7 +72,7 @@ protected:
         ui.window().addSubview(view);
     }
     void TearDown() override {
-        view->stop();
+        stopAndSettle();
         view->removeFromSuperview();
         view.reset();
         setupQueue.reset();
@@ -86,6 +92,14 @@ protected:
                    (!withClient || (client->ready.load() && client->visual.load()));
         }));
         setupQueue->sync([] {});
+    }
+    // Stops the view and waits for its camera's teardown, which runs on the frame queue (and
+    // writes to the console): nothing of it may reach a later test.
+    void stopAndSettle() {
+        auto manager = view->captureManager();
+        auto queue = manager ? manager->imageProcessingQueue() : nullptr;
+        view->stop();
+        if (queue) queue->sync([] {});
     }
     int delivered() { return view->captureManager()->videoDataOutput()->deliveredCount(); }
     bool waitFor(const std::function<bool()>& condition) { return platform::runMainUntil(condition, 10s); }
@@ -189,7 +203,7 @@ TEST_F(CameraSessionViewTest, TheFrameRateIsSetOnlyForAContinuousFocusCamera) {
     device->setCapabilitiesForTesting(fixedFocus);
     begin();
     EXPECT_FALSE(device->activeVideoMinFrameDuration().isValid());
-    view->stop();
+    stopAndSettle();
 
     device->setCapabilitiesForTesting(platform::CaptureDeviceCapabilities::full());
     begin();
@@ -220,6 +234,148 @@ TEST_F(CameraSessionViewTest, AFrameThatComesWhileTheClientIsBusyIsDroppedAndLog
     client->release();
     ASSERT_TRUE(waitFor([&] { return console.contains("Dropped a frame!"); }));
     EXPECT_EQ(delivered(), 1);
+}
+
+// A stop can land at any moment of a begin. Here it lands while the manager is being configured
+// (the client hears of the failed input there and has the main queue stop the view): the camera
+// that begin made never runs, and readyToCapture is not sent.
+TEST_F(CameraSessionViewTest, AStopWhileBeginConfiguresLeavesTheCameraOff) {
+    device->setInputFailureForTesting(platform::captureError(platform::CaptureErrorCode::deviceNotAvailable, "gone"));
+    client = std::make_shared<RecordingClient>();
+    view->setDelegate(client);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+    client->onFailure = [&, v = view] {
+        platform::DispatchQueue::main().async([&, v] {
+            v->stop();
+            std::lock_guard lock(mutex);
+            stopped = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, [&] { return stopped; });
+    };
+    setupQueue->async([v = view] { v->begin(); });
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return stopped;
+    }));
+    setupQueue->sync([] {});
+    EXPECT_FALSE(client->ready.load()) << "readyToCapture after the stop";
+    auto manager = view->captureManager();
+    EXPECT_TRUE(manager == nullptr || manager->isStopping()) << "the camera of a stopped view runs";
+}
+
+// The manager's own half: a start that comes after the stop's teardown has taken the session
+// does nothing.
+TEST(CaptureSessionManagerTest, AStartAfterTheStopDoesNothing) {
+    auto manager = CaptureSessionManager::make();
+    manager->configureWithCameraType(true, {});
+    auto queue = manager->imageProcessingQueue();
+    manager->stop();
+    queue->sync([] {});
+    ASSERT_EQ(manager->captureSession(), nullptr);
+    manager->start();
+    EXPECT_EQ(manager->captureSession(), nullptr);
+}
+
+// A frame the pipeline handed over before the stop, still waiting on the frame queue when the
+// stop comes, is not delivered, though it was asked for.
+TEST_F(CameraSessionViewTest, NothingIsDeliveredAfterTheStop) {
+    begin();
+    auto manager = view->captureManager();
+    auto queue = manager->imageProcessingQueue();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    queue->async([released] { released.wait(); });  // the frame queue is busy
+    manager->videoDataOutput()->offerSampleBuffer(
+        platform::SampleBuffer(platform::PixelBuffer::fromImage(cameratest::cornerPattern(64, 48, 2)), {}));
+    view->readyForFrame();
+    view->stop();
+    release.set_value();
+    queue->sync([] {});
+    EXPECT_EQ(manager->videoDataOutput()->deliveredCount(), 1);  // handed to the manager, which dropped it
+    EXPECT_EQ(client->imageCount(), 0u);
+}
+
+// With two cameras at the back, the one the session takes its frames from is the one whose
+// frame rate is set and where a tap focuses; the other is left alone.
+TEST_F(CameraSessionViewTest, OneCameraGivesTheFramesAndTakesTheFocusAndTheRate) {
+    auto other = std::make_shared<CaptureDevice>("other", "Other camera", platform::CaptureDevicePosition::back,
+                                                 platform::CaptureDeviceCapabilities::full(),
+                                                 platform::FrameSource::scriptedFrames(frames, 64, 48));
+    CaptureDevice::setDevicesForTesting(std::vector{device, other});
+    begin();
+    auto camera = view->captureManager()->activeCamera();
+    ASSERT_NE(camera, nullptr);
+    auto inputs = view->captureManager()->captureSession()->inputs();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0]->device(), camera);
+    const auto& unused = camera == device ? other : device;
+    EXPECT_EQ(camera->activeVideoMinFrameDuration(), (platform::MediaTime{1, 20}));
+    EXPECT_FALSE(unused->activeVideoMinFrameDuration().isValid());
+    auto& tap = dynamic_cast<platform::TapGestureRecognizer&>(*view->gestureRecognizers().back());
+    ASSERT_TRUE(tap.simulateTap({0, 0}));
+    EXPECT_EQ(camera->focusPointOfInterest(), (platform::Point{0, 1}));
+    EXPECT_EQ(unused->focusPointOfInterest(), (platform::Point{0.5, 0.5}));
+}
+
+// A camera that another session holds, or whose pipeline cannot start, is a failure the client
+// hears of, on the thread that began; the begin still ends with readyToCapture.
+struct UnusableCase {
+    const char* name;
+    std::function<std::shared_ptr<CaptureDevice>()> camera;
+    platform::CaptureErrorCode code;
+    friend void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CameraUnusableTest : public CameraSessionViewTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(CameraUnusableTest, IsToldAsAFailure) {
+    useDevice(GetParam().camera());
+    begin();
+    std::lock_guard lock(client->mutex);
+    ASSERT_EQ(client->errors.size(), 1u);
+    EXPECT_EQ(client->errors[0].code, static_cast<long>(GetParam().code));
+    EXPECT_EQ(client->errors[0].domain, platform::captureErrorDomain);
+    EXPECT_TRUE(client->ready.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, CameraUnusableTest,
+    ::testing::Values(
+        UnusableCase{"inUseElsewhere",
+                     [] {
+                         auto camera = std::make_shared<CaptureDevice>(
+                             "busy", "Busy camera", platform::CaptureDevicePosition::back,
+                             platform::CaptureDeviceCapabilities::full(), platform::FrameSource::testPattern(64, 48, 30));
+                         camera->setInUseByAnotherSessionForTesting(true);
+                         return camera;
+                     },
+                     platform::CaptureErrorCode::deviceInUseByAnotherApplication},
+        UnusableCase{"pipelineCannotStart",
+                     [] {
+                         return std::make_shared<CaptureDevice>(
+                             "broken", "Broken camera", platform::CaptureDevicePosition::back,
+                             platform::CaptureDeviceCapabilities::full(),
+                             platform::FrameSource::imageFiles({"/nonexistent/frame.png"}, 64, 48, 30));
+                     },
+                     platform::CaptureErrorCode::sessionNotRunning}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The main queue's stop and the set-up queue's stop (the camera screen's, for a stop that came
+// while the camera started) may run at once: one teardown.
+TEST_F(CameraSessionViewTest, StopsFromTwoThreadsAtOnceTearDownOnce) {
+    begin();
+    auto queue = view->captureManager()->imageProcessingQueue();
+    platform::ConsoleCapture console;
+    setupQueue->async([v = view] { v->stop(); });
+    view->stop();
+    setupQueue->sync([] {});
+    queue->sync([] {});
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Done cleaning up and stopping camera."), 1);
 }
 
 struct FocusCase {

@@ -2,7 +2,7 @@
 #include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/TonalFilter.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include <gtest/gtest.h>
 

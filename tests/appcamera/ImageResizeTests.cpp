@@ -1,6 +1,6 @@
 #include "Classes/Camera/Image+Resize.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +20,55 @@ TEST(ImageResizeTest, AnUprightImageIsReturnedAsTheSameObject) {
     EXPECT_EQ(fixOrientation(image), image);
 }
 
-class FixOrientationTest : public ::testing::TestWithParam<ImageOrientation> {};
+// Each orientation with the colours its four corners show, written out from what the
+// orientation means (a turn or a mirror of the stored pixels): a stored 4 x 3 corner pattern,
+// red top left, green top right, blue bottom left, white bottom right.
+struct ShownCorners {
+    ImageOrientation orientation;
+    int width, height;                                        // as shown
+    std::uint32_t topLeft, topRight, bottomLeft, bottomRight;  // as shown
+};
 
-// Each orientation redrawn upright shows exactly the pixels a viewer sees (the graphics layer's
-// own table of what each orientation shows).
+class FixOrientationTest : public ::testing::TestWithParam<ShownCorners> {
+protected:
+    static void expectShown(const Image& image, const ShownCorners& c) {
+        EXPECT_EQ(image.orientation(), ImageOrientation::up);
+        ASSERT_EQ(image.pixelWidth(), c.width);
+        ASSERT_EQ(image.pixelHeight(), c.height);
+        EXPECT_EQ(image.argbAt(0, 0), c.topLeft);
+        EXPECT_EQ(image.argbAt(c.width - 1, 0), c.topRight);
+        EXPECT_EQ(image.argbAt(0, c.height - 1), c.bottomLeft);
+        EXPECT_EQ(image.argbAt(c.width - 1, c.height - 1), c.bottomRight);
+    }
+    ImageRef stored() const { return sharedImage(cameratest::cornerPattern(4, 3, 1).withOrientation(GetParam().orientation)); }
+};
+
 TEST_P(FixOrientationTest, RedrawsTheStoredPixelsAsTheyAreShown) {
-    auto image = sharedImage(cameratest::distinctImage(3, 2, 1, GetParam()));
-    auto fixed = fixOrientation(image);
+    auto fixed = fixOrientation(stored());
     ASSERT_TRUE(fixed);
-    const Image expected = image->upright();
-    EXPECT_EQ(fixed->orientation(), ImageOrientation::up);
     EXPECT_EQ(fixed->scale(), 1);
-    ASSERT_EQ(fixed->pixelWidth(), expected.pixelWidth());
-    ASSERT_EQ(fixed->pixelHeight(), expected.pixelHeight());
-    for (int y = 0; y < expected.pixelHeight(); ++y)
-        for (int x = 0; x < expected.pixelWidth(); ++x)
-            EXPECT_EQ(fixed->argbAt(x, y), expected.argbAt(x, y)) << "at " << x << "," << y;
+    expectShown(*fixed, GetParam());
 }
 
 // Resizing to the shown size draws through the orientation's transform: the same pixels.
 TEST_P(FixOrientationTest, ResizingToTheShownSizeDrawsTheSamePixelsThroughTheTransform) {
-    auto image = sharedImage(cameratest::distinctImage(3, 2, 1, GetParam()));
+    auto image = stored();
     auto drawn = resizedImage(image, image->size(), InterpolationQuality::none);
     ASSERT_TRUE(drawn);
-    EXPECT_EQ(*drawn, image->upright());
+    expectShown(*drawn, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEight, FixOrientationTest,
-                         ::testing::Values(ImageOrientation::down, ImageOrientation::left, ImageOrientation::right,
-                                           ImageOrientation::upMirrored, ImageOrientation::downMirrored,
-                                           ImageOrientation::leftMirrored, ImageOrientation::rightMirrored));
+using cameratest::kBlue, cameratest::kGreen, cameratest::kRed, cameratest::kWhite;
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, FixOrientationTest,
+    ::testing::Values(ShownCorners{ImageOrientation::down, 4, 3, kWhite, kBlue, kGreen, kRed},
+                      ShownCorners{ImageOrientation::left, 3, 4, kGreen, kWhite, kRed, kBlue},
+                      ShownCorners{ImageOrientation::right, 3, 4, kBlue, kRed, kWhite, kGreen},
+                      ShownCorners{ImageOrientation::upMirrored, 4, 3, kGreen, kRed, kWhite, kBlue},
+                      ShownCorners{ImageOrientation::downMirrored, 4, 3, kBlue, kWhite, kRed, kGreen},
+                      ShownCorners{ImageOrientation::leftMirrored, 3, 4, kRed, kBlue, kGreen, kWhite},
+                      ShownCorners{ImageOrientation::rightMirrored, 3, 4, kWhite, kGreen, kBlue, kRed}),
+    [](const auto& testInfo) { return std::to_string(static_cast<int>(testInfo.param.orientation)); });
 
 TEST(ImageResizeTest, ARightImageComesOutUprightAtItsShownSize) {
     // Stored 4 x 3 pixels, shown turned a quarter clockwise: 3 x 4.

@@ -8,7 +8,7 @@
 #include "Classes/Utils/ColorExtensions.hpp"
 #include "Classes/Utils/Localization.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
@@ -260,6 +260,7 @@ TEST_F(CameraScreenTest, FramesArePacedToOneASecondAfterEachUpload) {
 TEST_F(CameraScreenTest, AStopInvalidatesTheTimerAndALateReplyAsksForNothing) {
     showRunning();
     deliverFrame(0);
+    deliverFrame(1);  // a second upload, not yet answered when the camera stops
     ui.advance(200ms);
     networking.answerUpload(0, true, true, "x+1");
     ASSERT_TRUE(screen->isTimerArmed());
@@ -268,13 +269,34 @@ TEST_F(CameraScreenTest, AStopInvalidatesTheTimerAndALateReplyAsksForNothing) {
     ui.advance(2s);
     EXPECT_EQ(camera->frameRequests.load(), 1);
 
-    // A reply that arrives after the stop is still shown, and asks for no frame.
+    // A frame that comes after the stop is not sent.
     screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(640, 360, 8)));
-    ASSERT_TRUE(pumpUntil([&] { return networking.uploadCount() == 2; }));
+    screen->backgroundQueue()->sync([] {});
+    EXPECT_EQ(networking.uploadCount(), 2u) << "a frame of the stopped camera was uploaded";
+
+    // The reply that arrives after the stop is still shown, and asks for no frame.
     ui.advance(3s);
     networking.answerUpload(1, true, true, "y=2");
     EXPECT_EQ(screen->lastParsedLatex(), "y=2");
     EXPECT_EQ(camera->frameRequests.load(), 1);
+}
+
+// The camera view's failure (a camera busy elsewhere, a pipeline that cannot start): recorded,
+// logged as "Camera error", and the activity indicator, which no reply will end now, goes.
+TEST_F(CameraScreenTest, ACameraFailureIsLoggedAndEndsTheActivityIndicator) {
+    showRunning();
+    ui.pump();
+    auto& toastCenter = platform::ToastCenter::shared();
+    ASSERT_TRUE(toastCenter.toastActivityOn(screen->view()).has_value());
+    const platform::Error busy = platform::captureError(platform::CaptureErrorCode::deviceInUseByAnotherApplication,
+                                                        "The camera is in use by another application.");
+    screen->setupQueue()->sync([&] { screen->didFailWithError(busy); });
+    ui.pump();
+    const auto events = networking.cameraEvents("Camera error");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].extraInfo, "The camera is in use by another application.");
+    EXPECT_EQ(events[0].sessionID, screen->sessionID());
+    EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the indicator spins on";
 }
 
 // ---- The camera runs only while the screen is on show --------------------------------------------
@@ -352,35 +374,9 @@ TEST_F(CameraScreenTest, AStartQueuedBeforeAStopNeverRunsAfterIt) {
 
 // ---- Frame preparation --------------------------------------------------------------------------
 
-// A sensor frame whose brightness grows from its left edge to its right edge (in red, so that
-// the tonal filter has colour to take out).
-platform::Image rampFrame(int width, int height) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto v = static_cast<std::uint32_t>(255.0 * x / (width - 1));
-            pixels[static_cast<std::size_t>(y) * width + x] = 0xFF000000u | (v << 16) | ((v / 2) << 8) | (v / 4);
-        }
-    return *platform::Image::fromPixels(width, height, std::move(pixels));
-}
-
-double meanLuma(const platform::Image& image, platform::Rect region) {
-    double sum = 0;
-    int count = 0;
-    for (int y = static_cast<int>(region.minY()); y < static_cast<int>(region.maxY()); ++y)
-        for (int x = static_cast<int>(region.minX()); x < static_cast<int>(region.maxX()); ++x) {
-            const platform::Color c = image.pixel(x, y);
-            sum += (c.red + c.green + c.blue) / 3;
-            ++count;
-        }
-    return count ? sum / count : 0;
-}
-
 struct OrientationCase {
     const char* name;
     platform::InterfaceOrientation orientation;
-    // Where the frame's bright right edge ends up in the upload.
-    enum class Bright { right, left, bottom, top } bright;
 };
 
 class CameraPreparationTest : public CameraScreenTest, public ::testing::WithParamInterface<OrientationCase> {};
@@ -396,14 +392,15 @@ TEST_P(CameraPreparationTest, TheUploadIsUprightCutToTheCropScaledAndGrey) {
     ASSERT_EQ(crop.size, (platform::Size{280, 140}));
 
     constexpr int sensorWidth = 1920, sensorHeight = 1080;
-    screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(rampFrame(sensorWidth, sensorHeight)));
+    screen->didCaptureStreamingImage(
+        std::make_shared<const platform::Image>(cameratest::quarterFrame(sensorWidth, sensorHeight)));
     ASSERT_TRUE(pumpUntil([&] { return networking.uploadCount() == 1; }));
     auto uploaded = platform::Image::fromJPEG(networking.upload(0).imageData);
     ASSERT_TRUE(uploaded.has_value()) << "the upload is no JPEG";
 
     // The turned frame fills the container with its width (portrait) or its height (landscape);
     // the crop's width in frame pixels, then at most 800.
-    const bool portrait = c.bright == OrientationCase::Bright::bottom || c.bright == OrientationCase::Bright::top;
+    const bool portrait = platform::isPortrait(c.orientation);
     const double frameWidth = portrait ? sensorHeight : sensorWidth;
     const double frameHeight = portrait ? sensorWidth : sensorHeight;
     const double scale = portrait ? frameWidth / container.width : frameHeight / container.height;
@@ -415,18 +412,11 @@ TEST_P(CameraPreparationTest, TheUploadIsUprightCutToTheCropScaledAndGrey) {
     EXPECT_EQ(uploaded->pixelWidth(), static_cast<int>(width));
     EXPECT_NEAR(uploaded->pixelHeight(), height, 1);
 
-    const int w = uploaded->pixelWidth(), h = uploaded->pixelHeight();
-    const double left = meanLuma(*uploaded, {0, 0, w / 4.0, static_cast<double>(h)});
-    const double right = meanLuma(*uploaded, {w * 0.75, 0, w / 4.0, static_cast<double>(h)});
-    const double top = meanLuma(*uploaded, {0, 0, static_cast<double>(w), h / 4.0});
-    const double bottom = meanLuma(*uploaded, {0, h * 0.75, static_cast<double>(w), h / 4.0});
-    switch (c.bright) {
-        case OrientationCase::Bright::right: EXPECT_GT(right, left + 0.05); break;
-        case OrientationCase::Bright::left: EXPECT_GT(left, right + 0.05); break;
-        case OrientationCase::Bright::bottom: EXPECT_GT(bottom, top + 0.05); break;
-        case OrientationCase::Bright::top: EXPECT_GT(top, bottom + 0.05); break;
-    }
+    // The crop sits in the middle of the frame: its corners show the frame's quarters, turned
+    // (a mirror or a wrong turn puts other quarters there).
+    cameratest::expectQuartersInCorners(*uploaded, cameratest::quartersAfterTurnFor(static_cast<int>(c.orientation)));
     // Grey: the filter took the red out (JPEG leaves a little colour noise).
+    const int w = uploaded->pixelWidth(), h = uploaded->pixelHeight();
     for (platform::Point p : {platform::Point{w / 2.0, h / 2.0}, platform::Point{w * 0.9, h * 0.9}, platform::Point{w * 0.1, h * 0.1}}) {
         const platform::Color pixel = uploaded->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
         EXPECT_NEAR(pixel.red, pixel.green, 0.04);
@@ -436,10 +426,10 @@ TEST_P(CameraPreparationTest, TheUploadIsUprightCutToTheCropScaledAndGrey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orientations, CameraPreparationTest,
-    ::testing::Values(OrientationCase{"portrait", platform::InterfaceOrientation::portrait, OrientationCase::Bright::bottom},
-                      OrientationCase{"upsideDown", platform::InterfaceOrientation::portraitUpsideDown, OrientationCase::Bright::top},
-                      OrientationCase{"landscapeRight", platform::InterfaceOrientation::landscapeRight, OrientationCase::Bright::right},
-                      OrientationCase{"landscapeLeft", platform::InterfaceOrientation::landscapeLeft, OrientationCase::Bright::left}),
+    ::testing::Values(OrientationCase{"portrait", platform::InterfaceOrientation::portrait},
+                      OrientationCase{"upsideDown", platform::InterfaceOrientation::portraitUpsideDown},
+                      OrientationCase{"landscapeRight", platform::InterfaceOrientation::landscapeRight},
+                      OrientationCase{"landscapeLeft", platform::InterfaceOrientation::landscapeLeft}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CameraScreenTest, AFailedEncodingUploadsNothingAndKeepsTheCounter) {

@@ -7,7 +7,7 @@
 #include "Classes/Camera/FrameScaler.hpp"
 #include "Classes/Camera/TonalFilter.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/testing/UITesting.hpp"
@@ -84,6 +84,14 @@ TEST_F(FramePreparationTest, TheStepsInTheirOrderForEachOrientation) {
         // Grey: the filter ran on every path.
         const std::uint32_t middle = prepared.image->argbAt(prepared.image->pixelWidth() / 2, prepared.image->pixelHeight() / 2);
         EXPECT_EQ((middle >> 16) & 0xFF, middle & 0xFF);
+
+        // Whatever the steps do together, the turn is the right one: the quarters of a frame
+        // are where the orientation puts them (the crop is the frame's middle).
+        const PreparedFrame quarters =
+            prepareFrame(std::make_shared<const platform::Image>(cameratest::quarterFrame(2400, 1350)), orientation,
+                         crop(), filter);
+        ASSERT_TRUE(quarters.image);
+        cameratest::expectQuartersInCorners(*quarters.image, cameratest::quartersAfterTurnFor(orientation));
     }
 }
 

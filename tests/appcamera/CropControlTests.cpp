@@ -1,6 +1,6 @@
 #include "Camera Overlay/CropControlOverlay.hpp"
 
-#include "app/Camera/CameraTestImages.hpp"
+#include "appcamera/CameraTestImages.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/testing/UITesting.hpp"
