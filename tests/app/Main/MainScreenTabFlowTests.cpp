@@ -56,13 +56,12 @@ TEST_F(MainScreenTabFlowTest, TheInputTabsOpenKeypadClosesWhenTheScreenStopsBein
                   testsupport::ScriptedReply::json({{"name", "Week 3"}, {"notes", nlohmann::json::array()}}));
     struct Way {
         const char* name;
-        std::function<void(MainScreenTabFlowTest&)> leave;
+        std::function<void()> leave;
     };
     const std::vector<Way> ways = {
-        {"another tab", [](MainScreenTabFlowTest& t) { ASSERT_TRUE(t.mainScreen().selectTabAsUser(MainScreen::notebookTab)); }},
-        {"a pushed screen",
-         [](MainScreenTabFlowTest& t) { t.primary().pushViewController(std::make_shared<platform::ViewController>(), false); }},
-        {"a shared list's link", [](MainScreenTabFlowTest& t) { t.split().openNotebookWithID("list-42"); }},
+        {"another tab", [this] { EXPECT_TRUE(mainScreen().selectTabAsUser(MainScreen::notebookTab)); }},
+        {"a pushed screen", [this] { primary().pushViewController(std::make_shared<platform::ViewController>(), false); }},
+        {"a shared list's link", [this] { split().openNotebookWithID("list-42"); }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -74,7 +73,7 @@ TEST_F(MainScreenTabFlowTest, TheInputTabsOpenKeypadClosesWhenTheScreenStopsBein
         ASSERT_TRUE(mainScreen().tabBar().isHidden());
         ASSERT_TRUE(primary().isNavigationBarHidden());
 
-        way.leave(*this);
+        way.leave();
         pump();
         EXPECT_FALSE(home->keypadViewController()->isKeypadOpen());
         EXPECT_FALSE(mainScreen().tabBar().isHidden());

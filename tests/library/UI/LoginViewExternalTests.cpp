@@ -168,7 +168,9 @@ TEST_F(MicrosoftSignInTest, CancellingRecordsNothingAndOtherErrorsAreRecordedBot
 TEST_F(MicrosoftSignInTest, ARedirectWithAnEmptyCodeOrNoneEndsAsTheOtherAuthorizationErrors) {
     startFlow();
     for (const char* code : {"?code=&state=", "?state="}) {
-        if (app.currentAuthorizationFlow() == nullptr) ASSERT_TRUE(platform::uitest::tap(*screen->officeLoginButton));
+        if (app.currentAuthorizationFlow() == nullptr) {
+            ASSERT_TRUE(platform::uitest::tap(*screen->officeLoginButton));
+        }
         const Items query = queryOf(agent->presentedURLs().back());
         ASSERT_TRUE(redirect(std::string(kRedirect) + code + valueOf(query, "state"))) << code;
         // Only the screen's error path clears the flow here (the application object is not asked).
