@@ -5,14 +5,15 @@
 //   Norvalix [--idiom iphone|ipad] [--language en|es|pt|he] [--settings FILE] [--bundle DIR]
 //            [--picture FILE] [--exit-after-picture] [--road DIR] [LINK]
 //
-// LINK is what the desktop hands to the app that opens it: an http or https address goes to the
-// app as a universal link (a problem or a shared list), any other URL (the sign-in redirect) as
-// a URL to open. It is handed over once the window shows, before a picture or the road.
+// LINK is what the desktop hands to the app that opens it: an http or https address (the scheme
+// in any case) goes to the app as a universal link (a problem or a shared list), any other URL
+// (the sign-in redirect) as a URL to open. It is handed over once the window shows, before a picture or the road.
 // --picture saves the settled window's picture (and --exit-after-picture then closes it);
 // --road walks the road's steps (app/Road/Road.hpp), saving DIR/<step>.png for each, and exits:
 // 0 when every step settled, 1 (naming the failed steps on stderr) otherwise.
 #include "Classes/AppDelegate.hpp"
 #include "Classes/NorvalixConstants.hpp"
+#include "Classes/Utils/URLExtensions.hpp"
 #include "Road/Road.hpp"
 #include "Road/RoadDriver.hpp"
 #include "StopSignal.hpp"
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
             &desktop);
 
         if (options.link) {
-            if (options.link->starts_with("http://") || options.link->starts_with("https://")) {
+            if (norvalix::isWebURL(*options.link)) {
                 application.simulateContinueUserActivity({platform::userActivityTypeBrowsingWeb, *options.link});
             } else if (!application.simulateOpenURL(*options.link, nlohmann::json::object())) {
                 std::cerr << "Norvalix: nothing takes the link " << *options.link << "\n";

@@ -26,7 +26,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Console.hpp"
-#include "platform/foundation/PercentEncoding.hpp"
+#include "platform/foundation/Url.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/sdk/AnalyticsClient.hpp"
 #include "platform/sdk/AudioSession.hpp"
@@ -46,31 +46,6 @@ namespace norvalix {
 namespace {
 
 std::atomic<AppDelegate*> sharedInstance{nullptr};
-
-// The decoded segments of a URL's path, empty ones left out ("/a//b/" has "a" and "b"); nothing
-// when a segment is not valid percent-encoded UTF-8.
-std::optional<std::vector<std::string>> decodedPathSegments(std::string_view url) {
-    std::size_t start = 0;
-    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
-        start = url.find('/', scheme + 3);
-        if (start == std::string_view::npos) return std::vector<std::string>{};
-    }
-    std::string_view path = url.substr(start);
-    path = path.substr(0, path.find_first_of("?#"));
-    std::vector<std::string> segments;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view segment = path.substr(0, slash);
-        if (!segment.empty()) {
-            std::optional<std::string> decoded = platform::percentDecode(segment);
-            if (!decoded) return std::nullopt;
-            segments.push_back(std::move(*decoded));
-        }
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return segments;
-}
 
 }  // namespace
 
@@ -230,18 +205,19 @@ bool AppDelegate::application(platform::Application&, const std::string& url, co
 bool AppDelegate::application(platform::Application&, const platform::UserActivity& activity,
                               std::function<void()>) {
     if (activity.activityType != platform::userActivityTypeBrowsingWeb) return true;
-    const std::string& url = activity.webpageURL;
+    const std::optional<platform::Url> url = platform::parseUrl(activity.webpageURL);
     // Only the web solver's own links open anything here.
-    if (!isWebSolverSiteLink(url)) return true;
-    if (std::optional<std::string> query = queryStringParamFor(url, "query")) {
+    if (!url || !isWebSolverSiteLink(*url)) return true;
+    if (std::optional<std::string> query = queryStringParamFor(*url, "query")) {
         openQuery(query);
         return true;
     }
-    // Only a decodable path is looked at; its segments are what the link names.
-    const std::optional<std::vector<std::string>> segments = decodedPathSegments(url);
+    // Only a decodable path is looked at; its segments are what the link names. A problem is one
+    // segment, or in older links several joined by "/".
+    const std::optional<std::vector<std::string>> segments = url->decodedPathSegments();
     if (!segments) return true;
     if (segments->size() >= 2 && (*segments)[0] == "notebook") {
-        openNotebookWithID((*segments)[1]);
+        if (!(*segments)[1].empty()) openNotebookWithID((*segments)[1]);
     } else if (segments->size() >= 3) {
         std::string problem = (*segments)[2];
         for (std::size_t index = 3; index < segments->size(); ++index) problem += "/" + (*segments)[index];

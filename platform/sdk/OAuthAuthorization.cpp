@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Base64.hpp"
 #include "platform/foundation/PercentEncoding.hpp"
+#include "platform/foundation/Url.hpp"
 #include "platform/sdk/SharedClient.hpp"
 
 #include <openssl/evp.h>
@@ -36,34 +37,13 @@ std::string lower(std::string text) {
     return text;
 }
 
-struct URLParts {
-    std::string scheme;     // lower case
-    std::string authority;  // lower case
-    std::string path;       // "/" when empty
-    std::string query;
-};
-
-std::optional<URLParts> splitURL(std::string_view url) {
-    size_t separator = url.find("://");
-    if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-    URLParts parts;
-    parts.scheme = lower(std::string(url.substr(0, separator)));
-    if (!std::all_of(parts.scheme.begin(), parts.scheme.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-        })) {
-        return std::nullopt;
-    }
-    std::string_view rest = url.substr(separator + 3);
-    size_t fragment = rest.find('#');
-    if (fragment != std::string_view::npos) rest = rest.substr(0, fragment);
-    size_t authorityEnd = rest.find_first_of("/?");
-    parts.authority = lower(std::string(rest.substr(0, authorityEnd)));
-    rest = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
-    size_t queryStart = rest.find('?');
-    parts.path = std::string(rest.substr(0, queryStart));
-    if (parts.path.empty()) parts.path = "/";
-    if (queryStart != std::string_view::npos) parts.query = std::string(rest.substr(queryStart + 1));
-    return parts;
+// What a redirect is compared by: the scheme, the host in any case, the port and the path, a
+// missing path being the root.
+bool sameEndpoint(const Url& a, const Url& b) {
+    const auto pathOf = [](const Url& url) { return url.path.empty() ? std::string("/") : url.path; };
+    const auto hostOf = [](const Url& url) { return lower(url.host.value_or("")); };
+    return a.host && b.host && a.scheme == b.scheme && hostOf(a) == hostOf(b) && a.port == b.port &&
+           pathOf(a) == pathOf(b);
 }
 
 // The decoded query items; nothing when an item cannot be decoded.
@@ -146,9 +126,8 @@ std::string AuthorizationRequest::codeChallengeS256(std::string_view verifier) {
 }
 
 std::optional<std::string> AuthorizationRequest::authorizationRequestURL() const {
-    std::optional<URLParts> endpoint = splitURL(configuration_.authorizationEndpoint);
-    if (!endpoint || (endpoint->scheme != "https" && endpoint->scheme != "http") || endpoint->authority.empty() ||
-        !codeVerifier_ || state_.empty()) {
+    const std::optional<Url> endpoint = parseUrl(configuration_.authorizationEndpoint);
+    if (!endpoint || (endpoint->scheme != "https" && endpoint->scheme != "http") || !codeVerifier_ || state_.empty()) {
         return std::nullopt;
     }
     std::string scope;
@@ -167,7 +146,7 @@ std::optional<std::string> AuthorizationRequest::authorizationRequestURL() const
     };
     for (const auto& [name, value] : additional_) parameters.emplace_back(name, value);
     std::string url = configuration_.authorizationEndpoint;
-    char separator = endpoint->query.empty() && url.find('?') == std::string::npos ? '?' : '&';
+    char separator = endpoint->query ? '&' : '?';
     for (const auto& [name, value] : parameters) {
         url += separator;
         url += encodeComponent(name) + "=" + encodeComponent(value);
@@ -182,13 +161,10 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, ExternalUserA
 
 bool AuthorizationFlow::resumeExternalUserAgentFlow(const std::string& url) {
     if (isFinished()) return false;
-    std::optional<URLParts> redirect = splitURL(request_.redirectURL());
-    std::optional<URLParts> incoming = splitURL(url);
-    if (!redirect || !incoming || redirect->scheme != incoming->scheme || redirect->authority != incoming->authority ||
-        redirect->path != incoming->path) {
-        return false;
-    }
-    auto items = queryItems(incoming->query);
+    const std::optional<Url> redirect = parseUrl(request_.redirectURL());
+    const std::optional<Url> incoming = parseUrl(url);
+    if (!redirect || !incoming || !sameEndpoint(*redirect, *incoming)) return false;
+    auto items = queryItems(incoming->query.value_or(""));
     if (!items) return false;
     std::vector<std::string> states = valuesOf(*items, "state");
     if (states.size() != 1 || !sameSecret(states.front(), request_.state())) return false;
@@ -204,10 +180,11 @@ bool AuthorizationFlow::resumeExternalUserAgentFlow(const std::string& url) {
         return true;
     }
     std::vector<std::string> codes = valuesOf(*items, "code");
-    AuthorizationResponse response{codes.empty() || codes.front().empty() ? std::nullopt
-                                                                            : std::optional<std::string>(codes.front()),
-                                   states.front(), request_};
-    finish(std::move(response), std::nullopt);
+    if (codes.empty() || codes.front().empty()) {
+        finish(std::nullopt, authorizationError(AuthorizationError::missingCode, "The sign-in returned no code."));
+        return true;
+    }
+    finish(AuthorizationResponse{codes.front(), states.front(), request_}, std::nullopt);
     return true;
 }
 

@@ -10,8 +10,8 @@
 //   // later, when the app is opened with the redirect:
 //   bool taken = flow->resumeExternalUserAgentFlow(url);
 //
-// A redirect is taken only when its scheme, host and path are those of the request's redirect
-// URL and its "state" is the request's; anything else is refused and the flow stays pending.
+// A redirect (read as a browser reads a URL) is taken only when its scheme, host, port and path
+// are those of the request's redirect URL and its "state" is the request's; anything else is refused and the flow stays pending.
 // Neither the verifier nor the code is ever logged.
 //
 // Thread: main queue only. The callback runs once, on the main queue.
@@ -36,6 +36,7 @@ struct AuthorizationError {
     static constexpr long presentationFailed = -5;         // the user agent could not show the page
     static constexpr long authorizationFailed = -6;        // the service sent "error" (user info: "error",
                                                            // "error_description")
+    static constexpr long missingCode = -7;                // the redirect carried no code, or an empty one
 };
 
 struct AuthorizationServiceConfiguration {
@@ -129,7 +130,8 @@ public:
     bool isFinished() const { return !callback_; }
 
     // Takes the redirect `url` when it belongs to this flow (see the top of this file): the page
-    // is dismissed and the callback gets the code, or the service's error. False, changing
+    // is dismissed and the callback gets the code, or the service's error, or missingCode when
+    // the redirect has no code or an empty one. False, changing
     // nothing, for any other URL and once the flow has finished.
     bool resumeExternalUserAgentFlow(const std::string& url) override;
     // The user closed the page: the callback gets userCanceledAuthorizationFlow.

@@ -1,6 +1,8 @@
 #include "platform/ui/NavigationController.hpp"
 
+#include "platform/ui/BarButtonItem.hpp"
 #include "platform/ui/ContainerView.hpp"
+#include "platform/ui/Control.hpp"
 #include "platform/ui/Renderer+Kinds.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/UIFault.hpp"
@@ -114,15 +116,33 @@ bool NavigationBar::userTap(Point point) {
     return false;
 }
 
+namespace {
+
+// What the interactive pop gesture does: what back does on the bar. It pops when the bar shows
+// the back button; when the top screen put its own left item in the back button's place, that
+// item's action runs (the screen decides what back does); with the back button hidden and
+// nothing in its place, or the bar hidden, nothing happens.
+void goBackByGesture(NavigationController& navigation) {
+    if (navigation.viewControllers().size() < 2 || navigation.isNavigationBarHidden()) return;
+    if (navigation.tapBackButton()) return;
+    std::shared_ptr<BarButtonItem> own = navigation.topViewController()->navigationItem().leftBarButtonItem();
+    if (!own || !own->isEnabled()) return;
+    if (auto control = std::dynamic_pointer_cast<Control>(own->customView())) {
+        if (control->isEnabled()) control->sendActionsForControlEvents(ControlEvents::touchUpInside);
+        return;
+    }
+    own->sendAction();
+}
+
+}  // namespace
+
 NavigationController::NavigationController() {
     bar_ = std::make_shared<NavigationBar>();
     bar_->controller_ = this;
     popRecognizer_ = std::make_shared<PanGestureRecognizer>();
     popRecognizer_->addHandler([this](GestureRecognizer& g) {
         if (g.state() != GestureRecognizerState::ended) return;
-        if (static_cast<PanGestureRecognizer&>(g).translationInView(nullptr).x > 0 && stack_.size() > 1) {
-            popViewControllerAnimated(true);
-        }
+        if (static_cast<PanGestureRecognizer&>(g).translationInView(nullptr).x > 0) goBackByGesture(*this);
     });
 }
 

@@ -368,6 +368,17 @@ TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
         {"https://elsewhere.test/notebook/abc?query=y%3D2", std::nullopt, std::nullopt},
         {site + ".elsewhere.test/notebook/abc", std::nullopt, std::nullopt},
         {scheme + "://" + host + "@elsewhere.test/notebook/abc", std::nullopt, std::nullopt},
+        // A browser reads a backslash as the end of the host: this is evil.example's link.
+        {scheme + "://evil.example\\@" + host + "/notebook/abc", std::nullopt, std::nullopt},
+        {scheme + "://evil.example\\@" + host + "/solver/step-by-step/x", std::nullopt, std::nullopt},
+        {scheme + ":\\\\" + host + "\\notebook\\abc", std::nullopt, "abc"},
+        // Only the path is read, never the query or the fragment.
+        {site + "?next=/notebook/abc", std::nullopt, std::nullopt},
+        {site + "#/notebook/abc", std::nullopt, std::nullopt},
+        {site + "?ref=/solver/step-by-step/x", std::nullopt, std::nullopt},
+        {site + "/notebook?x=/notebook/abc", std::nullopt, std::nullopt},
+        {site + "/notebook//abc", std::nullopt, std::nullopt},
+        {site + "/a/b#/c", std::nullopt, std::nullopt},
         {otherScheme + "://" + host + "/notebook/abc", std::nullopt, std::nullopt},
         {scheme + "://" + host + ":8443/notebook/abc", std::nullopt, std::nullopt},
         {"/notebook/abc", std::nullopt, std::nullopt},
@@ -393,6 +404,36 @@ TEST_F(AppDelegateTest, AWebLinkOpensAProblemOrASharedListOnTheSplitScreen) {
     EXPECT_TRUE(app.application(Application::shared(),
                                 platform::UserActivity{"SomeOtherActivity", site + "/notebook/abc"}, [] {}));
     EXPECT_TRUE(split.notebookIDs.empty());
+    app.setTopLevelViewController(nullptr);
+}
+
+// A problem shared from the notebook or the solution screen comes back whole from its link,
+// whatever it holds.
+TEST_F(AppDelegateTest, ASharedProblemComesBackExactlyFromItsLink) {
+    auto& app = launch();
+    RecordingTopLevel split;
+    app.setTopLevelViewController(&split);
+    const std::vector<std::string> problems = {
+        "x^2=4", "1/2", "1//2", "x/", "/x", "//", "a?b", "?", "a#b", "#", "50%", "%2F", "%", "a b", " x ",
+        "\\frac{1}{2}", "a\\b", "x+1&y=2", "q=1&query=2", "\xCF\x80r\xC2\xB2 \xE2\x89\xA4 1", "a/./b", "a/../b",
+        "...", "notebook/abc", "\t",
+    };
+    for (const std::string& problem : problems) {
+        const std::string fromTheNotebook = norvalix::webSolverLink(problem).value_or("");
+        const std::string fromTheSolution = norvalix::webSolverLinkOfEncodedProblem(app.networking().urlEncode(problem));
+        for (const std::string& link : {fromTheNotebook, fromTheSolution}) {
+            split.solutions.clear();
+            EXPECT_TRUE(app.application(Application::shared(),
+                                        platform::UserActivity{platform::userActivityTypeBrowsingWeb, link}, [] {}));
+            ASSERT_EQ(split.solutions.size(), 1u) << link;
+            EXPECT_EQ(split.solutions[0].problem, problem) << link;
+        }
+    }
+    // A problem without those characters keeps the link it always had.
+    const std::string site = norvalix::webSolverSiteAddress();
+    EXPECT_EQ(norvalix::webSolverLink("x^2+1=y"), site + "/solver/step-by-step/x%5E2+1=y?or=ios");
+    EXPECT_EQ(norvalix::webSolverLinkOfEncodedProblem(app.networking().urlEncode("x^2+1=y")),
+              site + "/solver/step-by-step/x%5E2%2B1=y?or=ios");
     app.setTopLevelViewController(nullptr);
 }
 

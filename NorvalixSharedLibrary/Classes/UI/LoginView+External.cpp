@@ -10,7 +10,8 @@
 #include "Classes/Support/IApplication.hpp"
 #include "Classes/UI/LoginView.hpp"
 
-#include <cctype>
+#include "platform/foundation/Url.hpp"
+
 #include <string_view>
 
 #ifndef NORVALIX_MS_LOGIN_HOST
@@ -23,23 +24,14 @@
 namespace norvalix {
 namespace {
 
-// "scheme://host..." with a scheme of letters, digits, "+", "-", "." (a letter first) and a
-// host without blanks: what the endpoints and the redirect must look like.
+// An absolute URL with a host, written without blanks or control characters: what the endpoints
+// and the redirect must look like.
 bool isValidURL(std::string_view url) {
-    size_t separator = url.find("://");
-    if (separator == std::string_view::npos || separator == 0) return false;
-    std::string_view scheme = url.substr(0, separator);
-    if (!std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
-    for (char c : scheme) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-    }
-    std::string_view rest = url.substr(separator + 3);
-    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-    if (host.empty()) return false;
     for (char c : url) {
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
     }
-    return true;
+    const std::optional<platform::Url> parsed = platform::parseUrl(url);
+    return parsed && parsed->host && !parsed->host->empty();
 }
 
 }  // namespace

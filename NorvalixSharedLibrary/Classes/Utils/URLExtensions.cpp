@@ -5,12 +5,14 @@
 namespace norvalix {
 
 std::optional<std::string> queryStringParamFor(std::string_view url, std::string_view key) {
-    url = url.substr(0, url.find('#'));
-    size_t mark = url.find('?');
-    if (mark == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view query = url.substr(mark + 1);
+    const std::optional<platform::Url> parsed = platform::parseUrl(url);
+    if (!parsed) return std::nullopt;
+    return queryStringParamFor(*parsed, key);
+}
+
+std::optional<std::string> queryStringParamFor(const platform::Url& url, std::string_view key) {
+    if (!url.query) return std::nullopt;
+    std::string_view query = *url.query;
     while (true) {
         size_t end = query.find('&');
         std::string_view item = query.substr(0, end);
@@ -27,6 +29,11 @@ std::optional<std::string> queryStringParamFor(std::string_view url, std::string
         }
         query.remove_prefix(end + 1);
     }
+}
+
+bool isWebURL(std::string_view url) {
+    const std::optional<platform::Url> parsed = platform::parseUrl(url);
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
 }
 
 }  // namespace norvalix

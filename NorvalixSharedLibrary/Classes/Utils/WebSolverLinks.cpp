@@ -1,29 +1,42 @@
 #include "Classes/Utils/WebSolverLinks.hpp"
 
 #include "platform/foundation/PercentEncoding.hpp"
-#include "platform/net/URL.hpp"
 
 namespace norvalix {
 
 namespace {
 
-int effectivePort(const platform::URL& url) { return url.port.value_or(url.isSecure() ? 443 : 80); }
+// What a path segment may hold as it stands.
+const platform::CharacterSet& segmentAllowed() {
+    static const platform::CharacterSet set = platform::CharacterSet::urlPathAllowed().removing("/");
+    return set;
+}
 
 }  // namespace
 
 std::string webSolverSiteAddress() { return NORVALIX_WEB_SOLVER_SITE; }
 
 std::optional<std::string> webSolverLink(std::string_view problem) {
-    std::optional<std::string> encoded = platform::percentEncode(problem, platform::CharacterSet::urlPathAllowed());
+    std::optional<std::string> encoded = platform::percentEncode(problem, segmentAllowed());
     if (!encoded) return std::nullopt;
-    return webSolverSiteAddress() + std::string(webSolverStepByStepPath) + *encoded + std::string(webSolverLinkSuffix);
+    return webSolverLinkOfEncodedProblem(*encoded);
+}
+
+std::string webSolverLinkOfEncodedProblem(std::string_view encodedProblem) {
+    // Percent-encoded text is ASCII, so this cannot fail.
+    const std::string segment = platform::percentEncode(encodedProblem, segmentAllowed().adding("%")).value_or("");
+    return webSolverSiteAddress() + std::string(webSolverStepByStepPath) + segment + std::string(webSolverLinkSuffix);
 }
 
 bool isWebSolverSiteLink(std::string_view url) {
-    static const std::optional<platform::URL> site = platform::URL::parse(webSolverSiteAddress());
-    const std::optional<platform::URL> link = platform::URL::parse(url);
-    return site && link && link->scheme == site->scheme && link->host == site->host &&
-           effectivePort(*link) == effectivePort(*site);
+    const std::optional<platform::Url> link = platform::parseUrl(url);
+    return link && isWebSolverSiteLink(*link);
+}
+
+bool isWebSolverSiteLink(const platform::Url& url) {
+    static const std::optional<platform::Url> site = platform::parseUrl(webSolverSiteAddress());
+    return site && (url.scheme == "http" || url.scheme == "https") && url.scheme == site->scheme &&
+           url.host == site->host && url.port == site->port;
 }
 
 }  // namespace norvalix

@@ -554,6 +554,11 @@ void HomeScreen::viewDidAppear(bool animated) {
     orientationOrBigChanged();
 }
 
+void HomeScreen::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    if (keypadViewController_) keypadViewController_->closeKeypad();
+}
+
 void HomeScreen::viewDidDisappear(bool animated) {
     platform::ViewController::viewDidDisappear(animated);
     // The controller now on top of the navigation stack is what covers the screen.

@@ -197,6 +197,9 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // An open keypad closes, so that the tab bar and the navigation bar that it hid come back for
+    // whatever is shown now (another tab, a pushed screen, a shared list from a link).
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     // Drops the decoded example pictures.

@@ -30,8 +30,7 @@ void SolutionScreen::setPageSnapshotsAvailableForTesting(std::optional<bool> ava
 }
 
 std::string SolutionScreen::getLinkToSolution() {
-    return webSolverSiteAddress() + std::string(webSolverStepByStepPath) +
-           application_.networking().urlEncode(currentExpression_.value_or("")) + std::string(webSolverLinkSuffix);
+    return webSolverLinkOfEncodedProblem(application_.networking().urlEncode(currentExpression_.value_or("")));
 }
 
 void SolutionScreen::share() {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace apptests {
 namespace {
 
@@ -45,6 +47,39 @@ TEST_F(MainScreenTabFlowTest, AnExamplesGoOnTheInputTabPushesItsSolution) {
     EXPECT_EQ(pushedSolution()->currentExpression(),
               std::optional<std::string>(home->getLocalizedExampleTextForTableRow(0)));
     EXPECT_EQ(pushedSolution()->solutionOrigin(), static_cast<int>(norvalix::SolutionOrigin::example));
+}
+
+// The open keypad hides the tab bar and the navigation bar; when the input screen stops being
+// shown, by whatever way, its keypad closes and both bars come back.
+TEST_F(MainScreenTabFlowTest, TheInputTabsOpenKeypadClosesWhenTheScreenStopsBeingShown) {
+    standIn.reply("POST", "/api/notebook/getList",
+                  testsupport::ScriptedReply::json({{"name", "Week 3"}, {"notes", nlohmann::json::array()}}));
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Way> ways = {
+        {"another tab", [this] { EXPECT_TRUE(mainScreen().selectTabAsUser(MainScreen::notebookTab)); }},
+        {"a pushed screen", [this] { primary().pushViewController(std::make_shared<platform::ViewController>(), false); }},
+        {"a shared list's link", [this] { split().openNotebookWithID("list-42"); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        launchShell(Device::phone, phonePortrait);
+        auto* home = dynamic_cast<norvalix::HomeScreen*>(mainScreen().selectedViewController());
+        ASSERT_NE(home, nullptr);
+        home->keypadViewController()->openKeypad();
+        pump();
+        ASSERT_TRUE(mainScreen().tabBar().isHidden());
+        ASSERT_TRUE(primary().isNavigationBarHidden());
+
+        way.leave();
+        pump();
+        EXPECT_FALSE(home->keypadViewController()->isKeypadOpen());
+        EXPECT_FALSE(mainScreen().tabBar().isHidden());
+        EXPECT_FALSE(primary().isNavigationBarHidden());
+        discardDelegate();
+    }
 }
 
 TEST_F(MainScreenTabFlowTest, ACachedNoteOnTheNotebookTabOpensOfflineWithoutARequest) {

@@ -137,7 +137,7 @@ TEST_F(SolutionSharingTest, WithoutPageSnapshotsTheSheetHoldsOnlyTheLink) {
         std::string link;
     };
     const std::vector<Case> cases = {
-        {"x^2+1/2", norvalix::webSolverSiteAddress() + "/solver/step-by-step/x%5E2%2B1/2?or=ios"},
+        {"x^2+1/2", norvalix::webSolverSiteAddress() + "/solver/step-by-step/x%5E2%2B1%2F2?or=ios"},
         {"a&b", norvalix::webSolverSiteAddress() + "/solver/step-by-step/a%26b?or=ios"},
     };
     for (const auto& c : cases) {

@@ -165,13 +165,24 @@ TEST_F(MicrosoftSignInTest, CancellingRecordsNothingAndOtherErrorsAreRecordedBot
     EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
 }
 
-TEST_F(MicrosoftSignInTest, ARedirectWithoutACodeHidesTheLoaderAndSendsNothing) {
-    Items query = startFlow();
-    EXPECT_TRUE(redirect(std::string(kRedirect) + "?state=" + valueOf(query, "state")));
-    settle();
-    EXPECT_EQ(screen->loaderView->alpha(), 0.0);
+TEST_F(MicrosoftSignInTest, ARedirectWithAnEmptyCodeOrNoneEndsAsTheOtherAuthorizationErrors) {
+    startFlow();
+    for (const char* code : {"?code=&state=", "?state="}) {
+        if (app.currentAuthorizationFlow() == nullptr) {
+            ASSERT_TRUE(platform::uitest::tap(*screen->officeLoginButton));
+        }
+        const Items query = queryOf(agent->presentedURLs().back());
+        ASSERT_TRUE(redirect(std::string(kRedirect) + code + valueOf(query, "state"))) << code;
+        // Only the screen's error path clears the flow here (the application object is not asked).
+        EXPECT_EQ(app.currentAuthorizationFlow(), nullptr) << code;
+        settle();
+        EXPECT_EQ(screen->loaderView->alpha(), 0.0) << code;
+        EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr) << code;
+    }
     EXPECT_EQ(api.requestCount("/microsoftMobileAuth2"), 0u);
-    EXPECT_TRUE(app.recordingCrashReporter().records().empty());
+    const auto& records = app.recordingCrashReporter().records();
+    ASSERT_EQ(records.size(), 2u) << "each is recorded as a failed sign-in";
+    for (const auto& record : records) EXPECT_EQ(record.error.code, platform::AuthorizationError::missingCode);
 }
 
 TEST_F(MicrosoftSignInTest, AFailedExchangeShowsTheConnectionFailure) {

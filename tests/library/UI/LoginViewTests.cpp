@@ -229,6 +229,40 @@ TEST_F(LoginViewTest, BackWithoutARequestPopsAtOnce) {
     EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
 }
 
+// A drag to the right (the navigation's pop gesture) is the screen's own back, never a bare pop.
+TEST_F(LoginViewTest, ThePopGestureGoesBackAsTheBackButtonDoes) {
+    const auto drag = [&] {
+        return navigation->interactivePopGestureRecognizer()->simulatePan({2, 300}, {{50, 0}, {200, 0}});
+    };
+    api.reply("POST", "/mobileLogin", ScriptedReply::json({{"jwt", "late"}, {"connected", "9"}}));
+    api.holdUntil("POST", "/mobileLogin", 2);
+    auto screen = pushLogin("Notebook", true);
+    platform::uitest::tap(*screen->createOrLoginBtn);
+    ASSERT_TRUE(waitForRequests("/mobileLogin", 1));
+
+    EXPECT_TRUE(drag());
+    EXPECT_TRUE(screen->loginCanceled());
+    ui.pump();
+    platform::AlertController* alert = platform::uitest::currentAlert(ui.window());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), L("LOGIN_REQUEST_CANCELED"));
+    EXPECT_TRUE(isOnScreen(screen));
+    api.releaseHeld();
+    EXPECT_TRUE(pumpUntil([&] { return api.heldCount() == 0; }));
+    for (int i = 0; i < 20; ++i) ui.pump();
+    EXPECT_EQ(app.fakeUserAccountModel().consumed(), std::nullopt) << "the late reply signs no one in";
+    platform::uitest::answerAlert(ui.window(), L("COMMON_OK"));
+    settle();
+    EXPECT_EQ(navigation->topViewController(), root.get());
+
+    // Without a request under way it pops at once, as the button does.
+    pushLogin("Notebook");
+    EXPECT_TRUE(drag());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), root.get());
+    EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
+}
+
 TEST_F(LoginViewTest, SkipIsOfferedOnlyWhenTheScreenIsPresented) {
     auto pushed = pushLogin("Notebook");
     EXPECT_EQ(pushed->navigationItem().rightBarButtonItem(), nullptr);

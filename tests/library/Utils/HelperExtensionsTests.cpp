@@ -106,6 +106,16 @@ TEST(QueryStringParamTest, GivesTheFirstItemOfThatExactNameDecoded) {
     }
 }
 
+TEST(QueryStringParamTest, WebURLsAreHttpAndHttpsInAnyCase) {
+    for (const char* url : {"https://h/x", "http://h", "HTTPS://H/x", "Http://h/x?y", "https:\\\\h\\x"}) {
+        EXPECT_TRUE(norvalix::isWebURL(url)) << url;
+    }
+    for (const char* url : {"", "h/x", "https://", "norvalix-solver-mobile://auth/?code=x", "ftp://h/x", "file:///x",
+                            "httpsx://h", "javascript:alert(1)"}) {
+        EXPECT_FALSE(norvalix::isWebURL(url)) << url;
+    }
+}
+
 TEST(DeviceExtensionsTest, DescribeTheDeviceThatRunsTheProcess) {
     platform::setDeviceInfoForTesting({"Test Phone 3", "17.2", platform::DeviceIdiom::phone, false});
     EXPECT_EQ(norvalix::deviceModelName(), "Test Phone 3");

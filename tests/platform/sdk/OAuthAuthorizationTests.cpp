@@ -167,11 +167,19 @@ TEST_F(Flow, AnErrorInTheRedirectReachesTheCallback) {
     EXPECT_EQ(error_->userInfo["error_description"], "The user said no");
 }
 
-TEST_F(Flow, ARedirectWithoutACodeGivesAResponseWithout) {
-    present();
-    EXPECT_TRUE(flow_->resumeExternalUserAgentFlow(redirect("?state=" + state())));
-    ASSERT_TRUE(response_);
-    EXPECT_FALSE(response_->authorizationCode);
+TEST_F(Flow, ARedirectWithAnEmptyCodeOrNoneIsAnError) {
+    for (const std::string items : {"?code=&state=", "?state=", "?code&state=", "?code=&code=abc&state="}) {
+        calls_ = 0;
+        present();
+        EXPECT_TRUE(flow_->resumeExternalUserAgentFlow(redirect(items + state()))) << items;
+        EXPECT_EQ(calls_, 1) << items;
+        EXPECT_FALSE(response_) << items;
+        ASSERT_TRUE(error_) << items;
+        EXPECT_EQ(error_->domain, AuthorizationError::domain);
+        EXPECT_EQ(error_->code, AuthorizationError::missingCode) << items;
+        EXPECT_TRUE(flow_->isFinished());
+    }
+    EXPECT_EQ(agent_.dismissals(), 4) << "the page is closed as for any redirect it takes";
 }
 
 TEST_F(Flow, CancellingEndsTheFlowWithItsCode) {

@@ -145,6 +145,51 @@ TEST_F(Containers, TheInteractivePopRecogniserPopsWhenThePanEnds) {
     EXPECT_EQ(nav->topViewController(), b.get());
 }
 
+// A screen that hides its back button or puts its own in its place is never popped by the
+// gesture: its own button's action runs, or nothing.
+TEST_F(Containers, ThePopGestureRunsTheScreensOwnBackAndNeverPopsPastIt) {
+    auto a = make("A");
+    auto nav = std::make_shared<NavigationController>(a);
+    ui.show(nav);
+    const auto drag = [&] { return nav->interactivePopGestureRecognizer()->simulatePan({2, 300}, {{50, 0}, {200, 0}}); };
+    int ownBacks = 0;
+    a->addAction("ownBack", [&](Responder*) { ++ownBacks; });
+
+    auto hidden = make("Hidden");
+    hidden->navigationItem().setHidesBackButton(true);
+    nav->pushViewController(hidden, false);
+    EXPECT_TRUE(drag());
+    EXPECT_EQ(nav->topViewController(), hidden.get());
+
+    auto titled = make("Titled");
+    titled->navigationItem().setLeftBarButtonItem(
+        std::make_shared<BarButtonItem>("BACK", BarButtonItemStyle::plain, a.get(), "ownBack"));
+    nav->pushViewController(titled, false);
+    EXPECT_TRUE(drag());
+    EXPECT_EQ(nav->topViewController(), titled.get());
+    EXPECT_EQ(ownBacks, 1);
+
+    auto custom = make("Custom");
+    auto button = std::make_shared<Button>(Rect{0, 0, 40, 40});
+    button->addTarget(a.get(), "ownBack", ControlEvents::touchUpInside);
+    custom->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(button));
+    custom->navigationItem().setHidesBackButton(true);
+    nav->pushViewController(custom, false);
+    EXPECT_TRUE(drag());
+    EXPECT_EQ(nav->topViewController(), custom.get());
+    EXPECT_EQ(ownBacks, 2);
+    button->setEnabled(false);
+    EXPECT_TRUE(drag());
+    EXPECT_EQ(ownBacks, 2) << "a disabled button does nothing";
+
+    // With the bar hidden there is no back to run.
+    button->setEnabled(true);
+    nav->setNavigationBarHidden(true);
+    EXPECT_TRUE(drag());
+    EXPECT_EQ(ownBacks, 2);
+    EXPECT_EQ(nav->topViewController(), custom.get());
+}
+
 TEST_F(Containers, TheWindowsTopControllerFollowsPresentationsStacksAndTabs) {
     auto a = make("A");
     auto b = make("B");

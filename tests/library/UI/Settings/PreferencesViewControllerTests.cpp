@@ -232,6 +232,7 @@ TEST_F(PreferencesTest, CancellingTheCloseRestoresThePreviousLanguageButKeepsThe
     EXPECT_EQ(screen->view()->effectiveUserInterfaceLayoutDirection(), platform::LayoutDirection::leftToRight);
 }
 
+// The back button and the navigation's pop gesture (a drag to the right) leave alike.
 TEST_F(PreferencesTest, LeavingAsksOnlyWhenAChoiceDiffersFromWhatIsStored) {
     struct Case {
         const char* name;
@@ -243,27 +244,44 @@ TEST_F(PreferencesTest, LeavingAsksOnlyWhenAChoiceDiffersFromWhatIsStored) {
         {"changed", {"8"}, true},
         {"changed and back", {"8", "5"}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto screen = openPreferences();
-        ASSERT_EQ(screen->decimalSpinner->text(), "5");
-        for (const auto& option : c.picks) pick(*screen->decimalSpinner, option);
-        ASSERT_TRUE(platform::uitest::tap(*screen->navigationItem().leftBarButtonItem()));
-        ui.pump();
-        if (!c.asks) {
+    struct Way {
+        const char* name;
+        bool (*leave)(platform::ViewController&);
+    };
+    const Way ways[] = {
+        {"back button",
+         [](platform::ViewController& screen) {
+             return platform::uitest::tap(*screen.navigationItem().leftBarButtonItem());
+         }},
+        {"pop gesture",
+         [](platform::ViewController& screen) {
+             return screen.navigationController()->interactivePopGestureRecognizer()->simulatePan({2, 300},
+                                                                                                  {{50, 0}, {200, 0}});
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            auto screen = openPreferences();
+            ASSERT_EQ(screen->decimalSpinner->text(), "5");
+            for (const auto& option : c.picks) pick(*screen->decimalSpinner, option);
+            ASSERT_TRUE(way.leave(*screen));
+            ui.pump();
+            if (!c.asks) {
+                EXPECT_FALSE(isShown(screen.get()));
+                EXPECT_EQ(alert(), nullptr);
+                continue;
+            }
+            EXPECT_EQ(alertMessage(), std::optional<std::string>(text("UNSAVED_PREFERENCES")));
+            EXPECT_TRUE(answer(text("COMMON_CANCEL")));
+            EXPECT_TRUE(isShown(screen.get()));
+            EXPECT_EQ(screen->decimalSpinner->text(), "8") << "cancelling keeps the choices";
+            ASSERT_TRUE(way.leave(*screen));
+            ui.pump();
+            EXPECT_TRUE(answer(text("DISCARD_PREFERENCES")));
             EXPECT_FALSE(isShown(screen.get()));
-            EXPECT_EQ(alert(), nullptr);
-            continue;
+            EXPECT_EQ(app.settings().numDecimalDisplay(), 5);
         }
-        EXPECT_EQ(alertMessage(), std::optional<std::string>(text("UNSAVED_PREFERENCES")));
-        EXPECT_TRUE(answer(text("COMMON_CANCEL")));
-        EXPECT_TRUE(isShown(screen.get()));
-        EXPECT_EQ(screen->decimalSpinner->text(), "8") << "cancelling keeps the choices";
-        ASSERT_TRUE(platform::uitest::tap(*screen->navigationItem().leftBarButtonItem()));
-        ui.pump();
-        EXPECT_TRUE(answer(text("DISCARD_PREFERENCES")));
-        EXPECT_FALSE(isShown(screen.get()));
-        EXPECT_EQ(app.settings().numDecimalDisplay(), 5);
     }
 }
 
