@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.hpp"
 
 #include "support/TempDirectory.hpp"
+#include "support/TestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ private:
     std::optional<std::string> old_;
 };
 
-unsigned modeOf(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
+using testsupport::modeOf;
 
 // The usual umask, so that a folder or file made with the default mode would be open to others.
 class ScopedUmask {

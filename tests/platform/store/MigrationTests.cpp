@@ -1,4 +1,5 @@
 #include "StoreTestSupport.hpp"
+#include "support/TestFiles.hpp"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -302,11 +303,7 @@ TEST_F(MigrationTest, ANewStoreIsCreatedInWalModeAndReportsItsMainFileSize) {
     ASSERT_TRUE(again);  // one store per coordinator
 }
 
-unsigned modeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
+using testsupport::modeOf;
 
 // The store's files are the user's alone, whatever the umask: a new store's file, its WAL and its
 // shared memory are 0600; the files of an earlier, looser release are narrowed; an owner's
