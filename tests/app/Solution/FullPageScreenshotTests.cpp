@@ -104,7 +104,9 @@ TEST(FullPageScreenshotCompose, ATallPageIsPicturedAtALowerScale) {
                                                      *platform::Image::withColor(green, {375, 600}, 2)};
         const auto picture = FullPageScreenshot::compose(pieces, 375, content, 600, std::nullopt, 2);
         ASSERT_TRUE(picture.has_value());
-        EXPECT_EQ(picture->size(), (platform::Size{375, content - 5}));
+        // At a lower scale a whole number of pixels covers the page: within a pixel of its size.
+        EXPECT_NEAR(picture->size().width, 375, 1 / picture->scale());
+        EXPECT_NEAR(picture->size().height, content - 5, 1 / picture->scale());
         EXPECT_LE(picture->pixelHeight(), platform::Image::kMaxDimension);
         EXPECT_LE(picture->scale(), 2);
         if (content * 2 <= platform::Image::kMaxDimension) {

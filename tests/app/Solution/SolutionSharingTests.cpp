@@ -221,7 +221,10 @@ TEST_F(SolutionSharingTest, AVeryTallPageIsSharedAsOnePicture) {
     auto* sheet = presented<platform::ActivityViewController>();
     ASSERT_EQ(sheet->activityItems().size(), 1u);
     ASSERT_NE(sheet->activityItems()[0].image, nullptr);
-    EXPECT_EQ(sheet->activityItems()[0].image->size(), (platform::Size{375, 19995}));
+    // At the lower scale a whole number of pixels covers the page: within a pixel of its size.
+    const auto& image = *sheet->activityItems()[0].image;
+    EXPECT_NEAR(image.size().width, 375, 1 / image.scale());
+    EXPECT_NEAR(image.size().height, 19995, 1 / image.scale());
     EXPECT_TRUE(app.recordingCrashReporter().records().empty());
 }
 

@@ -160,10 +160,10 @@ TEST_F(NotebookToolbarTest, ShareBuildsOneTextWithALinkPerSolutionAndOneLineForG
     };
     const Case cases[] = {
         {"one solution", {"r1"}, preamble + "\n" + site + "x%5E2=4?or=ios", {}, {"x^2=4"}},
-        {"a slash stays a slash", {"r2"}, preamble + "\n" + site + "1/2+x?or=ios", {}, {"1/2+x"}},
+        {"a slash is escaped", {"r2"}, preamble + "\n" + site + "1%2F2+x?or=ios", {}, {"1/2+x"}},
         {"graphs only", {"g1"}, graphs, {}, {}},
         {"two solutions and a graph, in selection order", {"r2", "g1", "r1"},
-         preamble + "\n" + site + "1/2+x?or=ios\n" + site + "x%5E2=4?or=ios\n" + graphs, {"3"}, {"1/2+x", "x^2=4"}},
+         preamble + "\n" + site + "1%2F2+x?or=ios\n" + site + "x%5E2=4?or=ios\n" + graphs, {"3"}, {"1/2+x", "x^2=4"}},
         {"a practice note counts as a solution", {"p1"}, preamble + "\n" + site + "2+2?or=ios", {}, {"2+2"}},
         {"only ids that match no shown note", {"gone", "away"}, "", {}, {}},
     };
@@ -188,13 +188,13 @@ TEST_F(NotebookToolbarTest, ShareBuildsOneTextWithALinkPerSolutionAndOneLineForG
 }
 
 TEST_F(NotebookToolbarTest, ASharedSlashLinkOpensTheWholeProblemInTheAppsReading) {
-    // The link keeps "/" as a path separator; joining the segments from the third on (as the app's
-    // link handler does) gives the problem back.
+    // The problem's "/" is escaped, so the problem is one path segment of the link and the app's
+    // link handler reads it back whole.
     auto link = norvalix::webSolverLink("1/2/3+a");
     ASSERT_TRUE(link);
     std::string path = link->substr(norvalix::webSolverSiteAddress().size());
     path = path.substr(0, path.find('?'));
-    EXPECT_EQ(path, "/solver/step-by-step/1/2/3+a");
+    EXPECT_EQ(path, "/solver/step-by-step/1%2F2%2F3+a");
 }
 
 TEST_F(NotebookToolbarTest, DeletingAsksWithTheCountOfProblemsThenRemovesOnlineAndFromTheStore) {
