@@ -59,8 +59,11 @@ void addSignInRoadSteps() {
                       signedInOnTheMenu});
     // A person signs out from the account screens (the settings steps do, at the road's end);
     // here the road asks the account model directly.
-    registerRoadStep({"14-signed-out", 14, [](RoadContext& road) { road.delegate().userAccountModel().logOut(); },
-                      [](RoadContext& road) { return !road.delegate().userAccountModel().isLoggedIn(); }});
+    // Nothing on the screen changes with it.
+    RoadStep signedOut{"14-signed-out", 14, [](RoadContext& road) { road.delegate().userAccountModel().logOut(); },
+                       [](RoadContext& road) { return !road.delegate().userAccountModel().isLoggedIn(); }};
+    signedOut.unchangedPictureExpected = true;
+    registerRoadStep(std::move(signedOut));
     registerRoadStep({"15-sign-in-form", 15,
                       [](RoadContext& road) {
                           openAccountMenuRow(road, "ACCOUNT_DETAILS");

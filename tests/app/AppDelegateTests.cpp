@@ -461,6 +461,7 @@ TEST_F(AppDelegateTest, LinkedQueriesAndListsAreLoggedAndDroppedWithoutASplitScr
 
 TEST_F(AppDelegateTest, LoggedOutBeforeTheSplitScreenExistsDoesNothing) {
     auto& app = launch();
+    platform::drainMain();  // the launch's own work (its logs, the first layout) is done first
     app.setTopLevelViewController(nullptr);
     ASSERT_NE(app.window(), nullptr);
     platform::ViewController* root = app.window()->rootViewController();

@@ -85,7 +85,10 @@ void addNotebookRoadSteps() {
                           return shown;
                       }});
     // Whatever the step before did, the service is in reach again for the steps after.
-    registerRoadStep({"33-notebook-online-again", 33, [](RoadContext&) { backOnline(); }, {}});
+    // Back online the note looks as it did offline.
+    RoadStep online{"33-notebook-online-again", 33, [](RoadContext&) { backOnline(); }, {}};
+    online.unchangedPictureExpected = true;
+    registerRoadStep(std::move(online));
 }
 
 }  // namespace norvalix

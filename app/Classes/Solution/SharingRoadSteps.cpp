@@ -68,22 +68,28 @@ bool sheetHolds(platform::ViewController* presented, bool picture) {
 }  // namespace
 
 void addSharingRoadSteps() {
-    registerRoadStep(sharingStep(
+    // The share sheet is the desktop's own and is not drawn in the window: the pictures of the two
+    // sharing steps show the solution as the step before left it.
+    RoadStep sharePicture = sharingStep(
         "51-share-solution-as-picture", 51,
         [](SolutionScreen& screen) {
             SolutionScreen::setPageSnapshotsAvailableForTesting(std::nullopt);
             screen.share();
         },
-        [](platform::ViewController* presented) { return sheetHolds(presented, true); }));
+        [](platform::ViewController* presented) { return sheetHolds(presented, true); });
+    sharePicture.unchangedPictureExpected = true;
+    registerRoadStep(std::move(sharePicture));
     // A system without page snapshots shares the link; the road stands in for one.
-    registerRoadStep(sharingStep(
+    RoadStep shareLink = sharingStep(
         "52-share-solution-as-link", 52,
         [](SolutionScreen& screen) {
             SolutionScreen::setPageSnapshotsAvailableForTesting(false);
             screen.share();
             SolutionScreen::setPageSnapshotsAvailableForTesting(std::nullopt);
         },
-        [](platform::ViewController* presented) { return sheetHolds(presented, false); }));
+        [](platform::ViewController* presented) { return sheetHolds(presented, false); });
+    shareLink.unchangedPictureExpected = true;
+    registerRoadStep(std::move(shareLink));
     // What the page's feedback link asks for; the desktop has no mail account, so the road lets
     // the composer stand for one.
     registerRoadStep(sharingStep(

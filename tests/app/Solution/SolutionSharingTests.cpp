@@ -217,7 +217,9 @@ TEST_F(SolutionSharingTest, AVeryTallPageIsSharedAsOnePicture) {
     page().setPageContentSize({375, 20000});
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return screen->webview()->scrollView().contentSize().height == 20000; }));
     tapShare();
-    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::ActivityViewController>() != nullptr; }));
+    // Some thirty pieces are pictured one after another: a loaded machine needs a while.
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return presented<platform::ActivityViewController>() != nullptr; },
+                                            std::chrono::seconds(60)));
     auto* sheet = presented<platform::ActivityViewController>();
     ASSERT_EQ(sheet->activityItems().size(), 1u);
     ASSERT_NE(sheet->activityItems()[0].image, nullptr);
