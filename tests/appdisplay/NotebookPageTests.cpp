@@ -101,11 +101,13 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     insertNote("h1", kHostile, kHostile, {kHostile, "plain"});
     insertNote("p1", "x+1=2", "", {});
     insertNote("t1", kTall, "", {"tall"});
+    // A store can hold bytes that are no UTF-8: that note is drawn with them replaced, and so is every other.
+    insertNote("b1", "y=2\xff", "", {std::string("\xe2\x82", 2)});
     screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
                                                                 std::vector<std::string>{}, std::nullopt);
     screen->setNavigationItem(screen->navigationItem());
     navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 3 &&
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 4 &&
                                                    !screen->inAppLoader()->isAnimating(); },
                                       std::chrono::seconds(20)))
         << "the page reported ready and drew the notes";
@@ -138,8 +140,16 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 
     // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
-    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 3);
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 4);
     EXPECT_EQ(js("window.__ran === undefined"), true);
+    EXPECT_EQ(js("Array.from(document.querySelectorAll('#list .row')).filter(r => r.querySelector('.problem').dataset.source"
+                 " === 'y=2\\ufffd' && r.querySelector('.tag').textContent === '\\ufffd').length"),
+              1);
+    const auto records = app.recordingCrashReporter().records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+        return record.error.domain == norvalix::NotebookViewController::notebookPageErrorDomain &&
+               record.error.description().find("\"b1\"") != std::string::npos;
+    })) << "the note that is no UTF-8 was not recorded";
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
     const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
     EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').dataset.source"), kHostile);
@@ -176,7 +186,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
                         {"tags", nlohmann::json::array()}, {"isFavorite", false}, {"savedFrom", "Solutions"},
                         {"selected", false}, {"graph", ""}});
     }
-    const auto drawn = js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+    const auto drawn = js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(many).text,
                                                                               false, false, false, false));
     ASSERT_TRUE(drawn.is_number());
     EXPECT_GT(drawn.get<int>(), 0);
@@ -212,7 +222,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
         [] { return std::string("preview-1"); });
     js("window.scrollTo(0, 0); true");
     const std::size_t requestsBefore = standIn.requests().size();
-    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(shared), false,
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(shared).text, false,
                                                             false, false, true));
     EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 1);
     EXPECT_EQ(js("document.querySelector('#list .problem').dataset.source"), kHostile);
@@ -229,7 +239,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), true);
 
     // The user's own notes drawn again leave the preview: stars and buttons are back.
-    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(many).text,
                                                             false, false, false, false));
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");

@@ -109,16 +109,26 @@ TEST(NotebookPageBridge, PreviewEntriesKeepTheServicesOrderAndDropWhatTheyCannot
     EXPECT_EQ(entries, expected);
 }
 
-TEST(NotebookPageBridge, SerialisedEntriesAreAScriptLiteralOrNothing) {
+TEST(NotebookPageBridge, SerialisedEntriesAreAScriptLiteralWithBadBytesReplaced) {
     const nlohmann::json entries = nlohmann::json::array({{{"problem", "a\u2028b\u2029c</script>"}}});
-    const auto text = NotebookPageBridge::serializeEntries(entries);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, R"([{"problem":"a\u2028b\u2029c</script>"}])");
-    EXPECT_EQ(nlohmann::json::parse(*text), entries);
+    const auto serialized = NotebookPageBridge::serializeEntries(entries);
+    EXPECT_EQ(serialized.text, R"([{"problem":"a\u2028b\u2029c</script>"}])");
+    EXPECT_EQ(nlohmann::json::parse(serialized.text), entries);
+    EXPECT_TRUE(serialized.replacedIDs.empty());
 
-    // A stored text that is no UTF-8 cannot go to the page.
-    EXPECT_EQ(NotebookPageBridge::serializeEntries(nlohmann::json::array({{{"problem", std::string("a\xff", 2)}}})),
-              std::nullopt);
+    // A stored text that is no UTF-8 (in any member, a tag too) goes with U+FFFD, and its entry is told.
+    const nlohmann::json damaged = nlohmann::json::array({
+        {{"remoteID", "ok"}, {"problem", "x"}, {"tags", {"t"}}},
+        {{"remoteID", "bad-problem"}, {"problem", std::string("a\xff", 2)}, {"tags", nlohmann::json::array()}},
+        {{"remoteID", "bad-tag"}, {"problem", "y"}, {"tags", {"t", std::string("\xe2\x82", 2)}}},
+    });
+    const auto replaced = NotebookPageBridge::serializeEntries(damaged);
+    EXPECT_EQ(replaced.replacedIDs, (std::vector<std::string>{"bad-problem", "bad-tag"}));
+    const auto read = nlohmann::json::parse(replaced.text);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], damaged[0]);
+    EXPECT_EQ(read[1]["problem"], "a\uFFFD");
+    EXPECT_EQ(read[2]["tags"], nlohmann::json({"t", "\uFFFD"}));
 }
 
 }  // namespace

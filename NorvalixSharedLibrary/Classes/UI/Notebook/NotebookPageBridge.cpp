@@ -3,6 +3,9 @@
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Utils/URLExtensions.hpp"
 
+#include "platform/foundation/Text.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -49,6 +52,18 @@ std::string escapeLineSeparators(std::string text) {
         out.push_back(text[i]);
     }
     return out;
+}
+
+// Whether a text of `value` (a string, or a key or string inside it) is no valid UTF-8.
+bool holdsInvalidUtf8(const nlohmann::json& value) {
+    if (value.is_string()) return !platform::isValidUtf8(value.get_ref<const std::string&>());
+    if (value.is_array()) return std::any_of(value.begin(), value.end(), holdsInvalidUtf8);
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (!platform::isValidUtf8(key) || holdsInvalidUtf8(member)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -135,12 +150,16 @@ nlohmann::json NotebookPageBridge::previewEntries(const std::vector<nlohmann::js
     return entries;
 }
 
-std::optional<std::string> NotebookPageBridge::serializeEntries(const nlohmann::json& entries) {
-    try {
-        return escapeLineSeparators(entries.dump());
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;  // text that is no valid UTF-8
+SerializedEntries NotebookPageBridge::serializeEntries(const nlohmann::json& entries) {
+    SerializedEntries serialized;
+    serialized.text =
+        escapeLineSeparators(entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (const auto& entry : entries) {
+        if (!holdsInvalidUtf8(entry)) continue;
+        const auto id = entry.is_object() ? entry.find("remoteID") : entry.end();
+        serialized.replacedIDs.push_back(id != entry.end() && id->is_string() ? platform::replacingInvalidUtf8(id->get_ref<const std::string&>()) : "");
     }
+    return serialized;
 }
 
 std::string NotebookPageBridge::stringLiteral(std::string_view text) {

@@ -6,8 +6,9 @@
 //
 // Encoding of the calls:
 // - The entries go in as a JSON array (compact, UTF-8, with U+2028 and U+2029 escaped so that
-//   the text is also a valid script literal). Text that is no valid UTF-8 cannot be serialised:
-//   the call is not made.
+//   the text is also a valid script literal). In a text that is no valid UTF-8 (a store can hold
+//   such bytes), each bad run is replaced by U+FFFD; the ids of those entries are told, so that
+//   the fault is recorded while every entry is still drawn.
 // - A problem text goes in as a double-quoted JavaScript string literal: backslash, both quotes,
 //   every control character (line breaks included), U+2028 and U+2029 are escaped, so no text
 //   can end the literal or the statement.
@@ -20,7 +21,7 @@
 //
 // Pure functions; any thread.
 //
-//   auto call = NotebookPageBridge::displayNotebookEntries(*json, false, isEdit, false, false);
+//   auto call = NotebookPageBridge::displayNotebookEntries(serialized.text, false, isEdit, false, false);
 //   if (auto route = NotebookPageBridge::matchRoute(url)) { ... route->route ... route->parameter() ... }
 #include <nlohmann/json.hpp>
 
@@ -60,6 +61,11 @@ struct NotebookRouteMatch {
     std::optional<std::string> parameter() const;
 };
 
+struct SerializedEntries {
+    std::string text;                     // the entries' JSON array, a valid script literal
+    std::vector<std::string> replacedIDs;  // the remote ids of entries whose texts were no UTF-8
+};
+
 class NotebookPageBridge {
 public:
     // --- Native -> page
@@ -84,8 +90,8 @@ public:
     // `makeID`.
     static nlohmann::json previewEntries(const std::vector<nlohmann::json>& notes,
                                          const std::function<std::string()>& makeID);
-    // The array as the text of a call's argument; nothing when it cannot be serialised.
-    static std::optional<std::string> serializeEntries(const nlohmann::json& entries);
+    // The array as the text of a call's argument, bytes that are no UTF-8 replaced.
+    static SerializedEntries serializeEntries(const nlohmann::json& entries);
 
     // --- Argument encodings
     // A double-quoted JavaScript string literal of the text.

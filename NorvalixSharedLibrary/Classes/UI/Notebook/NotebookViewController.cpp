@@ -326,15 +326,9 @@ void NotebookViewController::loadNotes() {
         return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
     });
 
-    const auto json = NotebookPageBridge::serializeEntries(entries);
-    if (!json) {
-        // The page keeps its list; the spinner must not stay up over it.
-        stopLoader();
-        refreshEditModeControls();
-        return;
-    }
+    const auto serialized = serializedEntries(entries);
     const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    runJavascript(NotebookPageBridge::displayNotebookEntries(*json, limitedStyle, isEdit_,
+    runJavascript(NotebookPageBridge::displayNotebookEntries(serialized, limitedStyle, isEdit_,
                                                              hostMode_ == HostMode::graphingCalculator, false),
                   [this] {
                       stopLoader();
@@ -373,6 +367,20 @@ void NotebookViewController::toggleEditMode() {
 }
 
 void NotebookViewController::selectAllVisual(bool selected) { runJavascript(NotebookPageBridge::selectAll(selected)); }
+
+std::string NotebookViewController::serializedEntries(const nlohmann::json& entries) {
+    auto serialized = NotebookPageBridge::serializeEntries(entries);
+    if (!serialized.replacedIDs.empty()) {
+        // Drawn all the same, the bad bytes shown as replacement characters.
+        nlohmann::json ids = serialized.replacedIDs;
+        const std::string description =
+            "Notes whose texts are not UTF-8 were drawn with replacement characters: " + ids.dump();
+        application_.crashReporter().recordError(
+            platform::Error::withDescription(notebookPageErrorDomain, notebookTextNotUtf8, description));
+        platform::consolePrint(description);
+    }
+    return std::move(serialized.text);
+}
 
 void NotebookViewController::runJavascript(const std::string& script, std::function<void()> complete) {
     if (!webView) return;
@@ -568,9 +576,7 @@ void NotebookViewController::handlePreviewReply(bool success, bool emptyReply,
 void NotebookViewController::setNoteEntriesFromList(const std::vector<nlohmann::json>& list) {
     const nlohmann::json entries = NotebookPageBridge::previewEntries(list, [] { return platform::makeUuidString(); });
     selectedNoteRemoteIDs_.clear();
-    const auto json = NotebookPageBridge::serializeEntries(entries);
-    if (!json) return;
-    runJavascript(NotebookPageBridge::displayNotebookEntries(*json, false, false, false, true), [this] {
+    runJavascript(NotebookPageBridge::displayNotebookEntries(serializedEntries(entries), false, false, false, true), [this] {
         stopLoader();
         refreshEditModeControls();
     });

@@ -73,6 +73,10 @@ public:
     // The reasons the sign-in screen's usage logs carry.
     static constexpr const char* signInReason = "Notebook";
     static constexpr const char* listPreviewSignInReason = "ListPreview";
+    // What the crash reporter records when notes whose texts are not UTF-8 were drawn (their
+    // remote ids in the description).
+    static constexpr const char* notebookPageErrorDomain = "NorvalixNotebookPage";
+    static constexpr long notebookTextNotUtf8 = 1;
 
     // `viewNoteHandler` may be null (the list preview has none). Every key of
     // `defaultTypeFilter` is selected in the filter's type section.
@@ -114,6 +118,8 @@ public:
     // Evaluates `script` in the page; a failure is recorded with the crash reporter. `complete`
     // runs after the evaluation either way. Nothing happens when the web view is gone.
     void runJavascript(const std::string& script, std::function<void()> complete = {});
+    // The entries as the page's argument; notes whose texts are not UTF-8 are recorded.
+    std::string serializedEntries(const nlohmann::json& entries);
 
     // --- The page's routes
     void favorite(const std::string& url, bool isFavorite);
