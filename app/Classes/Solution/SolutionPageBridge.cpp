@@ -100,8 +100,13 @@ std::string SolutionPageBridge::stringLiteralBody(std::string_view given) {
 }
 
 std::string SolutionPageBridge::jsonOrStringLiteral(const std::string& reply) {
-    // The reply read as a browser reads its bytes: a run that is no UTF-8 is one U+FFFD.
-    const std::string text = platform::replacingInvalidUtf8(reply);
+    // The reply read as a browser reads its bytes: a leading byte-order mark is dropped, and a
+    // run that is no UTF-8 is one U+FFFD.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    const std::string_view bytes = std::string_view(reply).starts_with(byteOrderMark)
+                                       ? std::string_view(reply).substr(byteOrderMark.size())
+                                       : std::string_view(reply);
+    const std::string text = platform::replacingInvalidUtf8(bytes);
     // The parser takes a NUL byte for the end of its input, and no JSON text holds one.
     if (text.find('\0') == std::string::npos) {
         // Keys in their order, as the page's own parser would read them.

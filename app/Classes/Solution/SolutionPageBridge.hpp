@@ -10,8 +10,8 @@
 //   escaped, so that no text can end the literal or the statement; bytes that are no UTF-8 read
 //   as U+FFFD. A text without those characters is written as it stands, so a plain call reads
 //   exactly as its format.
-// - A service text (a steps reply, a verification reply), read as UTF-8 with each bad run as
-//   U+FFFD, that is JSON is parsed and written
+// - A service text (a steps reply, a verification reply), read as UTF-8 as a browser reads it
+//   (a leading byte-order mark dropped, each bad run as U+FFFD), that is JSON is parsed and written
 //   again by the JSON library, and goes in as `JSON.parse("<that JSON>")`; any other text goes in
 //   as a string literal. Either way the argument is exactly the reply (keys in their order, a
 //   "__proto__" key an own key), and nothing of a reply ever runs as script.
