@@ -14,8 +14,10 @@ namespace {
 
 constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 
-// Decodes the code point that starts at `text[index]` and advances `index` past it. A byte that
-// does not start a well-formed sequence yields invalidCodePoint and advances by one.
+// Decodes the code point that starts at `text[index]` and advances `index` past it. Where no
+// well-formed sequence starts, it yields invalidCodePoint and advances past the longest start of
+// one (a lone byte, or a lead byte with the continuation bytes that fit it): each such run reads
+// as one replacement character, as browsers decode it.
 char32_t decodeUtf8(std::string_view text, std::size_t& index) {
     auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     unsigned char lead = byte(index);
@@ -43,18 +45,14 @@ char32_t decodeUtf8(std::string_view text, std::size_t& index) {
         ++index;
         return invalidCodePoint;
     }
-    if (index + length > text.size()) {
-        ++index;
-        return invalidCodePoint;
-    }
     for (std::size_t i = 1; i < length; ++i) {
-        unsigned char continuation = byte(index + i);
-        unsigned char min = i == 1 ? low : 0x80;
-        unsigned char max = i == 1 ? high : 0xBF;
-        if (continuation < min || continuation > max) {
-            ++index;
+        const unsigned char min = i == 1 ? low : 0x80;
+        const unsigned char max = i == 1 ? high : 0xBF;
+        if (index + i >= text.size() || byte(index + i) < min || byte(index + i) > max) {
+            index += i;
             return invalidCodePoint;
         }
+        const unsigned char continuation = byte(index + i);
         codePoint = (codePoint << 6) | (continuation & 0x3F);
     }
     index += length;
@@ -116,6 +114,22 @@ bool isValidUtf8(std::string_view text) {
         if (decodeUtf8(text, index) == invalidCodePoint) return false;
     }
     return true;
+}
+
+std::string replacingInvalidUtf8(std::string_view text) {
+    if (isValidUtf8(text)) return std::string(text);
+    std::string result;
+    result.reserve(text.size() + 8);
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const std::size_t start = index;
+        if (decodeUtf8(text, index) == invalidCodePoint) {
+            result += "\xEF\xBF\xBD";
+        } else {
+            result.append(text.substr(start, index - start));
+        }
+    }
+    return result;
 }
 
 std::size_t characterCount(std::string_view text) {

@@ -13,6 +13,9 @@ namespace platform {
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text);
+// `text` with each run of bytes that is no UTF-8 replaced by one U+FFFD, as a browser decodes
+// it (a lone byte, or a lead byte with the continuation bytes that fit it, is one run).
+std::string replacingInvalidUtf8(std::string_view text);
 
 // The number of grapheme clusters. Bytes that are not valid UTF-8 count as replacement characters.
 std::size_t characterCount(std::string_view text);

@@ -178,6 +178,16 @@ TEST_F(CameraScreenWindowTest, APrintedProblemIsRecognisedTypesetAndSolved) {
     ASSERT_TRUE(waitFor([&] { return screen->cameraView()->previewLayer() && screen->cameraView()->previewLayer()->framesShown() > 3; }, 20s));
     savePicture("CameraScreenRecognised.png", "The camera screen with the recognised preview: ");
 
+    // A recognised text with bytes that are no UTF-8: the preview shows it with them replaced, and
+    // Go and Edit take exactly that text. (The page's evaluation runs no reply meanwhile.)
+    const auto shownSource = "(() => { const f = document.getElementById('formula'); const a = f.querySelector('annotation');"
+                             " return a ? a.textContent : f.textContent; })()";
+    screen->handleOCRReply(true, true, std::string("y=2\xff"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(screen->lastParsedLatex(), "y=2\uFFFD");
+    EXPECT_EQ(js(shownSource), "y=2\uFFFD");
+    screen->handleOCRReply(true, true, std::string(kRecognised), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(js(shownSource), kRecognised);
+
     // A hostile text: shown as it stands, nothing of it runs or becomes an element.
     screen->updatePreview(kHostile);
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "text");

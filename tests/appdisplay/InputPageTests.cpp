@@ -3,7 +3,6 @@
 // page decodes tolerantly, edits by its caret stops, typesets, and its taps and reports reach the
 // screen; Go reads the page's expression. One page load serves every check.
 #include "Classes/Input/HomeScreen.hpp"
-#include "Classes/Keypad/KeypadKeys.hpp"
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Networking/Networking.hpp"
@@ -20,6 +19,7 @@
 #include "platform/web/PageEngine.hpp"
 
 #include "appdisplay/AppPageTest.hpp"
+#include "appdisplay/KeypadCaretCases.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
@@ -30,68 +30,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
 using norvalix::InputPageBridge;
 using testsupport::ScriptedReply;
-
-// Where the caret lands after a key whose move-back is not 0, shown by a "?" typed next; every
-// other key leaves it at the end. Keys whose text ends in "\left(\right)" (with primes after it)
-// land inside those brackets and matrices in their first cell: both are worked out below.
-const std::map<int, std::string> kCaretAfterKey = {
-    {23, "^{?}"},
-    {26, "\\left|?\\right|"},
-    {190, "\\left\\{?\\right\\}"},
-    {24, "\\sqrt{?}"},
-    {178, "\\sqrt[?]{}"},
-    {14, "\\frac{?}{}"},
-    {28, "\\log_{?}\\left(\\right)"},
-    {29, "e^{?}"},
-    {37, "\\int\\:?dx"},
-    {43, "\\lim_{x\\to\\infty?}\\left(\\right)"},
-    {175, "\\lim_{x\\to ?}\\left(\\right)"},
-    {158, "\\lim_{x \\to 0}\\frac{?}{}"},
-    {176, "\\sum_{n=1}^{\\infty}\\frac{?}{}"},
-    {45, "\\int_{?}^{}\\:dx"},
-    {159, "\\int\\:\\frac{?}{}dx"},
-    {182, "\\int\\int\\:?dxdy"},
-    {183, "\\int\\int\\int\\:?dxdydz"},
-    {184, "\\int_{?}^{}\\int_{}^{}\\:dxdy"},
-    {185, "\\int_{?}^{}\\int_{}^{}\\int_{}^{}\\:dxdydz"},
-    {460, "line\\:\\left(?,\\right)\\:\\left(,\\right)"},
-    {465, "distance\\:\\left(?,\\right)\\:\\left(,\\right)"},
-    {466, "midpoint\\:\\left(,?\\right)\\:\\left(,\\right)\\:"},
-};
-
-// The expression after the key and a "?" typed at the caret.
-std::string expectedWithCaret(const norvalix::KeypadEntry& entry, int tag) {
-    std::string latex = entry.latex == "\\nthroot" ? "\\sqrt[]{}" : entry.latex;
-    if (entry.moveBack == 0) return latex + "?";
-    if (auto found = kCaretAfterKey.find(tag); found != kCaretAfterKey.end()) return found->second;
-    const std::string begin = "\\begin{pmatrix}";
-    if (latex.rfind(begin, 0) == 0) {
-        std::size_t at = begin.size();
-        while (at < latex.size() && latex[at] == ' ') ++at;
-        return latex.substr(0, at) + "?" + latex.substr(at);
-    }
-    const std::string close = "\\right)";
-    const auto last = latex.rfind(close);
-    if (last != std::string::npos) {
-        const std::string after = latex.substr(last + close.size());
-        if (after.find_first_not_of('\'') == std::string::npos &&
-            static_cast<std::size_t>(entry.moveBack) == 1 + after.size())
-            return latex.substr(0, last) + "?" + latex.substr(last);
-    }
-    return "no expectation for this key";
-}
 
 class InputPageTest : public apppagetests::AppPageTest {
 protected:
@@ -141,20 +92,7 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     // Every key of the keypad (the letters also in capitals), as the keypad sends it, then a "?"
     // at the caret; the expression and whether KaTeX typeset it. A few evaluations for them all
     // (each well within the engine's time for one evaluation).
-    struct Typed {
-        int tag;
-        norvalix::KeypadEntry entry;
-    };
-    std::vector<Typed> typedKeys;
-    std::set<std::pair<int, bool>> seen;
-    for (const auto& key : norvalix::keypadKeys()) {
-        for (bool caps : {false, true}) {
-            if (caps && !(key.tag >= 46 && key.tag <= 71)) continue;
-            if (!seen.insert({key.tag, caps}).second) continue;
-            const auto entry = norvalix::keypadEntry(key.tag, caps);
-            if (!entry.latex.empty()) typedKeys.push_back({key.tag, entry});
-        }
-    }
+    const auto typedKeys = apppagetests::everyTypingKey();
     EXPECT_GT(typedKeys.size(), 250u);
     constexpr std::size_t kBatch = 30;
     for (std::size_t first = 0; first < typedKeys.size(); first += kBatch) {
@@ -173,7 +111,7 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
         ASSERT_TRUE(results.is_array() && results.size() == last - first) << answer;
         for (std::size_t i = first; i < last; ++i) {
             const auto& [tag, entry] = typedKeys[i];
-            EXPECT_EQ(results[i - first][0], expectedWithCaret(entry, tag)) << "key " << tag << " " << entry.latex;
+            EXPECT_EQ(results[i - first][0], apppagetests::expectedWithCaret(entry, tag)) << "key " << tag << " " << entry.latex;
             EXPECT_EQ(results[i - first][1], 1) << "not typeset: key " << tag << " " << entry.latex;
         }
     }
@@ -260,6 +198,23 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     EXPECT_TRUE(split.solutions[0].forceWeb);
     EXPECT_FALSE(split.solutions[0].alwaysShowSteps);
     EXPECT_EQ(js(InputPageBridge::getExpression()), "\\sqrt{2}");
+
+    // A long expression (1 MB, as the camera's Edit may hand over): the screen does not wait for
+    // the page, and the page holds it whole.
+    std::string longExpression;
+    while (longExpression.size() < 1'000'000) longExpression += "\\frac{x^{2}+1}{3}-";
+    const auto start = std::chrono::steady_clock::now();
+    home->setCurrentExpression(longExpression, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the main queue was held";
+    std::optional<std::string> held;
+    home->webview()->engine().evaluate(InputPageBridge::getExpression(), [&](const platform::web::ScriptResult& result) {
+        const auto* value = std::get_if<nlohmann::json>(&result);
+        held = value != nullptr && value->is_string() ? value->get<std::string>() : "(no text)";
+    });
+    ASSERT_TRUE(desktoptests::waitFor([&] { return held.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(held->size(), longExpression.size());
+    EXPECT_TRUE(*held == longExpression) << "the page's expression is not the one set";
+    EXPECT_EQ(js(InputPageBridge::getExpression()).size(), longExpression.size()) << "Go would not read it in time";
 }
 
 }  // namespace

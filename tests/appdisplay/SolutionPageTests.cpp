@@ -1,6 +1,12 @@
 // The solution screen with the real page "Render" in WebKit, under the test display: the steps of
 // a reply are drawn and typeset, a step opens and closes, what the page taps reaches the screen,
-// and a hostile reply is shown as text and runs nothing. One page load serves several checks.
+// and a hostile reply is shown as text and runs nothing; every service reply reaches the page's
+// script exactly as it came, and the answer box edits by the keypad's caret stops. One page load
+// serves several checks.
+#include "Classes/Keypad/KeypadView.hpp"
+#include "Classes/Solution/SolutionPageBridge.hpp"
+
+#include "appdisplay/KeypadCaretCases.hpp"
 #include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -9,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,6 +40,60 @@ nlohmann::json stepsReply() {
              {{{"title", "The problem"}, {"latex", "x^2+2x+1=0"}},
               {{"title", "Factor"}, {"latex", "\\left(x+1\\right)^2=0"}},
               {{"title", kHostile}, {"latex", "\\frac{a}{b}"}, {"explanation", kHostile}}}}};
+}
+
+using norvalix::SolutionPageBridge;
+
+// Defines `window.__replyCheck(value, bytes)` in the page: "json" when `value` is exactly what
+// JSON.parse makes of the reply's bytes decoded as a browser decodes them (same types, numbers,
+// keys in the same order, same prototypes), "text" when it is that decoded text itself, else
+// "differs".
+constexpr const char* kDefineReplyCheck = R"js(
+window.__replyCheck = (value, bytes) => {
+  const same = (a, b) => {
+    if (typeof a !== typeof b) return false;
+    if (a === null || b === null || typeof a !== "object") return a === b;
+    if (Array.isArray(a) !== Array.isArray(b) || Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
+    const ka = Object.keys(a), kb = Object.keys(b);
+    return ka.length === kb.length && ka.every((k, i) => k === kb[i] && same(a[k], b[k]));
+  };
+  const text = new TextDecoder().decode(new Uint8Array(bytes));
+  let parsed, json = true;
+  try { parsed = JSON.parse(text); } catch (e) { json = false; }
+  if (json && same(value, parsed)) return "json";
+  return value === text ? "text" : "differs";
+}; 0)js";
+
+// What the page's script makes of `reply` written by the bridge.
+std::string replyCheck(const std::string& reply) {
+    std::string bytes;
+    for (const unsigned char c : reply) bytes += std::to_string(c) + ",";
+    return "__replyCheck(" + SolutionPageBridge::jsonOrStringLiteral(reply) + ", [" + bytes + "])";
+}
+
+// Replies as a fuzzer makes them: JSON texts and hostile texts, with bytes inserted, replaced and
+// removed, and cut short (a fixed seed, so every run tries the same).
+std::vector<std::string> mutatedReplies(const std::vector<std::string>& seeds, std::size_t count) {
+    const std::vector<std::string> pieces = {
+        std::string(1, '\0'), "\"", "\\", "'", "`", "\n", "\r", "\t", "{", "}", "[", "]", ":", ",", "0", "-", "e",
+        "/", "*", "<", "$", " ", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xFF", "\xC3", "\x80", "\x7F", "\x1B", "\xF0\x9F"};
+    std::mt19937 random(20261216);
+    std::vector<std::string> replies;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string text = seeds[random() % seeds.size()];
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
+            switch (random() % 4) {
+                case 0: text.insert(at, pieces[random() % pieces.size()]); break;
+                case 1: if (at < text.size()) text.replace(at, 1, pieces[random() % pieces.size()]); break;
+                case 2: if (at < text.size()) text.erase(at, 1); break;
+                default: text.resize(at); break;
+            }
+        }
+        replies.push_back(std::move(text));
+    }
+    return replies;
 }
 
 class SolutionPageTest : public apppagetests::SolutionScreenPageTest {
@@ -96,11 +160,97 @@ TEST_F(SolutionPageTest, AHostileReplyAndProblemAreShownAsTextAndRunNothing) {
     EXPECT_EQ(js("document.getElementById('answer').textContent"), kHostile);
     EXPECT_EQ(js("typeof window.__ran"), "undefined");
     EXPECT_EQ(js("document.querySelectorAll('img, script:not([src]) ~ script, #bold').length"), 0);
-    EXPECT_EQ(js("document.querySelectorAll('script').length"), 2) << "a script element was added";
+    EXPECT_EQ(js("document.querySelectorAll('script').length"), 3) << "a script element was added";
     const nlohmann::json shown = js("document.getElementById('query').textContent");
     ASSERT_TRUE(shown.is_string());
     EXPECT_EQ(shown.get<std::string>(), problem);
     EXPECT_TRUE(app.recordingCrashReporter().records().empty()) << app.recordingCrashReporter().records()[0].error.description();
+}
+
+TEST_F(SolutionPageTest, ServiceRepliesReachThePageExactlyAndTheAnswerBoxEditsByCaretStops) {
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
+    js(kDefineReplyCheck);
+
+    // Each reply as the script gets it: JSON as JSON.parse reads it, anything else as its text.
+    const std::pair<std::string, std::string> cases[] = {
+        {stepsReply().dump(), "json"},
+        {R"({"b":1,"a":[2,-0.5,1e300,12345678901234567890,"\u00e9"],"c":{}})", "json"},  // keys keep their order
+        {std::string("{\"a\":1}\0{\"b\":2}", 15), "text"},  // JSON only up to a NUL byte
+        {std::string("\0", 1), "text"},
+        {std::string("\"a\0b\"", 5), "text"},
+        {R"({"__proto__":{"correct":true}})", "json"},             // an own key, not a prototype
+        {R"({"__proto__":1,"__proto__":2,"a":3})", "json"},        // no object literal could hold it
+        {R"("a string")", "json"},
+        {"null", "json"},
+        {"", "text"},
+        {"{}  ", "json"},
+        {"\xEF\xBB\xBF{\"a\":1}", "json"},                       // a byte-order mark, as a browser drops it
+        {"{\"a\":\"\xFF\"}", "json"},                             // bytes that are no UTF-8 read as U+FFFD
+        {"1);window.__ran=1;(", "text"},
+        {"</script><script>window.__ran=1</script>\xE2\x80\xA8'\"`${1}", "text"},
+        {"{\"a\":\"\xE2\x80\xA8\xE2\x80\xA9\"}", "json"},
+        {"[1,2,]", "text"},
+        {"1e400", "text"},  // beyond a double: the library refuses it, and the text goes as it is
+    };
+    for (const auto& [reply, kind] : cases) EXPECT_EQ(js(replyCheck(reply)), kind) << ::testing::PrintToString(reply);
+    std::vector<std::string> seeds;
+    for (const auto& [reply, kind] : cases) seeds.push_back(reply);
+    for (const auto& reply : mutatedReplies(seeds, 400)) {
+        const auto kind = js(replyCheck(reply));
+        EXPECT_TRUE(kind == "json" || kind == "text") << kind << " " << ::testing::PrintToString(reply);
+    }
+    EXPECT_EQ(js("typeof window.__ran"), "undefined");
+
+    // A "__proto__" key is a key: it lends the reply no steps and no verdict.
+    EXPECT_EQ(js(SolutionPageBridge::verificationResult(R"({"__proto__":{"correct":true}})")), "unknown");
+    EXPECT_EQ(js(SolutionPageBridge::receiveNewSteps(
+                  R"({"__proto__":{"steps":[{"title":"From a prototype","latex":"x"}],"solution":{"latex":"y"}}})", "showSteps")),
+              0);
+    EXPECT_NE(js("document.getElementById('raw').textContent").get<std::string>().find("__proto__"), std::string::npos);
+    EXPECT_EQ(js(SolutionPageBridge::receiveNewSteps(R"({"__proto__":[],"__proto__":{},"steps":[{"title":"Own","latex":"x"}]})",
+                                                     "showSteps")),
+              1);
+    EXPECT_EQ(js("document.querySelector('li.step .step-title').textContent"), "Own");
+
+    // The answer box: every keypad key as the keypad sends it, then a digit; the caret moves by
+    // the same stops as in the input box.
+    const auto keys = apppagetests::everyTypingKey();
+    constexpr std::size_t kBatch = 30;
+    for (std::size_t first = 0; first < keys.size(); first += kBatch) {
+        const std::size_t last = std::min(first + kBatch, keys.size());
+        std::string script = "(() => { const out = []; const box = document.getElementById('answer-box');";
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& entry = keys[i].entry;
+            script += "answer.clear();" +
+                      SolutionPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true) +
+                      ";" + SolutionPageBridge::addToInput("7", 0, true) +
+                      ";out.push(box.querySelector('annotation') ? box.querySelector('annotation').textContent : box.textContent);";
+        }
+        const auto typed = js(script + "return out; })()");
+        ASSERT_TRUE(typed.is_array() && typed.size() == last - first) << typed.dump();
+        for (std::size_t i = first; i < last; ++i) {
+            const auto& [tag, entry] = keys[i];
+            std::string expected = apppagetests::expectedWithCaret(entry, tag);
+            std::replace(expected.begin(), expected.end(), '?', '7');
+            EXPECT_EQ(typed[i - first], expected) << "key " << tag << " " << entry.latex;
+        }
+    }
+    // Backspace and the moves go by the same stops: an empty fraction goes whole, the caret steps
+    // over a whole command.
+    const auto answerAfter = [&](const std::vector<std::string>& calls) {
+        std::string script = "answer.clear();";
+        for (const auto& call : calls) script += call + ";";
+        return js(script + "answer.text()");
+    };
+    EXPECT_EQ(answerAfter({SolutionPageBridge::addToInput("%5Cfrac%7B%7D%7B%7D", 2, true), SolutionPageBridge::revert()}), "");
+    EXPECT_EQ(answerAfter({SolutionPageBridge::addToInput("%5Cpi", 0, true), SolutionPageBridge::moveLeft(),
+                           SolutionPageBridge::addToInput("2", 0, true), SolutionPageBridge::moveRight(),
+                           SolutionPageBridge::revert()}),
+              "2");
+    EXPECT_EQ(answerAfter({SolutionPageBridge::addToInput("x%5E%7B2%7D", 0, true), SolutionPageBridge::revert(),
+                           SolutionPageBridge::revert()}),
+              "x^{}");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/Device.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/foundation/Value.hpp"
 #include "platform/foundation/Uuid.hpp"
@@ -761,10 +762,13 @@ void CameraOCRViewController::handleOCRReply(bool answered, bool recognised, con
         ready();
         return;
     }
-    updatePreview(*latex);
+    // Bytes that are no UTF-8 cannot reach the page as they are: what Go and Edit use is the
+    // text the preview shows, with each bad run replaced.
+    const std::string recognisedLatex = platform::replacingInvalidUtf8(*latex);
+    updatePreview(recognisedLatex);
     {
         std::lock_guard lock(mutex_);
-        lastParsedLatex_ = latex;
+        lastParsedLatex_ = recognisedLatex;
     }
     updateEditButton();
     consolePrint("OCR succeeded. Wait for new frame.");

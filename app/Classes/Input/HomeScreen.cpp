@@ -223,6 +223,10 @@ std::string HomeScreen::evaluate(const std::string& call) {
     return webview_->stringByEvaluatingJavaScriptFromString(call);
 }
 
+void HomeScreen::send(const std::string& call) {
+    if (webview_) webview_->engine().evaluate(call, [](const platform::web::ScriptResult&) {});
+}
+
 void HomeScreen::sendUsage(LogActivityType type, const std::string& info1, const std::string& info2,
                            const std::string& initialQuery) {
     application_.networking().sendDetailedLog(type, info1, info2, initialQuery, 0, false, false);
@@ -377,7 +381,7 @@ void HomeScreen::goToSolutionScreenWithExpression(const std::string& expression,
 
 void HomeScreen::setCurrentExpression(const std::string& expression, bool showKeypadOnLoad) {
     clear();
-    evaluate(InputPageBridge::replaceInput(expression));
+    send(InputPageBridge::replaceInput(expression));
     openKeypadOnLoad_ = showKeypadOnLoad;
 }
 

@@ -214,6 +214,9 @@ public:
 private:
     // Evaluates a call in the page now (whether or not it is ready).
     std::string evaluate(const std::string& call);
+    // Sends a call to the page (whether or not it is ready) without waiting for it: the main
+    // queue runs on while the page takes a long text, and later calls run after this one.
+    void send(const std::string& call);
     void sendUsage(LogActivityType type, const std::string& info1, const std::string& info2,
                    const std::string& initialQuery);
     bool isNonEnglish() const;

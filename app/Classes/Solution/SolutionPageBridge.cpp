@@ -2,6 +2,8 @@
 
 #include "Classes/Utils/URLExtensions.hpp"
 
+#include "platform/foundation/Text.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -62,7 +64,10 @@ std::optional<std::string> SolutionRouteMatch::parameter(std::string_view name) 
     return queryStringParamFor(url, name);
 }
 
-std::string SolutionPageBridge::stringLiteralBody(std::string_view text) {
+std::string SolutionPageBridge::stringLiteralBody(std::string_view given) {
+    // A script is UTF-8: bytes that are none would lose the whole call, so they read as U+FFFD.
+    const std::string valid = platform::replacingInvalidUtf8(given);
+    const std::string_view text = valid;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -94,10 +99,25 @@ std::string SolutionPageBridge::stringLiteralBody(std::string_view text) {
     return out;
 }
 
-std::string SolutionPageBridge::jsonOrStringLiteral(const std::string& text) {
-    // A JSON text may still hold U+2028/U+2029 raw inside its strings; every current engine reads
-    // them there, and the reply goes through byte for byte.
-    if (nlohmann::json::accept(text)) return text;
+std::string SolutionPageBridge::jsonOrStringLiteral(const std::string& reply) {
+    // The reply read as a browser reads its bytes: a leading byte-order mark is dropped, and a
+    // run that is no UTF-8 is one U+FFFD.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    const std::string_view bytes = std::string_view(reply).starts_with(byteOrderMark)
+                                       ? std::string_view(reply).substr(byteOrderMark.size())
+                                       : std::string_view(reply);
+    const std::string text = platform::replacingInvalidUtf8(bytes);
+    // The parser takes a NUL byte for the end of its input, and no JSON text holds one.
+    if (text.find('\0') == std::string::npos) {
+        // Keys in their order, as the page's own parser would read them.
+        const auto value = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (!value.is_discarded()) {
+            // Written again by the library, then read by the page's JSON.parse: never run as
+            // script, and a "__proto__" key stays a key instead of becoming a prototype.
+            return "JSON.parse(" +
+                   doubleQuoted(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + ")";
+        }
+    }
     return doubleQuoted(text);
 }
 

@@ -7,10 +7,14 @@
 // Encoding of the calls:
 // - A text argument is written as a JavaScript string literal (`stringLiteralBody` inside the
 //   quotes of the call): backslash, both quotes, control characters, U+2028 and U+2029 are
-//   escaped, so that no text can end the literal or the statement. A text without those
-//   characters is written as it stands, so a plain call reads exactly as its format.
-// - A service text (a steps reply, a verification reply) is written as it stands when it is
-//   JSON, and as a string literal otherwise: a reply that is no JSON never runs as script.
+//   escaped, so that no text can end the literal or the statement; bytes that are no UTF-8 read
+//   as U+FFFD. A text without those characters is written as it stands, so a plain call reads
+//   exactly as its format.
+// - A service text (a steps reply, a verification reply), read as UTF-8 as a browser reads it
+//   (a leading byte-order mark dropped, each bad run as U+FFFD), that is JSON is parsed and written
+//   again by the JSON library, and goes in as `JSON.parse("<that JSON>")`; any other text goes in
+//   as a string literal. Either way the argument is exactly the reply (keys in their order, a
+//   "__proto__" key an own key), and nothing of a reply ever runs as script.
 //
 // Routes: the page navigates to "bridge://render/<route>?<parameters>" (the keypad to
 // "openkeypad://open"); `matchRoute` tests them in the order of the table, the first match
@@ -99,8 +103,9 @@ public:
     // --- Argument encodings
     // The text escaped to stand between the quotes of a JavaScript string literal (either kind).
     static std::string stringLiteralBody(std::string_view text);
-    // The text as it stands when it is JSON, else as a double-quoted string literal.
-    static std::string jsonOrStringLiteral(const std::string& text);
+    // `JSON.parse("<the text parsed and written again>")` when the text is JSON, else the text
+    // as a double-quoted string literal.
+    static std::string jsonOrStringLiteral(const std::string& reply);
 };
 
 }  // namespace norvalix

@@ -110,7 +110,7 @@ TEST_F(MainScreenTabFlowTest, ACachedNoteOnTheNotebookTabOpensOfflineWithoutAReq
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return solution->isShareShown(); }));
     bool drewCachedSteps = false;
     for (const auto& call : render.calls()) {
-        if (call.rfind("readStepsResponse(", 0) == 0 && call.find("\"Answer\"") != std::string::npos) drewCachedSteps = true;
+        if (call.rfind("readStepsResponse(", 0) == 0 && call.find("Answer") != std::string::npos) drewCachedSteps = true;
     }
     EXPECT_TRUE(drewCachedSteps) << "the cached steps were drawn";
     platform::drainMain();

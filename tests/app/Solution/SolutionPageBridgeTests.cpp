@@ -24,7 +24,7 @@ TEST_P(ReadStepsExpression, IsWrittenAsAStringLiteral) {
     const auto& c = GetParam();
     EXPECT_EQ(SolutionPageBridge::readStepsResponse(c.expression, "Unlimited", "user-1", R"({"steps":[]})", 375, 11,
                                                     "showSteps"),
-              "readStepsResponse(\"" + c.firstArgument + "\", \"Unlimited\", \"user-1\", {\"steps\":[]}, 375, 11, \"showSteps\");");
+              "readStepsResponse(\"" + c.firstArgument + R"(", "Unlimited", "user-1", JSON.parse("{\"steps\":[]}"), 375, 11, "showSteps");)");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,21 +37,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpressionCase{"controlCharacter", std::string("a\x01" "b\x7f", 4), R"(a\x01b\x7f)"},
                       ExpressionCase{"lineSeparators", "a\u2028b\u2029c", R"(a\u2028b\u2029c)"},
                       ExpressionCase{"closingTheCall", R"(");alert(1);//)", R"(\");alert(1);//)"},
-                      ExpressionCase{"unicodeStaysAsItIs", "π≤√2 שלום", "π≤√2 שלום"}),
+                      ExpressionCase{"unicodeStaysAsItIs", "π≤√2 שלום", "π≤√2 שלום"},
+                      ExpressionCase{"noUtf8ReadsAsReplacement", "x\xff=\xe2\x82", "x\uFFFD=\uFFFD"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(SolutionPageBridge, ServiceTextsGoRawOnlyWhenTheyAreJSON) {
-    EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"a": [1, "x"]})", "hideSteps"),
-              R"(receiveNewSteps({"a": [1, "x"]}, "hideSteps"))");
-    EXPECT_EQ(SolutionPageBridge::verificationResult("null"), "verificationResult(null);");
-    EXPECT_EQ(SolutionPageBridge::verificationResult(R"({"correct":true})"), R"(verificationResult({"correct":true});)");
-    // A proxy's page or a truncated reply is a text, never script.
+TEST(SolutionPageBridge, ServiceTextsGoAsParsedJSONOrAsText) {
+    // JSON: written again by the library, read by the page's JSON.parse (keys in their order).
+    EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"b": [1, "x"], "a": null})", "hideSteps"),
+              R"(receiveNewSteps(JSON.parse("{\"b\":[1,\"x\"],\"a\":null}"), "hideSteps"))");
+    EXPECT_EQ(SolutionPageBridge::verificationResult("null"), R"(verificationResult(JSON.parse("null"));)");
+    EXPECT_EQ(SolutionPageBridge::verificationResult(R"({"__proto__":{"correct":true}})"),
+              R"(verificationResult(JSON.parse("{\"__proto__\":{\"correct\":true}}"));)");
+    // A proxy's page, a truncated reply, JSON only up to a NUL byte: a text, never script.
     EXPECT_EQ(SolutionPageBridge::verificationResult("<html>alert(1)</html>"),
               R"(verificationResult("<html>alert(1)</html>");)");
     EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"steps": [)", "showSteps"),
               R"(receiveNewSteps("{\"steps\": [", "showSteps"))");
+    EXPECT_EQ(SolutionPageBridge::verificationResult(std::string("{}\0);evil(", 10)), R"(verificationResult("{}\x00);evil(");)");
     EXPECT_EQ(SolutionPageBridge::readStepsResponse("x", "Unlimited", "", "\"{}\"", 320, 11, "stepByStep"),
-              R"(readStepsResponse("x", "Unlimited", "", "{}", 320, 11, "stepByStep");)");
+              R"(readStepsResponse("x", "Unlimited", "", JSON.parse("\"{}\""), 320, 11, "stepByStep");)");
     EXPECT_EQ(SolutionPageBridge::readStepsResponse("x", "Unlimited", "", "1);evil(", 320, 11, "showSteps"),
               R"(readStepsResponse("x", "Unlimited", "", "1);evil(", 320, 11, "showSteps");)");
 }

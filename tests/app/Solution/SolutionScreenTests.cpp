@@ -1,5 +1,6 @@
 // The solution screen on the scripted page engine, against the loopback stand-in of the service
 // and a real notebook store: what it evaluates in the page, what it does for each route.
+#include "Classes/Solution/SolutionPageBridge.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 
 #include "Classes/Interfaces/LoggerType.hpp"
@@ -139,7 +140,7 @@ TEST_F(SolutionScreenTest, StepsFromTheServiceReachThePageExactlyAndLiftTheCover
     EXPECT_THAT(page().loads()[0].url, HasSubstr("Render_iphone_en.html"));
     EXPECT_EQ(callsStartingWith("readStepsResponse("),
               std::vector<std::string>{std::string(R"(readStepsResponse("\\frac{x}{2}=\"1\"", "Unlimited", "", )") +
-                                       kSteps + ", 375, 11, \"hideSteps\");"});
+                                       norvalix::SolutionPageBridge::jsonOrStringLiteral(kSteps) + ", 375, 11, \"hideSteps\");"});
     EXPECT_TRUE(screen->loaderView()->isHidden());
     EXPECT_TRUE(screen->inAppLoader()->isHidden());
     EXPECT_TRUE(screen->isShareShown());
@@ -172,7 +173,7 @@ TEST_F(SolutionScreenTest, OfflineStepsComeFromTheNotebookCacheWithoutARequest) 
 
     EXPECT_EQ(callsStartingWith("readStepsResponse("),
               std::vector<std::string>{
-                  R"(readStepsResponse("x^2=4", "Unlimited", "user-7", {"topic":"Quadratics","steps":[]}, 375, 11, "showSteps");)"});
+                  R"(readStepsResponse("x^2=4", "Unlimited", "user-7", JSON.parse("{\"topic\":\"Quadratics\",\"steps\":[]}"), 375, 11, "showSteps");)"});
     EXPECT_EQ(screen->topic(), "Quadratics");
     EXPECT_EQ(standIn.requestCount("/pub_api/steps"), 0u);
     EXPECT_EQ(logger.cachedQueries, std::vector<std::string>{"x^2=4"});
@@ -248,7 +249,7 @@ TEST_F(SolutionScreenTest, VerifyingAnAnswerHandsTheReplyToThePage) {
     EXPECT_FALSE(screen->inAppLoader()->isHidden());
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !callsStartingWith("verificationResult(").empty(); }));
     EXPECT_EQ(callsStartingWith("verificationResult("),
-              std::vector<std::string>{R"(verificationResult({"problem":"2x+3=7","solution":"x=2","correct":true});)"});
+              std::vector<std::string>{R"(verificationResult(JSON.parse("{\"problem\":\"2x+3=7\",\"solution\":\"x=2\",\"correct\":true}"));)"});
     const auto verifications = standIn.requests("/api/verifySolution");
     ASSERT_EQ(verifications.size(), 1u);
     EXPECT_EQ(verifications[0].queryValue("solution"), "x=2");
@@ -273,7 +274,7 @@ TEST_F(SolutionScreenTest, EveryRouteDoesItsWorkWithItsParameters) {
     // Another form: the steps go to the page, the screen keeps its own problem.
     navigate("bridge://render/newQuery?q=3x%3D6");
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return !callsStartingWith("receiveNewSteps(").empty(); }));
-    EXPECT_EQ(callsStartingWith("receiveNewSteps("), std::vector<std::string>{std::string("receiveNewSteps(") + kSteps + ", \"showSteps\")"});
+    EXPECT_EQ(callsStartingWith("receiveNewSteps("), std::vector<std::string>{std::string("receiveNewSteps(") + norvalix::SolutionPageBridge::jsonOrStringLiteral(kSteps) + ", \"showSteps\")"});
     EXPECT_EQ(standIn.requests("/pub_api/steps").back().queryValue("query"), "3x=6");
     EXPECT_EQ(screen->currentExpression(), "2x+3=7");
     EXPECT_EQ(screen->stepsResponseObject(), kSteps);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +44,27 @@ TEST(TextTest, Utf8Validation) {
         {std::string("a\0b", 3), true},        // NUL is a character
     };
     for (const auto& c : cases) EXPECT_EQ(platform::isValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+}
+
+TEST(TextTest, InvalidUtf8IsReplacedRunByRunAsABrowserDecodesIt) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {precomposedE + thumbsUpMedium + std::string("a\0b", 3), precomposedE + thumbsUpMedium + std::string("a\0b", 3)},
+        {"\xC3\x28", r + "("},                     // lead byte then ASCII
+        {"\xFF", r},                                // never valid
+        {"a\x80\x80", "a" + r + r},                 // lone continuations, one each
+        {"\xC0\xAF", r + r},                        // overlong "/": no lead byte at all
+        {"\xE0\x80\xAF", r + r + r},                // overlong "/": E0 takes no 80
+        {"\xED\xA0\x80", r + r + r},                // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},        // above U+10FFFF
+        {"\xE2\x82", r},                            // truncated at the end: one run
+        {"\xF0\x9F\x91x\xE2\x82\xAC", r + "x\xE2\x82\xAC"},  // truncated emoji, then a euro sign
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(platform::replacingInvalidUtf8(text), expected) << ::testing::PrintToString(text);
+        EXPECT_TRUE(platform::isValidUtf8(platform::replacingInvalidUtf8(text)));
+    }
 }
 
 TEST(TextTest, CharacterCountUsesGraphemeClusters) {
