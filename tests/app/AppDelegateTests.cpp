@@ -4,6 +4,7 @@
 #include "tests/app/AppTestFixture.hpp"
 
 #include "Classes/AdsInformation.hpp"
+#include "Classes/Examples/ExamplesLibrary.hpp"
 #include "Classes/Main/MainContainerViewController.hpp"
 #include "Classes/Main/MainSplitScreenViewController.hpp"
 #include "Classes/Networking/LogActivityType.hpp"
@@ -294,7 +295,11 @@ TEST_F(AppDelegateTest, AMissingExamplesFileIsRecordedAndTheLaunchGoesOn) {
     std::filesystem::remove(bundleFolder() / "mobile_examples.json");
     auto& app = launch();
     EXPECT_EQ(app.examplesLibrary(), nullptr);
-    EXPECT_EQ(crashClient->recorder.records().size(), 1u);
+    // One record of the examples library (the launch's logging requests may record their own).
+    const auto records = crashClient->recorder.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const auto& record) { return record.error.domain == norvalix::ExamplesLibrary::errorDomain; }),
+              1);
     auto steps = log.steps();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "examples library"), 0);
     EXPECT_NE(std::find(steps.begin(), steps.end(), "job"), steps.end());
