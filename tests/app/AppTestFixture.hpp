@@ -253,7 +253,9 @@ protected:
         }
         platform::Bundle::setMainBundlePathForTesting(bundleFolder());
 
+        // The launch's usage logs: the main screen's camera log follows the launch's own.
         standIn.reply("POST", "/detailedLog", testsupport::ScriptedReply::empty());
+        standIn.reply("POST", "/logCamera", testsupport::ScriptedReply::empty());
         norvalix::NorvalixConstants::useSettings(
             {{"apiHost", standIn.host()}, {"ocrHost", standIn.host()}, {"httpsProtocol", false}});
 
