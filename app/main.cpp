@@ -27,6 +27,7 @@
 #include "platform/ui/Application.hpp"
 
 #include <glib-unix.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -151,6 +152,9 @@ int walkRoad(platform::desktop::DesktopWindow& desktop, norvalix::AppDelegate& d
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whatever the process writes is the user's alone: the notebook, the settings and pictures,
+    // and what the page engine and the libraries keep of their own (their caches and stores).
+    ::umask(0077);
     Options options;
     if (!parseOptions(argc, argv, options)) {
         usage();

@@ -12,6 +12,7 @@ Label::Label() : Label(Rect{}) {}
 Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::string text) {
+    text = storedText(std::move(text));
     if (text == text_) return;
     text_ = std::move(text);
     invalidateIntrinsicContentSize();

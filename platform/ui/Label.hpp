@@ -69,6 +69,9 @@ public:
     virtual void drawTextInRect(Canvas& canvas, Rect rect) const;
 
 protected:
+    // What `setText` keeps of a text: the text itself. A subclass with a rule for its texts (an
+    // empty one kept as spaces, say) applies it here, so the rule holds however the text is set.
+    virtual std::string storedText(std::string text) const { return text; }
     // The text laid out in the label's font: `maxWidth` 0 means no width limit.
     virtual Size measureText(double maxWidth, int lines) const;
     // The layout options for the label's settings, at `maxWidth` and `lines`.

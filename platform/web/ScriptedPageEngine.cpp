@@ -87,6 +87,7 @@ void ScriptedPageEngine::evaluate(const std::string& script, std::function<void(
 ScriptResult ScriptedPageEngine::evaluateNow(const std::string& script) {
     requireMainThread("ScriptedPageEngine::evaluateNow");
     calls_.push_back(script);
+    waitedCalls_.push_back(script);
     return answerFor(script);
 }
 

@@ -83,7 +83,12 @@ public:
 
     // --- What the web view asked for
     const std::vector<std::string>& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
+    // The calls made with `evaluateNow`, whose caller waited for the page, in order.
+    const std::vector<std::string>& waitedCalls() const { return waitedCalls_; }
+    void clearCalls() {
+        calls_.clear();
+        waitedCalls_.clear();
+    }
     const std::vector<Load>& loads() const { return loads_; }
     const std::vector<OfferedNavigation>& navigations() const { return navigations_; }
     const std::vector<Snapshot>& snapshots() const { return snapshots_; }
@@ -164,6 +169,7 @@ private:
     std::vector<std::pair<std::string, ScriptResult>> exact_;
     std::vector<ScriptRule> rules_;
     std::vector<std::string> calls_;
+    std::vector<std::string> waitedCalls_;
     std::vector<Load> loads_;
     std::vector<OfferedNavigation> navigations_;
     std::vector<Snapshot> snapshots_;

@@ -199,13 +199,11 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     EXPECT_FALSE(split.solutions[0].alwaysShowSteps);
     EXPECT_EQ(js(InputPageBridge::getExpression()), "\\sqrt{2}");
 
-    // A long expression (1 MB, as the camera's Edit may hand over): the screen does not wait for
-    // the page, and the page holds it whole.
+    // A long expression (1 MB, as the camera's Edit may hand over) reaches the page whole. (That
+    // the screen does not wait for the page is the screen's own test.)
     std::string longExpression;
     while (longExpression.size() < 1'000'000) longExpression += "\\frac{x^{2}+1}{3}-";
-    const auto start = std::chrono::steady_clock::now();
     home->setCurrentExpression(longExpression, false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the main queue was held";
     std::optional<std::string> held;
     home->webview()->engine().evaluate(InputPageBridge::getExpression(), [&](const platform::web::ScriptResult& result) {
         const auto* value = std::get_if<nlohmann::json>(&result);

@@ -143,8 +143,12 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     // (The child inherits this process's environment after its own entries, so the setting goes
     // into the environment itself; this process read its options when it started.)
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    // A user of its own, so that everything the app and its libraries write is found below.
+    const auto user = folder.path() / "user";
     ChildProcess app({NORVALIX_APP_PROGRAM, "--settings", settings.string(), "--road", pictures.string()},
-                     {"NORVALIX_HOME=" + (folder.path() / "home").string()});
+                     {"NORVALIX_HOME=" + (folder.path() / "home").string(), "HOME=" + user.string(),
+                      "XDG_DATA_HOME=" + (user / "data").string(), "XDG_CACHE_HOME=" + (user / "cache").string(),
+                      "XDG_CONFIG_HOME=" + (user / "config").string()});
     // The whole road: every screen of the app, each settled against the stand-in. The app lists
     // its pictures when the road ends.
     const int status = app.waitForExit(std::chrono::seconds(840));
@@ -155,6 +159,20 @@ TEST(NorvalixRoadTest, TheRoadLeavesAPictureOfEachStepAndExitsZero) {
     auto image = platform::Image::fromPNG(readBytes(picture));
     ASSERT_TRUE(image.has_value());
     EXPECT_GT(image->pixelWidth(), 0);
+
+    // No other user of the machine can read or list anything the walk wrote: the app's data, the
+    // road's pictures, the page engine's own stores and caches.
+    std::vector<std::string> open;
+    for (const auto& top : {folder.path() / "home", folder.path() / "road", user}) {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_symlink()) continue;
+            const auto permissions = it->symlink_status().permissions();
+            using std::filesystem::perms;
+            if ((permissions & (perms::group_all | perms::others_all)) != perms::none) open.push_back(it->path().string());
+        }
+    }
+    EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
 }
 
 }  // namespace

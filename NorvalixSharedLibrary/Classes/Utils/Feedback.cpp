@@ -38,7 +38,15 @@ Feedback::Feedback(std::string emailAddress) : emailAddress(std::move(emailAddre
 
 std::optional<std::string> Feedback::mailURL(const std::string& subject, const std::string& body) const {
     if (emailAddress.empty()) return std::nullopt;
-    auto encodedAddress = platform::percentEncode(emailAddress, addressAllowed());
+    // Only the last "@" parts the address from its domain (a domain holds none): one in a quoted
+    // local part ("not@me"@example.org) is escaped, as RFC 6068's own example does.
+    const std::size_t domainAt = emailAddress.rfind('@');
+    std::optional<std::string> encodedAddress = platform::percentEncode(
+        emailAddress.substr(0, domainAt), addressAllowed().removing("@"));
+    if (encodedAddress && domainAt != std::string::npos) {
+        auto domain = platform::percentEncode(emailAddress.substr(domainAt + 1), addressAllowed());
+        encodedAddress = domain ? std::optional<std::string>(*encodedAddress + "@" + *domain) : std::nullopt;
+    }
     auto encodedSubject = platform::percentEncode(subject, valueAllowed());
     auto encodedBody = platform::percentEncode(body, valueAllowed());
     if (!encodedAddress || !encodedSubject || !encodedBody) return std::nullopt;

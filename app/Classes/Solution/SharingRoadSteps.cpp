@@ -99,7 +99,8 @@ void addSharingRoadSteps() {
             screen.sendFeedback();
         },
         [](platform::ViewController* presented) {
-            return dynamic_cast<platform::MailComposeViewController*>(presented) != nullptr;
+            auto* mail = dynamic_cast<platform::MailComposeViewController*>(presented);
+            return mail != nullptr && !mail->attachments().empty();
         }));
     // From another tab, so that the solution on show is the one the link opened.
     registerRoadStep({"54-shared-link-opened", 54,

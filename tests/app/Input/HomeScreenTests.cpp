@@ -86,6 +86,8 @@ TEST_F(HomeScreenTest, KeypadTextReplacingAndClearingBeforeReadyAreSentAtOnceAnd
     const std::size_t before = calls().size();
     home->keypadPressed("%5Cpi", 0, true);
     home->setCurrentExpression("y", false);
+    EXPECT_THAT(page().waitedCalls(), Not(Contains("addToInput('y', 0, false)")))
+        << "the main queue waited for the page to take the expression";
     home->clear();
     EXPECT_THAT(callsSince(before), ElementsAre("addToInput('%5Cpi',0, true)", "clearTextfield()",
                                                 "addToInput('y', 0, false)", "clearTextfield()"));

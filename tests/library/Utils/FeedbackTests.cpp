@@ -131,6 +131,7 @@ TEST_F(FeedbackTest, WithoutAMailAccountAnyAddressReachesTheMailtoLinkPercentEnc
         {"first.last@norvalix.example", "first.last@norvalix.example"},
         {"a&b=c?d#e/f%g@norvalix.example", "a%26b%3Dc%3Fd%23e%2Ff%25g@norvalix.example"},
         {"\"x, y\"@norvalix.example", "%22x%2C%20y%22@norvalix.example"},
+        {"\"not@me\"@norvalix.example", "%22not%40me%22@norvalix.example"},
         {"ünï@norvalix.example", "%C3%BCn%C3%AF@norvalix.example"},
     };
     for (const Case& c : cases) {

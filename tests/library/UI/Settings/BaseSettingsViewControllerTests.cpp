@@ -106,15 +106,19 @@ TEST_F(BaseSettingsTest, EachScreensSendButtonTakesNoTapsWhileItsRequestIsOut) {
         {"SETTINGS_UPDATE", "/api/user/updateUserField", 1,
          [](auto& a) { return std::make_shared<norvalix::PreferencesViewController>(a); }},
     };
+    // Whether the service takes the change or refuses it, the button takes taps again after.
+    for (const bool accepted : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.buttonKey);
+        SCOPED_TRACE(std::string(c.buttonKey) + (accepted ? " accepted" : " refused"));
         signIn("", false);
         apiStandIn.clearRecord();
-        apiStandIn.reply("POST", c.route, testsupport::ScriptedReply::json({{"success", true}}));
+        apiStandIn.reply("POST", c.route, accepted ? testsupport::ScriptedReply::json({{"success", true}})
+                                                   : testsupport::ScriptedReply::empty(500));
         apiStandIn.holdUntil("POST", c.route, 1000, std::chrono::seconds(10));
         auto screen = open(c.make(app));
         if (auto* preferences = dynamic_cast<norvalix::PreferencesViewController*>(screen.get())) {
-            preferences->stepsSpinner->setSelectedIndex(1);  // a change that goes to the service
+            auto& steps = *preferences->stepsSpinner;  // a change that goes to the service
+            steps.setSelectedIndex(steps.selectedIndex() == std::optional<int>(1) ? 0 : 1);
         }
         platform::Button* send = platform::uitest::findButton(*screen->view(), text(c.buttonKey));
         ASSERT_NE(send, nullptr);
@@ -126,7 +130,7 @@ TEST_F(BaseSettingsTest, EachScreensSendButtonTakesNoTapsWhileItsRequestIsOut) {
         apiStandIn.releaseHeld();
         ASSERT_TRUE(waitForTask([&] { return send->isEnabled(); }));
         ASSERT_TRUE(waitForOutcome());
-        EXPECT_EQ(requestsTo(c.route).size(), c.requests);
+        if (accepted) EXPECT_EQ(requestsTo(c.route).size(), c.requests);
         if (alert()) answer(text("COMMON_OK"));
         navigation->popToRootViewControllerAnimated(false);
         ui.advance(std::chrono::seconds(3));

@@ -26,7 +26,11 @@ ReadOnlyField::ReadOnlyField() : ReadOnlyField(platform::Rect{}) {}
 ReadOnlyField::ReadOnlyField(platform::Rect frame) : platform::Label(frame) {}
 
 void ReadOnlyField::setText(const std::optional<std::string>& text) {
-    platform::Label::setText(text && !text->empty() ? *text : std::string("    "));
+    platform::Label::setText(text.value_or(std::string()));
+}
+
+std::string ReadOnlyField::storedText(std::string text) const {
+    return text.empty() ? std::string("    ") : text;
 }
 
 void ReadOnlyField::setTextInsets(platform::EdgeInsets insets) {

@@ -18,7 +18,8 @@ public:
     ReadOnlyField();
     explicit ReadOnlyField(platform::Rect frame);
 
-    // An absent or empty text is stored as four spaces, so the box keeps one line of height.
+    // An absent or empty text is stored as four spaces, so the box keeps one line of height;
+    // the same holds for a text set through the label's own setter.
     void setText(const std::optional<std::string>& text);
     using platform::Label::text;
 
@@ -33,6 +34,9 @@ public:
     void drawTextInRect(platform::Canvas& canvas, platform::Rect rect) const override;
     platform::Size intrinsicContentSize() const override;
     platform::Size sizeThatFits(platform::Size size) const override;
+
+protected:
+    std::string storedText(std::string text) const override;
 
 private:
     platform::EdgeInsets textInsets_{};

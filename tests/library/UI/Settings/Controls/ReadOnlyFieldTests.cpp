@@ -10,19 +10,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 TEST(ReadOnlyFieldTest, AnEmptyOrAbsentTextReadsAsFourSpacesAndKeepsOneLine) {
     platform::uitest::UITestEnvironment ui;
     auto container = std::make_shared<platform::View>(platform::Rect{0, 0, 300, 100});
-    for (const std::optional<std::string>& empty : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    // Absent, empty, and empty through the label's own setter, as a screen holding the field as a
+    // plain label sets it.
+    const std::vector<std::function<void(norvalix::ReadOnlyField&)>> emptyings = {
+        [](norvalix::ReadOnlyField& field) { field.setText(std::nullopt); },
+        [](norvalix::ReadOnlyField& field) { field.setText(std::optional<std::string>("")); },
+        [](norvalix::ReadOnlyField& field) { static_cast<platform::Label&>(field).setText(""); },
+    };
+    for (std::size_t way = 0; way < emptyings.size(); ++way) {
+        SCOPED_TRACE(way);
         auto field = std::make_shared<norvalix::ReadOnlyField>();
         container->addSubview(field);
         field->setText("x");
         const double oneLine = field->intrinsicContentSize().height;
-        field->setText(empty);
+        emptyings[way](*field);
         EXPECT_EQ(field->text(), "    ");
         EXPECT_EQ(field->intrinsicContentSize().height, oneLine);
         field->setText("Mar 5, 2019");
