@@ -8,6 +8,9 @@
 #include "Classes/Model/SolutionOrigin.hpp"
 #include "Classes/Solution/SolutionScreen.hpp"
 #include "Classes/UI/Notebook/NotebookViewController.hpp"
+#include "Classes/Utils/Localization.hpp"
+
+#include "platform/ui/AlertController.hpp"
 
 #include "platform/ui/testing/UITesting.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
@@ -78,6 +81,25 @@ TEST_F(MainScreenTabFlowTest, TheInputTabsOpenKeypadClosesWhenTheScreenStopsBein
         EXPECT_FALSE(home->keypadViewController()->isKeypadOpen());
         EXPECT_FALSE(mainScreen().tabBar().isHidden());
         EXPECT_FALSE(primary().isNavigationBarHidden());
+        if (std::string(way.name) == "a shared list's link") {
+            // The preview shows its way back, and an empty list's OK lands on the notebook tab with
+            // both bars there.
+            auto* preview = dynamic_cast<norvalix::NotebookViewController*>(primary().topViewController());
+            ASSERT_NE(preview, nullptr);
+            const auto& item = preview->navigationItem();
+            EXPECT_TRUE(!item.hidesBackButton() || item.leftBarButtonItem() != nullptr) << "no way back";
+            auto& page = *ScriptedPageEngine::of(*preview->webView);
+            ASSERT_TRUE(platform::uitest::pumpUntil([&] { return page.isQuiet() && !page.loads().empty(); }));
+            page.navigate("bridge://notebook/ready");
+            platform::AlertController* alert = nullptr;
+            ASSERT_TRUE(platform::uitest::pumpUntil([&] { return (alert = platform::uitest::currentAlert(window())) != nullptr; }));
+            ASSERT_TRUE(platform::uitest::answerAlert(*alert, norvalix::localized("COMMON_OK")));
+            pump();
+            EXPECT_NE(dynamic_cast<norvalix::NotebookViewController*>(mainScreen().selectedViewController()), nullptr);
+            EXPECT_EQ(primary().topViewController(), &mainScreen());
+            EXPECT_FALSE(mainScreen().tabBar().isHidden());
+            EXPECT_FALSE(primary().isNavigationBarHidden());
+        }
         discardDelegate();
     }
 }
