@@ -405,8 +405,8 @@ struct WebKitPageEngine::State {
         };
         const Size size{number("width"), number("height")};
         const Point offset{number("x"), number("y")};
-        if (!web::isPageSize(size.width) || !web::isPageSize(size.height) || !web::isPageOffset(offset.x) ||
-            !web::isPageOffset(offset.y)) {
+        if (!web::isPageLength(size.width) || !web::isPageLength(size.height) || !web::isPageLength(offset.x) ||
+            !web::isPageLength(offset.y)) {
             return;
         }
         if (size.width != state->contentSize.width || size.height != state->contentSize.height) {

@@ -315,7 +315,6 @@ TEST_F(SolutionPageTest, GeometryThatNoPageOnAScreenHasIsIgnored) {
             messages.push_back("Object.assign(" + sane + ", {" + member + ": " + value + "})");
         }
     }
-    for (const char* member : {"width", "height"}) messages.push_back("Object.assign(" + sane + ", {" + member + ": 0})");
     messages.push_back("'4321'");
     messages.push_back("[321, 4321, 0, 21]");
     for (const auto& message : messages) {

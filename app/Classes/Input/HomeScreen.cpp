@@ -51,14 +51,14 @@ constexpr double kArrowSide = 32;
 
 // The height in whole points that the page's text asks for: the decimal number the text starts
 // with ("12px" is 12; "1e+308" is that number, not 1), truncated; nothing when that is no height
-// of a page on a screen.
+// of a page on a screen, or 0 (the page always has its input box).
 std::optional<long> pageHeight(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (error != std::errc() || end == text->data()) return std::nullopt;
     const double points = std::trunc(value);
-    if (!platform::web::isPageSize(points)) return std::nullopt;
+    if (!platform::web::isPageLength(points) || points == 0) return std::nullopt;
     return static_cast<long>(points);
 }
 
