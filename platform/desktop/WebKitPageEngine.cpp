@@ -12,6 +12,7 @@
 #include "platform/desktop/WebKitConversions.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/web/PageGeometry.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -23,6 +24,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +47,8 @@ constexpr long javaScriptResultTypeIsUnsupported = 5;
 constexpr const char* geometryHandlerName = "norvalixPageGeometry";
 
 // Reports the document's size and the page's scroll offset whenever one changes. Top frame
-// only; runs in the page's world, so the handler name is all a page could spoof (a wrong size).
+// only; runs in the page's world, so the handler name is all a page could spoof (a wrong size,
+// taken only when a page could have it: see onGeometryMessage).
 constexpr const char* geometryScript = R"js((function () {
   var handler = window.webkit && window.webkit.messageHandlers &&
                 window.webkit.messageHandlers.norvalixPageGeometry;
@@ -393,12 +396,19 @@ struct WebKitPageEngine::State {
         auto* state = static_cast<State*>(data);
         const std::optional<nlohmann::json> message = conversions::toJSON(value);
         if (!message || !message->is_object()) return;
+        // Any script of the page can post here: a message that is not a page's geometry (a member
+        // missing or no number, a length no page on a screen has) is ignored whole.
         const auto number = [&](const char* key) {
             auto found = message->find(key);
-            return found != message->end() && found->is_number() ? found->get<double>() : 0.0;
+            return found != message->end() && found->is_number() ? found->get<double>()
+                                                                 : std::numeric_limits<double>::quiet_NaN();
         };
         const Size size{number("width"), number("height")};
         const Point offset{number("x"), number("y")};
+        if (!web::isPageLength(size.width) || !web::isPageLength(size.height) || !web::isPageLength(offset.x) ||
+            !web::isPageLength(offset.y)) {
+            return;
+        }
         if (size.width != state->contentSize.width || size.height != state->contentSize.height) {
             state->contentSize = size;
             state->toClient([size](web::PageEngineClient& client) { client.contentSizeDidChange(size); });

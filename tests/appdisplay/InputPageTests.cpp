@@ -1,7 +1,8 @@
 // The input screen with the real page "Input" in WebKit, under the test display: every keypad
 // key typed through the screen gives its LaTeX with the caret where its move-back puts it; the
 // page decodes tolerantly, edits by its caret stops, typesets, and its taps and reports reach the
-// screen; Go reads the page's expression. One page load serves every check.
+// screen; Go reads the page's expression (one page load serves all of these). A height that no
+// input box has is ignored.
 #include "Classes/Input/HomeScreen.hpp"
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Model/SolutionOrigin.hpp"
@@ -11,6 +12,7 @@
 #include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/WebKitPageEngine.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/NavigationController.hpp"
@@ -213,6 +215,30 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     EXPECT_EQ(held->size(), longExpression.size());
     EXPECT_TRUE(*held == longExpression) << "the page's expression is not the one set";
     EXPECT_EQ(js(InputPageBridge::getExpression()).size(), longExpression.size()) << "Go would not read it in time";
+}
+
+TEST_F(InputPageTest, AHeightThatNoInputBoxHasIsIgnored) {
+    ASSERT_TRUE(desktoptests::waitFor([&] { return home->webViewReady(); }, std::chrono::seconds(20)))
+        << "the page never reported ready";
+    const double pageHeight = home->webViewHeight();
+    platform::ConsoleCapture console;
+    // Each height as the page's script would send it (its text as String() writes it); "undefined"
+    // sends the route without "h".
+    for (const char* h : {"undefined", "''", "'tall'", "NaN", "Infinity", "1e308", "-1e9", "1.8e19", "-5000", "9.2e18",
+                          "0", "100001"}) {
+        js(std::string("InputBridge.go('height', {h: ") + h + "}); 0");
+    }
+    // The page sends one route a turn, in order: once this one has been taken, so have the others.
+    js("InputBridge.go('height', {h: 77}); 0");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return console.contains("New height: 77"); })) << "the height never came";
+    // What the screen took: that height, and none but the page's own besides.
+    for (const auto& line : console.lines()) {
+        const std::string prefix = "New height: ";
+        if (line.rfind(prefix, 0) != 0) continue;
+        const long taken = std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        EXPECT_TRUE(taken == 77 || taken == static_cast<long>(pageHeight)) << line;
+    }
+    EXPECT_EQ(home->webViewHeightConstraint()->constant(), home->webViewHeight());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // load serves every check: notes whose texts would run script or make elements if they were taken
 // as HTML are drawn as text and run nothing; a tap on a star and on a row reach the screen; a
 // long notebook draws only the rows in view; and a shared list from another user, hostile texts
-// included, is drawn read-only and sends nothing when tapped.
+// included, is drawn read-only and sends nothing when tapped. Routes that name no note shown do
+// nothing, and a preview's page changes nothing of the user's.
+#include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Networking/Networking.hpp"
@@ -235,6 +237,62 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");
+}
+
+// The page asks for what names nothing it shows: a problem the notebook does not hold, an id of no
+// note. A route the screen has, after them, tells when they have all been taken.
+TEST_F(NotebookPageTest, RoutesThatNameNothingShownDoNothing) {
+    insertNote("p1", "x+1=2", "", {});
+    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
+                                                                std::vector<std::string>{}, std::nullopt);
+    screen->setNavigationItem(screen->navigationItem());
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 1 &&
+                                                   !screen->inAppLoader()->isAnimating(); },
+                                      std::chrono::seconds(20)));
+
+    js("NotebookBridge.go('favorite', 'x+99=0'); NotebookBridge.go('unfavorite', 'x+99=0');"
+       "NotebookBridge.go('select', 'gone'); NotebookBridge.go('select', '');"
+       "NotebookBridge.go('favorite', 'x+1=2'); NotebookBridge.go('select', 'p1'); true");
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        const auto requests = standIn.requests("/api/notebook/updateNoteFavorite");
+        const auto& selected = screen->selectedNoteRemoteIDs();
+        return std::find(selected.begin(), selected.end(), "p1") != selected.end() &&
+               std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.formValue("problem") == "x+1=2"; });
+    })) << "the routes of the shown note never reached the screen";
+    for (const auto& request : standIn.requests("/api/notebook/updateNoteFavorite")) {
+        EXPECT_EQ(request.formValue("problem"), "x+1=2");
+    }
+    EXPECT_EQ(screen->selectedNoteRemoteIDs(), std::vector<std::string>{"p1"});
+}
+
+// A shared list's page changes nothing of the user's own notes, not even one that it names.
+TEST_F(NotebookPageTest, APreviewsPageChangesNothingOfTheUsers) {
+    insertNote("p1", "x+1=2", "", {});
+    standIn.reply("POST", "/api/notebook/getList",
+                  ScriptedReply::json({{"name", "Week 1"}, {"notes", {{{"problem", "x+1=2"}, {"savedFrom", "Solutions"}}}}}));
+    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::previewList, nullptr,
+                                                                std::vector<std::string>{}, std::string("list-1"));
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        return screen->loaded() && !screen->inAppLoader()->isAnimating() &&
+               js("document.querySelectorAll('#list .row').length") == 1;
+    }, std::chrono::seconds(20))) << "the list was never drawn";
+    const nlohmann::json previewID = js("state.entries[0].remoteID");
+    ASSERT_TRUE(previewID.is_string());
+
+    js("NotebookBridge.go('favorite', 'x+1=2');"
+       "NotebookBridge.go('select', " + previewID.dump() + "); NotebookBridge.go('select', 'p1');"
+       "NotebookBridge.go('ready'); true");
+    // "ready" fetches the list again: by then the routes before it have been taken.
+    ASSERT_TRUE(desktoptests::waitFor([&] { return standIn.requestCount("/api/notebook/getList") == 2; }))
+        << "the page's last route never reached the screen";
+    EXPECT_EQ(standIn.requestCount("/api/notebook/updateNoteFavorite"), 0u);
+    EXPECT_TRUE(screen->selectedNoteRemoteIDs().empty());
+    const auto stored = app.dataController().notebookEntryRepository().getNotebookEntry("x+1=2");
+    ASSERT_TRUE(stored.has_value());
+    const auto favourite = stored->find("isFavorite");
+    EXPECT_TRUE(favourite == stored->end() || !favourite->second.asBool()) << "the user's own note was starred";
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // a reply are drawn and typeset, a step opens and closes, what the page taps reaches the screen,
 // and a hostile reply is shown as text and runs nothing; every service reply reaches the page's
 // script exactly as it came, and the answer box edits by the keypad's caret stops. One page load
-// serves several checks.
+// serves several checks. What the page may send that is no geometry of a page, or a route the
+// screen does not have, changes nothing of the screen.
 #include "Classes/Keypad/KeypadView.hpp"
 #include "Classes/Solution/SolutionPageBridge.hpp"
 
 #include "appdisplay/KeypadCaretCases.hpp"
 #include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "platform/web/WebView.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -99,6 +103,46 @@ std::vector<std::string> mutatedReplies(const std::vector<std::string>& seeds, s
 class SolutionPageTest : public apppagetests::SolutionScreenPageTest {
 protected:
     SolutionPageTest() : SolutionScreenPageTest("Norvalix solution page test", stepsReply()) {}
+};
+
+// Stands between the web view and the screen: hands every call on to the screen and keeps what
+// the screen decided and which loads failed, so a test knows when a navigation has run its course.
+class WatchedNavigations final : public platform::WebViewNavigationDelegate {
+public:
+    explicit WatchedNavigations(norvalix::SolutionScreen& screen) : screen_(screen) {}
+    void decidePolicyFor(platform::WebView& webView, const platform::NavigationAction& action,
+                         std::function<void(platform::NavigationActionPolicy)> decisionHandler) override {
+        screen_.decidePolicyFor(webView, action, [this, url = action.request.url, decisionHandler](platform::NavigationActionPolicy policy) {
+            decisions.emplace_back(url, policy);
+            decisionHandler(policy);
+        });
+    }
+    void didFail(platform::WebView& webView, const platform::Error& error) override {
+        failures.push_back(error);
+        screen_.didFail(webView, error);
+    }
+    void didFailProvisionalNavigation(platform::WebView& webView, const platform::Error& error) override {
+        failures.push_back(error);
+        screen_.didFailProvisionalNavigation(webView, error);
+    }
+
+    // Whether the navigation to `url` is over: cancelled, or allowed and failed.
+    bool ended(const std::string& url) const {
+        for (const auto& [decided, policy] : decisions) {
+            if (decided != url) continue;
+            if (policy == platform::NavigationActionPolicy::cancel) return true;
+            for (const auto& failure : failures) {
+                if (failure.userInfo.value("NSErrorFailingURLStringKey", "") == url) return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::pair<std::string, platform::NavigationActionPolicy>> decisions;
+    std::vector<platform::Error> failures;
+
+private:
+    norvalix::SolutionScreen& screen_;
 };
 
 TEST_F(SolutionPageTest, StepsAreTypesetOpenAndCloseAndTheirTapsReachTheScreen) {
@@ -251,6 +295,66 @@ TEST_F(SolutionPageTest, ServiceRepliesReachThePageExactlyAndTheAnswerBoxEditsBy
     EXPECT_EQ(answerAfter({SolutionPageBridge::addToInput("x%5E%7B2%7D", 0, true), SolutionPageBridge::revert(),
                            SolutionPageBridge::revert()}),
               "x^{}");
+}
+
+TEST_F(SolutionPageTest, GeometryThatNoPageOnAScreenHasIsIgnored) {
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
+    platform::ScrollView& scroll = screen->webview()->scrollView();
+    ASSERT_GT(scroll.contentSize().height, 0) << "the page reported its size";
+
+    // Each message is a sane one (a size no real page here has, an offset it is not at) with one
+    // member missing or replaced; had the screen taken it, the sane members would show.
+    const std::string sane = "{width: 321, height: 4321, x: 0, y: 21}";
+    const std::vector<std::string> garbage = {"undefined", "'4321'", "NaN", "Infinity", "1e308", "-1e9", "1.8e19",
+                                              "-5000", "9.2e18", "null", "true", "[5]"};
+    std::vector<std::string> messages;
+    for (const char* member : {"width", "height", "x", "y"}) {
+        messages.push_back("(() => { const m = " + sane + "; delete m." + member + "; return m; })()");
+        for (const auto& value : garbage) {
+            messages.push_back("Object.assign(" + sane + ", {" + member + ": " + value + "})");
+        }
+    }
+    messages.push_back("'4321'");
+    messages.push_back("[321, 4321, 0, 21]");
+    for (const auto& message : messages) {
+        js("window.webkit.messageHandlers.norvalixPageGeometry.postMessage(" + message + "); 0");
+        js("0");  // the message came before this answer, and the screen has had it
+        EXPECT_NE(scroll.contentSize().width, 321) << message;
+        EXPECT_NE(scroll.contentSize().height, 4321) << message;
+        EXPECT_NE(scroll.contentOffset().y, 21) << message;
+    }
+
+    // The sane message itself is taken: the page's size and offset both.
+    js("window.webkit.messageHandlers.norvalixPageGeometry.postMessage(" + sane + "); 0");
+    EXPECT_TRUE(desktoptests::waitFor([&] { return scroll.contentSize().height == 4321 && scroll.contentOffset().y == 21; }));
+    EXPECT_EQ(scroll.contentSize().width, 321);
+}
+
+TEST_F(SolutionPageTest, ARouteTheScreenDoesNotHaveIsNoErrorAndLeavesThePageWhereItIs) {
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
+    WatchedNavigations watched(*screen);
+    screen->webview()->setNavigationDelegate(&watched);
+
+    const std::string unknown = "bridge://render/noSuchRoute?q=1";
+    js("location.href = " + nlohmann::json(unknown).dump() + "; 0");
+    ASSERT_TRUE(desktoptests::waitFor([&] { return watched.ended(unknown); })) << "the navigation never ended";
+    // A route the screen has, after it: whatever the unknown one did has been done by then.
+    js("location.href = 'bridge://render/norvalix_log?info1=AfterTheUnknownRoute'; 0");
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        for (const auto& request : standIn.requests("/detailedLog")) {
+            if (request.formValue("info1") == "AfterTheUnknownRoute") return true;
+        }
+        return false;
+    })) << "the known route never reached the screen";
+
+    EXPECT_TRUE(app.recordingCrashReporter().records().empty()) << app.recordingCrashReporter().records()[0].error.description();
+    EXPECT_EQ(screen->presentedViewController(), nullptr) << "an alert was shown";
+    EXPECT_TRUE(screen->loaderView()->isHidden());
+    EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
+    EXPECT_EQ(js("location.protocol"), "file:");
+    screen->webview()->setNavigationDelegate(screen.get());
 }
 
 }  // namespace

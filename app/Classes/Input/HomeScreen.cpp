@@ -25,10 +25,14 @@
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
 #include "platform/ui/TabBarController.hpp"
+#include "platform/web/PageGeometry.hpp"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <system_error>
 
 namespace norvalix {
 
@@ -45,10 +49,17 @@ constexpr double kKeypadToggleThickness = 20;
 const platform::Color kArrowTint = platform::Color::rgba(0x6f / 255.0, 0x6f / 255.0, 0x6f / 255.0, 1);
 constexpr double kArrowSide = 32;
 
-// The integer value of a text as the platform reads one ("12px" is 12); 0 for no number.
-long integerValue(const std::optional<std::string>& text) {
-    if (!text) return 0;
-    return std::strtol(text->c_str(), nullptr, 10);
+// The height in whole points that the page's text asks for: the decimal number the text starts
+// with ("12px" is 12; "1e+308" is that number, not 1), truncated; nothing when that is no height
+// of a page on a screen, or 0 (the page always has its input box).
+std::optional<long> pageHeight(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end == text->data()) return std::nullopt;
+    const double points = std::trunc(value);
+    if (!platform::web::isPageLength(points) || points == 0) return std::nullopt;
+    return static_cast<long>(points);
 }
 
 std::string formatDouble(double value) {
@@ -285,7 +296,11 @@ void HomeScreen::loadCachedInput() {
 }
 
 void HomeScreen::setHeightOfWebviewFromURL(const InputRouteMatch& route) {
-    const long height = integerValue(route.parameter("h"));
+    // A height that no input page on a screen has (none, no number, 0, -5000, 9.2e18) is not the
+    // page's: the input box keeps its height.
+    const auto asked = pageHeight(route.parameter("h"));
+    if (!asked) return;
+    const long height = *asked;
     if (webViewHeightConstraint_) webViewHeightConstraint_->setConstant(static_cast<double>(height));
     webViewHeight_ = static_cast<double>(height);
     layoutContent();

@@ -157,4 +157,9 @@ std::optional<SolutionRouteMatch> SolutionPageBridge::matchRoute(const std::stri
     return std::nullopt;
 }
 
+bool SolutionPageBridge::isBridgeURL(std::string_view url) {
+    constexpr std::string_view bridgeScheme = "bridge:";
+    return platform::asciiLowercased(url.substr(0, bridgeScheme.size())) == bridgeScheme;
+}
+
 }  // namespace norvalix

@@ -106,6 +106,11 @@ public:
     // `JSON.parse("<the text parsed and written again>")` when the text is JSON, else the text
     // as a double-quoted string literal.
     static std::string jsonOrStringLiteral(const std::string& reply);
+
+    // --- The routes' own scheme
+    // Whether `url` is of the scheme that the page's routes use ("bridge:", any case), whether or
+    // not it names a route of the table.
+    static bool isBridgeURL(std::string_view url);
 };
 
 }  // namespace norvalix

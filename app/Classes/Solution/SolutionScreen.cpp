@@ -506,6 +506,13 @@ void SolutionScreen::didFailProvisionalNavigation(platform::WebView&, const plat
 }
 
 void SolutionScreen::failedLoading(const platform::Error& error) {
+    // A route of the page's that the screen does not have is no page that failed: the page stays
+    // as it is, and neither the user nor the crash reports hear of it.
+    const auto failingURL = error.userInfo.find("NSErrorFailingURLStringKey");
+    if (failingURL != error.userInfo.end() && failingURL->is_string() &&
+        SolutionPageBridge::isBridgeURL(failingURL->get<std::string>())) {
+        return;
+    }
     showLoader(false);
     if (error.code == platform::web::urlErrorCancelled) return;
     application_.crashReporter().recordError(error);

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -137,11 +139,19 @@ TEST_F(HomeScreenTest, RoutesAreServedAndCancelledAndOtherNavigationsLoad) {
     EXPECT_EQ(home->webViewHeightConstraint()->constant(), 120);
     EXPECT_EQ(home->webview()->frame().size.height, 120);
 
-    // A height without a usable "h" is 0.
-    EXPECT_EQ(navigate("bridge://input/height"), NavigationDecision::cancel);
-    EXPECT_EQ(home->webViewHeightConstraint()->constant(), 0);
-    EXPECT_EQ(navigate("bridge://input/height?h=tall"), NavigationDecision::cancel);
-    EXPECT_EQ(home->webViewHeight(), 0);
+    // A height that no input page has keeps the one before; a number's start is read whole.
+    for (const char* query : {"", "?h=", "?h=tall", "?h=NaN", "?h=Infinity", "?h=1e%2B308", "?h=-1000000000",
+                              "?h=18000000000000000000", "?h=-5000", "?h=9200000000000000000", "?h=0", "?h=0.9",
+                              "?h=100001"}) {
+        EXPECT_EQ(navigate(std::string("bridge://input/height") + query), NavigationDecision::cancel);
+        EXPECT_EQ(home->webViewHeight(), 120) << query;
+        EXPECT_EQ(home->webViewHeightConstraint()->constant(), 120) << query;
+    }
+    for (const auto& [query, height] : {std::pair{"?h=88px", 88}, std::pair{"?h=90.7", 90}, std::pair{"?h=1e2", 100},
+                                        std::pair{"?h=100000", 100000}, std::pair{"?h=120", 120}}) {
+        navigate(std::string("bridge://input/height") + query);
+        EXPECT_EQ(home->webViewHeight(), height) << query;
+    }
 
     EXPECT_EQ(navigate("about:blank"), NavigationDecision::allow);
 }

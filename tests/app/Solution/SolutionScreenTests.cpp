@@ -376,10 +376,20 @@ TEST_F(SolutionScreenTest, KeypadKeysAndAnUnchangedOrientationReachThePageAsThey
                                                  "onKeypadOpened(false);", "setWidth(375)"}));
 }
 
-TEST_F(SolutionScreenTest, APageThatFailsToLoadAlertsUnlessTheLoadWasCancelled) {
+TEST_F(SolutionScreenTest, APageThatFailsToLoadAlertsUnlessTheLoadWasCancelledOrARoute) {
     show("2x+3=7", true);
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return screen->webview() && !page().loads().empty(); }));
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return page().isQuiet(); }));
+    // A route that the screen does not have, which the engine could not load: nothing happens.
+    for (const char* url : {"bridge://render/noSuchRoute?q=1", "BRIDGE://render/x"}) {
+        platform::Error route = platform::Error::withDescription(platform::web::urlErrorDomain,
+                                                                 platform::web::urlErrorUnsupportedURL, "unsupported URL");
+        route.userInfo["NSErrorFailingURLStringKey"] = url;
+        screen->didFailProvisionalNavigation(*screen->webview(), route);
+        EXPECT_FALSE(screen->loaderView()->isHidden()) << url;
+        EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr) << url;
+        EXPECT_TRUE(app.recordingCrashReporter().records().empty()) << url;
+    }
     screen->didFailProvisionalNavigation(*screen->webview(), platform::Error(platform::web::urlErrorDomain,
                                                                              platform::web::urlErrorCancelled));
     EXPECT_TRUE(screen->loaderView()->isHidden());

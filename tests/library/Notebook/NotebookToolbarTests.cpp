@@ -96,7 +96,7 @@ TEST_F(NotebookToolbarTest, MarkAllComparesCountsOnly) {
         {"none selected", {}, {"r1", "r2", "g1", "p1"}, "selectAll(true)"},
         {"some selected", {"p1", "r2"}, {"r1", "r2", "g1", "p1"}, "selectAll(true)"},
         {"all selected", {"p1", "r1", "g1", "r2"}, {}, "selectAll(false)"},
-        {"as many ids as notes, some unmatched", {"r1", "x", "y", "z"}, {}, "selectAll(false)"},
+        {"ids of no note shown are not selected", {"r1", "x", "y", "z"}, {"r1", "r2", "g1", "p1"}, "selectAll(true)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +165,6 @@ TEST_F(NotebookToolbarTest, ShareBuildsOneTextWithALinkPerSolutionAndOneLineForG
         {"two solutions and a graph, in selection order", {"r2", "g1", "r1"},
          preamble + "\n" + site + "1%2F2+x?or=ios\n" + site + "x%5E2=4?or=ios\n" + graphs, {"3"}, {"1/2+x", "x^2=4"}},
         {"a practice note counts as a solution", {"p1"}, preamble + "\n" + site + "2+2?or=ios", {}, {"2+2"}},
-        {"only ids that match no shown note", {"gone", "away"}, "", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +184,14 @@ TEST_F(NotebookToolbarTest, ShareBuildsOneTextWithALinkPerSolutionAndOneLineForG
         ui.pump();
         EXPECT_EQ(screen->selectedNoteRemoteIDs(), c.selected) << "sharing leaves the selection";
     }
+
+    // Ids of no note shown select nothing, so there is nothing to share.
+    screen->editClicked();
+    screen->editClicked();
+    select({"gone", "away"});
+    screen->shareClicked();
+    EXPECT_EQ(shareSheet(), nullptr);
+    EXPECT_THAT(toasts(), ElementsAre(localized("NO_NOTES_SELECTED")));
 }
 
 TEST_F(NotebookToolbarTest, ASharedSlashLinkOpensTheWholeProblemInTheAppsReading) {

@@ -152,8 +152,9 @@ TEST_F(NotebookScreenTest, EmptyNotebookAndUnmatchedFilterHaveTheirOwnPlaceholde
     EXPECT_THAT(callsStartingWith("displayNotebookEntries("), IsEmpty());
 }
 
-TEST_F(NotebookScreenTest, SelectionRoutesKeepOneIdEachAndTheRedrawPrunesThem) {
-    insertNotes({{"r1", "a"}, {"r2", "b"}});
+TEST_F(NotebookScreenTest, SelectionRoutesKeepOneIdEachOfTheShownNotesAndTheRedrawPrunesThem) {
+    insertNotes({{"r1", "a", std::string("Solutions"), 1000, std::nullopt, std::nullopt, {"week"}},
+                 {"r2", "b"}, {"r3", "c"}});
     showNotebook();
     ready();
     screen->toggleEditMode();
@@ -161,24 +162,27 @@ TEST_F(NotebookScreenTest, SelectionRoutesKeepOneIdEachAndTheRedrawPrunesThem) {
 
     EXPECT_EQ(navigate("bridge://notebook/select?remoteID=r2"), platform::web::NavigationDecision::cancel);
     navigate("bridge://notebook/select?remoteID=r2");
-    navigate("bridge://notebook/select?remoteID=gone");
+    navigate("bridge://notebook/select?remoteID=gone");  // no note of the list
+    navigate("bridge://notebook/select?remoteID=");
     navigate("bridge://notebook/select?remoteID=r1");
+    navigate("bridge://notebook/select?remoteID=r3");
     navigate("bridge://notebook/deselect?remoteID=never");
     EXPECT_EQ(navigate("bridge://notebook/select"), platform::web::NavigationDecision::cancel);
-    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r2", "gone", "r1"));
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r2", "r1", "r3"));
 
     navigate("bridge://notebook/deselect?remoteID=r2");
-    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("gone", "r1"));
+    EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r1", "r3"));
 
-    // The redraw keeps the shown ids, in selection order, and hands them to the page.
+    // The redraw keeps the ids it shows, in selection order, and hands them to the page.
+    screen->filterByName("week");
     screen->reloadNotebook(false);
     EXPECT_THAT(screen->selectedNoteRemoteIDs(), ElementsAre("r1"));
     const auto drawn = lastDrawn();
     ASSERT_TRUE(drawn.has_value());
     EXPECT_EQ(drawn->flags, ", false, true, false, false);");
-    EXPECT_EQ(drawn->entries[1].at("remoteID"), "r1");
-    EXPECT_EQ(drawn->entries[1].at("selected"), true);
-    EXPECT_EQ(drawn->entries[0].at("selected"), false);
+    ASSERT_EQ(drawn->entries.size(), 1u);
+    EXPECT_EQ(drawn->entries[0].at("remoteID"), "r1");
+    EXPECT_EQ(drawn->entries[0].at("selected"), true);
 
     // Leaving edit mode empties the selection; so does leaving the screen in edit mode.
     screen->toggleEditMode();
@@ -244,6 +248,18 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
         }
     }
     constants->apiHostValue = serviceHost;
+
+    // A problem that the list does not show: nothing is starred, stored or sent.
+    page().clearCalls();
+    const std::size_t requestsBefore = standIn.requestCount("/api/notebook/updateNoteFavorite");
+    for (const char* url : {"bridge://notebook/favorite?query=x%2B99%3D0", "bridge://notebook/unfavorite?query=x%2B99%3D0",
+                            "bridge://notebook/favorite?query="}) {
+        EXPECT_EQ(navigate(url), platform::web::NavigationDecision::cancel);
+    }
+    ui.pump();
+    EXPECT_THAT(calls(), IsEmpty());
+    EXPECT_EQ(standIn.requestCount("/api/notebook/updateNoteFavorite"), requestsBefore);
+    EXPECT_EQ(storedFavorite("x+99=0"), std::nullopt);
 }
 
 TEST_F(NotebookScreenTest, AStoreErrorIsNotToldTheUserAndThePageDrawsAnEmptyList) {

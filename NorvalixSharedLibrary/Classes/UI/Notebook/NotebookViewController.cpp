@@ -434,7 +434,8 @@ void NotebookViewController::decidePolicyFor(platform::WebView&, const platform:
         case NotebookRoute::noteClicked: noteClicked(url); break;
         case NotebookRoute::editNotes: editNotes(url); break;
         case NotebookRoute::select:
-            if (auto id = route->parameter()) {
+            // Only a note that the list shows can be selected (a preview shows none of the user's).
+            if (auto id = route->parameter(); id && noteWithRemoteID(*id)) {
                 if (std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), *id) ==
                     selectedNoteRemoteIDs_.end()) {
                     selectedNoteRemoteIDs_.push_back(*id);
@@ -451,6 +452,11 @@ void NotebookViewController::decidePolicyFor(platform::WebView&, const platform:
 void NotebookViewController::favorite(const std::string& url, bool isFavorite) {
     const auto problem = queryStringParamFor(url, "query");
     if (!problem) return;
+    // Only a note that the list shows is starred: a problem that it does not show (and any in a
+    // preview, which shows none of the user's notes) changes nothing in the store or on the service.
+    const bool shown = std::any_of(notes_.begin(), notes_.end(),
+                                   [&](const std::shared_ptr<NotebookEntry>& note) { return note->problem() == *problem; });
+    if (!shown) return;
     runJavascript(NotebookPageBridge::setStarred(*problem, isFavorite));
     repository_.updateProblem(*problem, isFavorite);
     networking_.updateNote(isFavorite, *problem, [self = weak(), problem = *problem, isFavorite](bool success) {
