@@ -23,6 +23,7 @@
 
 #include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -235,6 +236,23 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .edit-buttons')).display"), "none");
+}
+
+TEST_F(NotebookPageTest, ThePageKeepsToItsBundleAndGivesNothingToAnotherPage) {
+    insertNote("p1", "x+1=2", "a note of mine", {});
+    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
+                                                                std::vector<std::string>{}, std::nullopt);
+    screen->setNavigationItem(screen->navigationItem());
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 1 &&
+                                                   !screen->inAppLoader()->isAnimating(); },
+                                      std::chrono::seconds(20)))
+        << "the page reported ready and drew the notes";
+    desktoptests::ForeignPages foreign("bridge://notebook/favorite?query=x%2B1%3D2");
+    foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); },
+                               apppagetests::textOf(js("location.href")));
+    EXPECT_EQ(standIn.requestCount("/api/notebook/updateNoteFavorite"), 0u);
+    EXPECT_TRUE(handler.opened.empty());
 }
 
 }  // namespace
