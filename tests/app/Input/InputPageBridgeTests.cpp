@@ -100,6 +100,7 @@ TEST(InputPageBridgeTest, RoutesAreTestedInOrderAndTheFirstMatchWins) {
         {"file:///home/clearwater/Input_iphone_en.html", std::nullopt},
         {"file:///srv/ready-builds/opt/heightmap/suggest/Input_iphone_en.html", std::nullopt},
         {"FILE:///srv/ready/Input_iphone_en.html", std::nullopt},
+        // The route is read from the path in any other scheme too (the view loads no such page).
         {"https://example.com/ready", InputRoute::ready},
     };
     for (const auto& c : cases) {
