@@ -1,10 +1,11 @@
 #include "platform/desktop/WebKitFileAccess.hpp"
 
+#include "platform/web/LocalPage.hpp"
+
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace platform::desktop::fileaccess {
@@ -12,21 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The local path of a file URL; nothing for anything else (a host, another scheme).
-std::optional<fs::path> pathOfFileURL(const std::string& url) {
-    GError* error = nullptr;
-    gchar* hostname = nullptr;
-    gchar* path = ::g_filename_from_uri(url.c_str(), &hostname, &error);
-    std::unique_ptr<gchar, decltype(&::g_free)> ownedPath(path, ::g_free);
-    std::unique_ptr<gchar, decltype(&::g_free)> ownedHost(hostname, ::g_free);
-    if (error != nullptr) {
-        ::g_error_free(error);
-        return std::nullopt;
-    }
-    if (hostname != nullptr && hostname[0] != '\0' && std::string(hostname) != "localhost") return std::nullopt;
-    if (path == nullptr) return std::nullopt;
-    return fs::path(path);
-}
+// The local path of a file URL, read as the file loader reads it (web::localPathOfFileURL);
+// nothing for anything else (a host, another scheme, a path that cannot be decoded).
+std::optional<fs::path> pathOfFileURL(const std::string& url) { return web::localPathOfFileURL(url); }
 
 // Whether `inner` is `outer` or lies under it; both absolute and normalised the same way.
 bool within(const fs::path& inner, const fs::path& outer) {
@@ -113,7 +102,10 @@ std::string escapeForURLFilter(const std::string& text) {
 
 std::string fileRules(const std::string& readableURL) {
     nlohmann::json rules = nlohmann::json::array();
-    rules.push_back({{"trigger", {{"url-filter", "^file:"}}}, {"action", {{"type", "block"}}}});
+    const auto block = [&](const char* filter) {
+        rules.push_back({{"trigger", {{"url-filter", filter}}}, {"action", {{"type", "block"}}}});
+    };
+    block("^file:");
     if (!readableURL.empty()) {
         const bool folder = readableURL.back() == '/';
         const std::string filter = "^" + escapeForURLFilter(readableURL) + (folder ? "" : "$");
@@ -121,6 +113,16 @@ std::string fileRules(const std::string& readableURL) {
                                       {"url-filter-is-case-sensitive", true}}},
                          {"action", {{"type", "ignore-previous-rules"}}}});
     }
+    // The rules see a URL's text, the file loader its decoded path: a file URL whose escapes
+    // could make that path another one than the text says is blocked wherever it points (after
+    // the folder's rule, which would lift the blocks before it). An escaped "/" or "." (a "."
+    // never needs one), an escaped NUL, and a "%" that starts no escape.
+    block("^file:.*%2[fF]");
+    block("^file:.*%2[eE]");
+    block("^file:.*%00");
+    block("^file:.*%[^0-9a-fA-F]");
+    block("^file:.*%[0-9a-fA-F][^0-9a-fA-F]");
+    block("^file:.*%[0-9a-fA-F]?$");
     return rules.dump();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // What a file page may read: the WebKit engine lets a page load files under one folder and
-// nothing outside it. The main file is checked here before it is loaded; every other load (an
-// image, a script, a navigation) is held to the same folder by a content-filter rule list that
-// blocks file URLs except under the folder's URL. Pure functions; any thread.
+// nothing outside it. The main file is checked here before it is loaded, by the path its URL
+// names as the file loader decodes it (web::localPathOfFileURL); every other load (an image, a
+// script, a navigation) is held to the same folder by a content-filter rule list that blocks file
+// URLs except under the folder's URL, and, since the rules read a URL's text and the loader its
+// decoded path, every file URL with an escape that could make the two differ. Pure functions;
+// any thread.
 #include <optional>
 #include <string>
 
@@ -49,6 +52,8 @@ std::string escapeForURLFilter(const std::string& text);
 
 // The content-filter rule list (JSON text) that blocks every file URL except `readableURL`: the
 // URLs under it when it ends in "/", else that URL alone. An empty one blocks every file URL.
+// A file URL holding an escaped "/" or "." ("%2f", "%2e", in either case), an escaped NUL or a
+// "%" that starts no escape is blocked wherever it points.
 std::string fileRules(const std::string& readableURL);
 
 }  // namespace platform::desktop::fileaccess

@@ -337,6 +337,7 @@ struct WebKitPageEngine::State {
             own = found != pending.end();
             if (own) pending.erase(pending.begin(), found + 1);
         }
+        request.ownLoad = own;
 
         auto held = std::make_shared<HeldDecision>(decision);
         DispatchQueue::main().async([weak = state->weak(), held, request, own] {

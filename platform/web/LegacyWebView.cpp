@@ -70,12 +70,14 @@ std::string LegacyWebView::textOfScriptResult(const web::ScriptResult& result) {
 std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     requireMainThread("LegacyWebView::stringByEvaluatingJavaScriptFromString");
     updateViewportSize();
+    if (!showsOwnPage()) return "";
     return textOfScriptResult(engine().evaluateNow(script));
 }
 
 void LegacyWebView::loadRequest(const WebRequest& request) {
     requireMainThread("LegacyWebView::loadRequest");
     updateViewportSize();
+    beginOwnLoad(web::LocalPageFiles::ofRequest(request.url));
     asked_ = request;
     engine().loadURL(request.url);
 }
@@ -83,6 +85,7 @@ void LegacyWebView::loadRequest(const WebRequest& request) {
 void LegacyWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     requireMainThread("LegacyWebView::loadHTMLString");
     updateViewportSize();
+    beginOwnLoad(web::LocalPageFiles::ofBase(baseURL));
     asked_ = WebRequest(baseURL.empty() ? "about:blank" : baseURL);
     engine().loadHTMLString(html, baseURL);
 }
@@ -105,7 +108,14 @@ void LegacyWebView::decideNavigation(const web::NavigationRequest& offered,
         asked_.reset();
     }
     if (!offered.userAgent.empty()) request.setValue(offered.userAgent, "User-Agent");
-    bool allow = !delegate_ || delegate_->shouldStartLoadWithRequest(*this, request, legacyType(offered.type));
+    // Nothing that a page other than the view's own asks for is heard; the delegate takes its
+    // routes first, and what it lets through loads only when it is the page's.
+    const bool heard = offered.ownLoad || showsOwnPage();
+    const bool staysOnPage = mayLoad(offered);
+    const bool delegateAllows =
+        heard && (!delegate_ || delegate_->shouldStartLoadWithRequest(*this, request, legacyType(offered.type)));
+    if (!heard || (delegateAllows && !staysOnPage)) noteRefusedNavigation(offered.url);
+    bool allow = delegateAllows && staysOnPage;
     lastRefused_ = !allow;
     if (allow && offered.mainFrame) request_ = request;
     decide(allow ? web::NavigationDecision::allow : web::NavigationDecision::cancel);

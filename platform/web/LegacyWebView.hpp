@@ -6,7 +6,9 @@
 //   back as text: a string as itself, a number or a Boolean as JavaScript writes it ("3", "0.5",
 //   "true"), anything else (an object, an array, null, undefined) and a failed script as "".
 // - Each navigation is offered to the delegate's `shouldStartLoadWithRequest` (allowed without a
-//   delegate). A refused load does nothing further: the delegate hears no failure of it.
+//   delegate), and a local page keeps to its own files whatever the delegate allows
+//   (WebViewBase.hpp). A refused load does nothing further: the delegate hears no failure of it.
+// - A script meant for the view's own local page is not run in any other page: the text is "".
 // - `request()` is the request of the page shown (or being loaded), with the User-Agent field the
 //   engine sends.
 // - A local page loaded by its file URL (`loadRequest`) reads the files of its own folder and

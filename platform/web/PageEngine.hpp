@@ -45,6 +45,8 @@ inline constexpr long urlErrorNoPermissionsToReadFile = -1102;
 // The domain of script failures (an exception, a syntax error).
 inline constexpr const char* javaScriptErrorDomain = "WKErrorDomain";
 inline constexpr long javaScriptExceptionOccurred = 4;
+// The page shown is not the web view's own local page: the script was not run.
+inline constexpr long javaScriptFrameNotTheViewsPage = 11;
 
 enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
 
@@ -53,6 +55,7 @@ struct NavigationRequest {
     NavigationType type = NavigationType::other;
     bool mainFrame = true;
     std::string userAgent;                  // the User-Agent field the request would carry
+    bool ownLoad = false;                   // the load the client asked for (load...), not the page's
 };
 
 enum class NavigationDecision { cancel, allow };

@@ -138,6 +138,7 @@ void ScriptedPageEngine::offer(std::string url, NavigationType type, bool ownLoa
     request.type = type;
     request.mainFrame = true;
     request.userAgent = userAgent();
+    request.ownLoad = ownLoad;
     std::size_t index = navigations_.size();
     navigations_.push_back(OfferedNavigation{request, std::nullopt});
     unsigned long stops = stops_;
@@ -194,6 +195,11 @@ void ScriptedPageEngine::failLoad(Error error, bool provisional) {
     if (!provisional) currentURL_ = inFlight_->url;
     inFlight_.reset();
     post([error = std::move(error), provisional](PageEngineClient& client) { client.didFailLoad(error, provisional); });
+}
+
+void ScriptedPageEngine::changeURLWithoutNavigation(std::string url) {
+    requireMainThread("ScriptedPageEngine::changeURLWithoutNavigation");
+    currentURL_ = std::move(url);
 }
 
 void ScriptedPageEngine::stopLoading() {

@@ -114,6 +114,9 @@ public:
     void finishLoad();
     // Fails the held load; `provisional`: before the page began to change (the URL stays).
     void failLoad(Error error, bool provisional = false);
+    // The page's address becomes `url` with no navigation offered (a redirect the engine follows
+    // on its own, a script's history entry).
+    void changeURLWithoutNavigation(std::string url);
     void setPageContentSize(Size size);
     // The page scrolls on its own (a person or a script scrolled it).
     void scrollPage(Point offset);

@@ -36,18 +36,21 @@ void WebView::applyConfiguration(WebViewConfiguration configuration) {
 void WebView::loadFileURL(const std::string& url, const std::string& allowingReadAccessTo) {
     requireMainThread("WebView::loadFileURL");
     updateViewportSize();
+    beginOwnLoad(web::LocalPageFiles::ofFileLoad(url, allowingReadAccessTo));
     engine().loadFileURL(url, allowingReadAccessTo);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     requireMainThread("WebView::loadHTMLString");
     updateViewportSize();
+    beginOwnLoad(web::LocalPageFiles::ofBase(baseURL));
     engine().loadHTMLString(html, baseURL);
 }
 
 void WebView::load(const WebRequest& request) {
     requireMainThread("WebView::load");
     updateViewportSize();
+    beginOwnLoad(web::LocalPageFiles::ofRequest(request.url));
     engine().loadURL(request.url);
 }
 
@@ -65,6 +68,10 @@ void WebView::setCustomUserAgent(std::string userAgent) {
 void WebView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
     requireMainThread("WebView::evaluateJavaScript");
     updateViewportSize();
+    if (!showsOwnPage()) {
+        if (completion) failNotOwnPage([completion = std::move(completion)](const Error& error) { completion(std::nullopt, error); });
+        return;
+    }
     if (!completion) {
         engine().evaluate(script, {});
         return;
@@ -102,8 +109,16 @@ void WebView::takeSnapshot(const SnapshotConfiguration& configuration, SnapshotC
 
 void WebView::decideNavigation(const web::NavigationRequest& request,
                                std::function<void(web::NavigationDecision)> decide) {
+    // Nothing that a page other than the view's own asks for is heard.
+    if (!request.ownLoad && !showsOwnPage()) {
+        noteRefusedNavigation(request.url);
+        decide(web::NavigationDecision::cancel);
+        return;
+    }
+    const bool staysOnPage = mayLoad(request);
     if (!navigationDelegate_) {
-        decide(web::NavigationDecision::allow);
+        if (!staysOnPage) noteRefusedNavigation(request.url);
+        decide(staysOnPage ? web::NavigationDecision::allow : web::NavigationDecision::cancel);
         return;
     }
     NavigationAction action;
@@ -112,13 +127,14 @@ void WebView::decideNavigation(const web::NavigationRequest& request,
     action.navigationType = request.type;
     action.targetFrameIsMainFrame = request.mainFrame;
     auto once = std::make_shared<std::function<void(web::NavigationDecision)>>(std::move(decide));
-    navigationDelegate_->decidePolicyFor(*this, action, [once](NavigationActionPolicy policy) {
+    // The delegate takes its routes first; what it lets through loads only when it is the page's.
+    navigationDelegate_->decidePolicyFor(*this, action, [once, staysOnPage, url = request.url](NavigationActionPolicy policy) {
         auto handler = std::move(*once);
         *once = nullptr;
-        if (handler) {
-            handler(policy == NavigationActionPolicy::allow ? web::NavigationDecision::allow
-                                                            : web::NavigationDecision::cancel);
-        }
+        if (!handler) return;
+        const bool allowed = policy == NavigationActionPolicy::allow;
+        if (allowed && !staysOnPage) noteRefusedNavigation(url);
+        handler(allowed && staysOnPage ? web::NavigationDecision::allow : web::NavigationDecision::cancel);
     });
 }
 

@@ -3,9 +3,12 @@
 // asynchronous JavaScript, a navigation delegate that decides every navigation, and snapshots.
 //
 // - A navigation (the view's own load or the page's) is offered to the navigation delegate's
-//   `decidePolicyFor`; without a delegate every navigation is allowed. A cancelled navigation
-//   does not load; when it was the view's own load, the delegate hears
+//   `decidePolicyFor`; without a delegate every navigation is allowed, except that a local page
+//   keeps to its own files (WebViewBase.hpp) whatever the delegate allows. A cancelled
+//   navigation does not load; when it was the view's own load, the delegate hears
 //   `didFailProvisionalNavigation` with the cancellation error (-999 of NSURLErrorDomain).
+// - A script meant for the view's own local page is not run in any other page: its completion
+//   has the error `javaScriptFrameNotTheViewsPage` of WKErrorDomain.
 // - `evaluateJavaScript` completes once, on the main queue, with the script's value (none for
 //   undefined and null) or an error. So do snapshots.
 // - The delegate hears everything on the main queue, never from inside a call it made.

@@ -1,5 +1,7 @@
 #include "platform/web/WebViewBase.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/ui/UIThread.hpp"
 
 namespace platform {
@@ -29,13 +31,40 @@ WebViewBase::WebViewBase(Rect frame) : View(frame), engine_(web::makePageEngine(
     updateViewportSize();
 }
 
-WebViewBase::~WebViewBase() { engine_->setClient(nullptr); }
+WebViewBase::~WebViewBase() {
+    *alive_ = false;
+    engine_->setClient(nullptr);
+}
 
 void WebViewBase::updateViewportSize() {
     Size size = bounds().size;
     if (viewportSize_ == size) return;
     viewportSize_ = size;
     engine_->setViewportSize(size);
+}
+
+bool WebViewBase::showsOwnPage() const {
+    if (!localPage_) return true;
+    const std::string shown = engine_->currentURL();
+    return shown.empty() || localPage_->holds(shown);
+}
+
+bool WebViewBase::mayLoad(const web::NavigationRequest& request) const {
+    return request.ownLoad || !localPage_ || localPage_->holds(request.url);
+}
+
+void WebViewBase::noteRefusedNavigation(const std::string& url) {
+    consolePrint("Web view: refused a navigation away from its local page to " + url);
+}
+
+void WebViewBase::failNotOwnPage(std::function<void(const Error&)> done) {
+    if (!done) return;
+    DispatchQueue::main().async([alive = alive_, done = std::move(done)] {
+        if (*alive) {
+            done(Error::withDescription(web::javaScriptErrorDomain, web::javaScriptFrameNotTheViewsPage,
+                                        "The page shown is not the web view's own page"));
+        }
+    });
 }
 
 void WebViewBase::layoutSubviews() {

@@ -5,6 +5,7 @@
 // One window and one page load serve every check. Pictures are saved in the build folder (their
 // paths are printed): the camera screen with the recognised preview, and the solution.
 #include "Classes/Camera/CameraOCRViewController.hpp"
+#include "Classes/Camera/PreviewPageBridge.hpp"
 #include "Classes/Interfaces/LoggerType.hpp"
 #include "Classes/Model/NoteDataFinder.hpp"
 #include "Classes/Networking/Networking.hpp"
@@ -22,6 +23,7 @@
 
 #include "appcameradisplay/CameraDisplayTestSupport.hpp"
 #include "platform/desktop/DesktopWindowTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -207,6 +209,19 @@ TEST_F(CameraScreenWindowTest, APrintedProblemIsRecognisedTypesetAndSolved) {
     EXPECT_EQ(split.solution->solutionOrigin(), 8);
     EXPECT_TRUE(split.solution->forceWeb());
     savePicture("CameraScreenSolution.png", "The solution of the recognised problem: ");
+}
+
+TEST_F(CameraScreenWindowTest, ThePreviewPageKeepsToItsBundle) {
+    screen = std::make_shared<norvalix::CameraOCRViewController>(app);
+    screen->setSplitScreenDelegate(&split);
+    navigation = std::make_shared<platform::NavigationController>(screen);
+    navigationController = navigation.get();
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(waitFor([&] { return js("typeof putString") == "function"; }, 20s)) << "the preview page never loaded";
+    desktoptests::ForeignPages foreign(norvalix::PreviewPageBridge::editURL);
+    foreign.expectKeptToBundle([&](const std::string& script) { return js(script); }, js("location.href"));
+    EXPECT_EQ(js("typeof putString"), "function") << "the preview page was replaced";
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the other page's Edit closed the camera screen";
 }
 
 }  // namespace

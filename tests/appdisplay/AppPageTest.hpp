@@ -80,6 +80,11 @@ nlohmann::json evaluate(WebView& view, const std::string& script) {
     return value.value_or(nullptr);
 }
 
+// A script's value as text: a string as itself, anything else as its JSON.
+inline std::string textOf(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 // The picture that `view` takes of the first element `selector` finds in its page; nothing
 // (reported) when the element is smaller than 10 x 5 points or no picture comes.
 template <class WebView>
@@ -156,6 +161,19 @@ protected:
         EXPECT_GT(std::filesystem::file_size(path), 4000u) << "a blank picture";
     }
 
+    // Makes a copy of the app's bundle, under the folders `folders` (in a folder of the test's
+    // own), the main bundle: the pages then load from a path whose folder names are what the test
+    // says (words of routes, say).
+    void useBundleCopyUnder(const std::vector<std::string>& folders) {
+        std::filesystem::path copy = bundleCopies_.path();
+        for (const auto& folder : folders) copy /= folder;
+        copy /= "Resources";
+        std::filesystem::create_directories(copy.parent_path());
+        std::filesystem::copy(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources", copy,
+                              std::filesystem::copy_options::recursive);
+        platform::Bundle::setMainBundlePathForTesting(copy);
+    }
+
     // Takes every screen off the navigation controller; a test's TearDown calls it before it
     // lets go of its own screens.
     void releaseScreens() {
@@ -183,6 +201,7 @@ protected:
 private:
     std::string title_;
     testsupport::TempDirectory pictures_;
+    testsupport::TempDirectory bundleCopies_;
 };
 
 }  // namespace apppagetests

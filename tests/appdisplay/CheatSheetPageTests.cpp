@@ -21,6 +21,7 @@
 
 #include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -132,6 +133,26 @@ TEST_F(CheatSheetPageTest, SheetsAreTypesetInTheirLanguageAndHebrewRunsRightToLe
     ASSERT_TRUE(desktoptests::waitFor([&] { return menu->isViewLoaded() && menu->view()->window() != nullptr; }));
     EXPECT_EQ(menu->rows().size(), 6u);
     keepPicture("settings-menu.png");
+}
+
+TEST_F(CheatSheetPageTest, ThePageKeepsToItsBundle) {
+    screen = std::make_shared<norvalix::CheatSheetViewController>(app);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(shown()) << "the Algebra page never reported ready";
+    desktoptests::ForeignPages foreign(std::string(norvalix::CheatSheetPageBridge::readyURL));
+    foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); },
+                               apppagetests::textOf(js("location.href")));
+    EXPECT_EQ(js("document.querySelector('h1').textContent"), "Algebra");
+}
+
+TEST_F(CheatSheetPageTest, ThePageLoadsFromABundleUnderAFolderNamedLikeItsRoute) {
+    useBundleCopyUnder({"srv", "ready-builds"});
+    screen = std::make_shared<norvalix::CheatSheetViewController>(app);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(shown()) << "the Algebra page never reported ready";
+    ASSERT_EQ(js("location.protocol"), "file:") << "the page's own file was taken for a route";
+    EXPECT_NE(apppagetests::textOf(js("location.href")).find("/srv/ready-builds/"), std::string::npos);
+    expectTypeset("Algebra en");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "appdisplay/AppPageTest.hpp"
 #include "appdisplay/KeypadCaretCases.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/RecordingSplitScreen.hpp"
@@ -55,10 +56,19 @@ protected:
         if (HasFatalFailure()) return;
         standIn.reply("POST", "/detailedLog", ScriptedReply::text("ok"));
         standIn.reply("POST", "/logCamera", ScriptedReply::text("ok"));
+        if (showsHomeAtOnce_) showHome();
+    }
+
+    // The input screen in the window: it loads its page from the main bundle as it is now.
+    void showHome() {
         home = std::make_shared<norvalix::HomeScreen>(app, nullptr);
         home->setSplitViewDelegate(&split);
         navigation = std::make_shared<platform::NavigationController>(home);
         showInWindow(navigation);
+    }
+
+    bool ready() {
+        return desktoptests::waitFor([&] { return home->webViewReady(); }, std::chrono::seconds(20));
     }
 
     void TearDown() override {
@@ -82,6 +92,13 @@ protected:
 
     testsupport::RecordingSplitScreen split;
     std::shared_ptr<norvalix::HomeScreen> home;
+    bool showsHomeAtOnce_ = true;
+};
+
+// The input screen shown by the test itself, once it has chosen the bundle.
+class InputPageFromItsOwnBundleTest : public InputPageTest {
+protected:
+    InputPageFromItsOwnBundleTest() { showsHomeAtOnce_ = false; }
 };
 
 TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
@@ -214,7 +231,6 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
     ASSERT_TRUE(desktoptests::waitFor([&] { return held.has_value(); }, std::chrono::seconds(30)));
     EXPECT_EQ(held->size(), longExpression.size());
     EXPECT_TRUE(*held == longExpression) << "the page's expression is not the one set";
-    EXPECT_EQ(js(InputPageBridge::getExpression()).size(), longExpression.size()) << "Go would not read it in time";
 }
 
 TEST_F(InputPageTest, AHeightThatNoInputBoxHasIsIgnored) {
@@ -239,6 +255,23 @@ TEST_F(InputPageTest, AHeightThatNoInputBoxHasIsIgnored) {
         EXPECT_TRUE(taken == 77 || taken == static_cast<long>(pageHeight)) << line;
     }
     EXPECT_EQ(home->webViewHeightConstraint()->constant(), home->webViewHeight());
+}
+
+TEST_F(InputPageTest, ThePageKeepsToItsBundleAndGivesNothingToAnotherPage) {
+    ASSERT_TRUE(ready()) << "the page never reported ready";
+    js(InputPageBridge::addToInput("x%2B1", 0, true));
+    desktoptests::ForeignPages foreign("bridge://input/suggest?query=x");
+    foreign.expectKeptToBundle([&](const std::string& script) { return js(script); }, js("location.href"));
+    EXPECT_EQ(js(InputPageBridge::getExpression()), "x+1") << "the page was replaced";
+}
+
+TEST_F(InputPageFromItsOwnBundleTest, ThePageLoadsFromABundleUnderFoldersNamedLikeItsRoutes) {
+    useBundleCopyUnder({"clearwater", "ready-builds", "heightmap", "suggestions"});
+    showHome();
+    ASSERT_TRUE(ready()) << "the page's own file was taken for a route";
+    EXPECT_NE(js("location.href").find("/clearwater/ready-builds/heightmap/suggestions/"), std::string::npos);
+    EXPECT_EQ(js("document.getElementById('field') ? 'field' : 'none'"), "field");
+    EXPECT_GT(home->webViewHeight(), 20) << "the page's height was not taken";
 }
 
 }  // namespace

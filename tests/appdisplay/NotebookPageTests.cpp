@@ -25,6 +25,7 @@
 
 #include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -293,6 +294,23 @@ TEST_F(NotebookPageTest, APreviewsPageChangesNothingOfTheUsers) {
     ASSERT_TRUE(stored.has_value());
     const auto favourite = stored->find("isFavorite");
     EXPECT_TRUE(favourite == stored->end() || !favourite->second.asBool()) << "the user's own note was starred";
+}
+
+TEST_F(NotebookPageTest, ThePageKeepsToItsBundleAndGivesNothingToAnotherPage) {
+    insertNote("p1", "x+1=2", "a note of mine", {});
+    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
+                                                                std::vector<std::string>{}, std::nullopt);
+    screen->setNavigationItem(screen->navigationItem());
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 1 &&
+                                                   !screen->inAppLoader()->isAnimating(); },
+                                      std::chrono::seconds(20)))
+        << "the page reported ready and drew the notes";
+    desktoptests::ForeignPages foreign("bridge://notebook/favorite?query=x%2B1%3D2");
+    foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); },
+                               apppagetests::textOf(js("location.href")));
+    EXPECT_EQ(standIn.requestCount("/api/notebook/updateNoteFavorite"), 0u);
+    EXPECT_TRUE(handler.opened.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopTestSupport.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/web/WebView.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <nlohmann/json.hpp>
@@ -124,6 +125,11 @@ public:
     void didFailProvisionalNavigation(platform::WebView& webView, const platform::Error& error) override {
         failures.push_back(error);
         screen_.didFailProvisionalNavigation(webView, error);
+    }
+
+    // Whether the screen has decided the navigation to `url`.
+    bool decided(const std::string& url) const {
+        return std::any_of(decisions.begin(), decisions.end(), [&](const auto& decision) { return decision.first == url; });
     }
 
     // Whether the navigation to `url` is over: cancelled, or allowed and failed.
@@ -339,7 +345,10 @@ TEST_F(SolutionPageTest, ARouteTheScreenDoesNotHaveIsNoErrorAndLeavesThePageWher
 
     const std::string unknown = "bridge://render/noSuchRoute?q=1";
     js("location.href = " + nlohmann::json(unknown).dump() + "; 0");
-    ASSERT_TRUE(desktoptests::waitFor([&] { return watched.ended(unknown); })) << "the navigation never ended";
+    // The screen lets it through (it is no route of its own), and the view refuses it as no file of
+    // its page; a load the view had let through would have failed.
+    ASSERT_TRUE(desktoptests::waitFor([&] { return watched.ended(unknown) || watched.decided(unknown); }))
+        << "the navigation was never decided";
     // A route the screen has, after it: whatever the unknown one did has been done by then.
     js("location.href = 'bridge://render/norvalix_log?info1=AfterTheUnknownRoute'; 0");
     ASSERT_TRUE(desktoptests::waitFor([&] {
@@ -355,6 +364,64 @@ TEST_F(SolutionPageTest, ARouteTheScreenDoesNotHaveIsNoErrorAndLeavesThePageWher
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
     EXPECT_EQ(js("location.protocol"), "file:");
     screen->webview()->setNavigationDelegate(screen.get());
+}
+
+TEST_F(SolutionPageTest, ThePageKeepsToItsBundleAndGivesNothingToAnotherPage) {
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
+    const std::string pageURL = apppagetests::textOf(js("location.href"));
+    desktoptests::ForeignPages foreign("bridge://render/saveNote");
+    foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); }, pageURL);
+    EXPECT_EQ(standIn.requestCount("/api/notebook/addNote"), 0u);
+    EXPECT_TRUE(prompts.prompts.empty());
+}
+
+TEST_F(SolutionPageTest, ThePageLoadsFromABundleUnderFoldersNamedLikeItsRoutes) {
+    useBundleCopyUnder({"clearwater", "practice-room"});
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page's own file was taken for a route";
+    EXPECT_NE(apppagetests::textOf(js("location.href")).find("/clearwater/practice-room/"), std::string::npos);
+    EXPECT_EQ(js("document.querySelectorAll('li.step').length"), 3);
+}
+
+TEST_F(SolutionPageTest, RoutesAreTakenByTheirNamesNeverByTheTextsTheyCarry) {
+    standIn.reply("GET", "/pub_api/steps", ScriptedReply::json([] {
+        auto reply = stepsReply();
+        reply["steps"][1]["id"] = "verify-identity";
+        reply["alternatives"] = nlohmann::json::array({{{"title", "Another form"}, {"query", "verify\\:x^2=4"}}});
+        reply["practice"] = "/practice/algebra/verify";
+        return reply;
+    }()));
+    showSolution("x^2+2x+1=0");
+    ASSERT_TRUE(rendered()) << "the page never got its steps";
+    const auto logged = [&](const std::string& info1, const std::string& info2) {
+        return desktoptests::waitFor([&] {
+            for (const auto& request : standIn.requests("/detailedLog")) {
+                if (request.formValue("info1") == info1 && request.formValue("info2") == info2) return true;
+            }
+            return false;
+        });
+    };
+
+    // A step whose id holds a route's name: its opening is logged (closed, then opened again).
+    js("document.querySelectorAll('li.step .step-title')[1].click(); document.querySelectorAll('li.step .step-title')[1].click(); 0");
+    EXPECT_TRUE(logged("StepOpened", "verify-identity")) << "the step's opening was not logged";
+
+    // Another form whose query begins with a route's name: its steps are asked for.
+    js("document.querySelectorAll('#links button')[0].click(); 0");
+    EXPECT_TRUE(desktoptests::waitFor([&] {
+        for (const auto& request : standIn.requests("/pub_api/steps")) {
+            if (request.queryValue("query") == "verify\\:x^2=4") return true;
+        }
+        return false;
+    })) << "the other form's steps were not asked for";
+
+    // A practice link whose path ends in a route's name opens the practice problem.
+    js("document.querySelectorAll('#links button')[1].click(); 0");
+    EXPECT_TRUE(logged("PracticeLink-TextClick-AppNotInstalled", "/practice/algebra/verify"))
+        << "the practice link did not open";
+
+    EXPECT_EQ(standIn.requestCount("/api/verifySolution"), 0u) << "a text of the service was taken for the verify route";
 }
 
 }  // namespace

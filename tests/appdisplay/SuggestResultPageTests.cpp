@@ -15,6 +15,7 @@
 
 #include "appdisplay/AppPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/desktop/ForeignPages.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
 #include "support/ServiceStandIn.hpp"
@@ -101,6 +102,15 @@ TEST_F(SuggestResultPageTest, EachRowTypesetsItsSuggestionAndReportsItsHeight) {
     // The big layout asks for more room.
     const double small = js(1, "setLatex('x^2+1', false)").get<double>();
     EXPECT_GT(js(1, "setLatex('x^2+1', true)").get<double>(), small);
+}
+
+TEST_F(SuggestResultPageTest, ARowsPageKeepsToItsBundle) {
+    ASSERT_TRUE(desktoptests::waitFor([&] { return list->cells().at(0)->loaded(); }, std::chrono::seconds(20)))
+        << "the row's page never loaded";
+    desktoptests::ForeignPages foreign("bridge://suggest/clicked");
+    foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(0, script)); },
+                               apppagetests::textOf(js(0, "location.href")));
+    EXPECT_EQ(js(0, "typeof setLatex"), "function") << "the row's page was replaced";
 }
 
 }  // namespace

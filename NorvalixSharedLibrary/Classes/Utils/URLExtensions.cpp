@@ -31,6 +31,12 @@ std::optional<std::string> queryStringParamFor(const platform::Url& url, std::st
     }
 }
 
+std::optional<RouteAddress> routeAddressOf(std::string_view url) {
+    std::optional<platform::Url> parsed = platform::parseUrl(url);
+    if (!parsed || parsed->scheme == "file") return std::nullopt;
+    return RouteAddress{std::move(parsed->scheme), parsed->pathSegments()};
+}
+
 bool isWebURL(std::string_view url) {
     const std::optional<platform::Url> parsed = platform::parseUrl(url);
     return parsed && (parsed->scheme == "http" || parsed->scheme == "https");

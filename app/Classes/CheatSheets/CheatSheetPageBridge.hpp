@@ -6,12 +6,15 @@
 // Native -> page: one call, made when the screen appears: the page typesets its formulas again
 // (the elements of the class "mathquill-embedded-latex"; the page's own `$` answers the call).
 // Page -> native: one route, "bridge://cheatsheet/ready", once the page has typeset its formulas;
-// every URL whose text contains "/ready" counts as it.
+// every URL whose path's first segment is "ready" counts as it, and no file URL does (the page's
+// own, whatever the folders above the bundle are called).
 //
 // Pure functions; any thread.
 //
 //   webView->evaluateJavaScript(CheatSheetPageBridge::redraw());
 //   if (CheatSheetPageBridge::isReadyRoute(url)) { ... show the page ... }
+#include "Classes/Utils/URLExtensions.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -21,8 +24,8 @@ class CheatSheetPageBridge {
 public:
     // The class of the page's formula elements.
     static constexpr std::string_view formulaClass = "mathquill-embedded-latex";
-    // The word of the ready route, tested anywhere in the URL's text.
-    static constexpr std::string_view readyWord = "/ready";
+    // The name of the ready route, the first segment of its path.
+    static constexpr std::string_view readyWord = "ready";
     // The URL the pages navigate to when they are ready.
     static constexpr std::string_view readyURL = "bridge://cheatsheet/ready";
 
@@ -30,7 +33,10 @@ public:
     static std::string redraw() { return "$('.mathquill-embedded-latex').mathquill('redraw')"; }
 
     // --- Page -> native
-    static bool isReadyRoute(std::string_view url) { return url.find(readyWord) != std::string_view::npos; }
+    static bool isReadyRoute(std::string_view url) {
+        const auto address = routeAddressOf(url);
+        return address && address->startsWith(readyWord);
+    }
 };
 
 }  // namespace norvalix

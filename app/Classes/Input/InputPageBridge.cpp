@@ -14,23 +14,18 @@ using namespace std::string_view_literals;
 const std::array<InputRouteDeclaration, 5>& routeTable() {
     static const std::array<InputRouteDeclaration, 5> table{{
         {InputRoute::openKeypad, InputRouteTest::schemeEquals, "openkeypad"sv, {}},
-        {InputRoute::clear, InputRouteTest::urlContains, "/clear"sv, {}},
-        {InputRoute::suggest, InputRouteTest::urlContains, "/suggest"sv, {"query"sv}},
-        {InputRoute::height, InputRouteTest::urlContains, "/height"sv, {"h"sv}},
-        {InputRoute::ready, InputRouteTest::urlContains, "/ready"sv, {}},
+        {InputRoute::clear, InputRouteTest::pathStartsWith, "clear"sv, {}},
+        {InputRoute::suggest, InputRouteTest::pathStartsWith, "suggest"sv, {"query"sv}},
+        {InputRoute::height, InputRouteTest::pathStartsWith, "height"sv, {"h"sv}},
+        {InputRoute::ready, InputRouteTest::pathStartsWith, "ready"sv, {}},
     }};
     return table;
 }
 
-std::string_view scheme(std::string_view url) {
-    const auto colon = url.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
-}
-
-bool matches(const InputRouteDeclaration& declaration, std::string_view url) {
+bool matches(const InputRouteDeclaration& declaration, const RouteAddress& address) {
     switch (declaration.test) {
-        case InputRouteTest::schemeEquals: return scheme(url) == declaration.word;
-        case InputRouteTest::urlContains: return url.find(declaration.word) != std::string_view::npos;
+        case InputRouteTest::schemeEquals: return address.scheme == declaration.word;
+        case InputRouteTest::pathStartsWith: return address.startsWith(declaration.word);
     }
     return false;
 }
@@ -56,8 +51,10 @@ std::string InputPageBridge::addPrefix(const std::string& prefix, long moveback)
 std::span<const InputRouteDeclaration> InputPageBridge::routes() { return routeTable(); }
 
 std::optional<InputRouteMatch> InputPageBridge::matchRoute(const std::string& url) {
+    const std::optional<RouteAddress> address = routeAddressOf(url);
+    if (!address) return std::nullopt;
     for (const auto& declaration : routeTable()) {
-        if (matches(declaration, url)) return InputRouteMatch{declaration.route, url};
+        if (matches(declaration, *address)) return InputRouteMatch{declaration.route, url};
     }
     return std::nullopt;
 }

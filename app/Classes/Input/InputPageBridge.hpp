@@ -14,8 +14,10 @@
 //   with KeypadView::encodeString; backslashes are not doubled, so the page decodes the true LaTeX.
 //
 // Routes: tested in the order of the table, the first match deciding: the scheme "openkeypad",
-// then the whole URL's text containing "/clear", "/suggest", "/height" or "/ready". The page
-// navigates to "bridge://input/<route>?<parameters>" (the keypad to "openkeypad://open").
+// then the first segment of the URL's path being "clear", "suggest", "height" or "ready". The
+// page navigates to "bridge://input/<route>?<parameters>" (the keypad to "openkeypad://open").
+// The query and the fragment never make a route, nor does a file URL (the page's own, whatever
+// the folders above the bundle are called).
 //
 // Pure functions; any thread.
 //
@@ -40,7 +42,7 @@ enum class InputRoute {
 
 enum class InputRouteTest {
     schemeEquals,
-    urlContains,
+    pathStartsWith,  // the path's first segment is the route's name
 };
 
 struct InputRouteDeclaration {

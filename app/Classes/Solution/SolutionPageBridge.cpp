@@ -17,41 +17,30 @@ using namespace std::string_view_literals;
 
 const std::array<SolutionRouteDeclaration, 14>& routeTable() {
     static const std::array<SolutionRouteDeclaration, 14> table{{
-        {SolutionRoute::signIn, RouteTest::lastComponentEquals, "signIn"sv, {}},
-        {SolutionRoute::saveNote, RouteTest::lastComponentEquals, "saveNote"sv, {}},
-        {SolutionRoute::removeNote, RouteTest::lastComponentEquals, "removeNote"sv, {}},
-        {SolutionRoute::stepsReady, RouteTest::lastComponentEquals, "stepsReady"sv, {}},
-        {SolutionRoute::mobileRender, RouteTest::lastComponentContains, "mobileRender"sv, {"query"sv}},
-        {SolutionRoute::verify, RouteTest::lastComponentContains, "verify"sv, {"q"sv}},
-        {SolutionRoute::log, RouteTest::lastComponentContains, "norvalix_log"sv, {"info1"sv, "info2"sv, "action"sv}},
-        {SolutionRoute::leaveFeedback, RouteTest::lastComponentContains, "leaveFeedback"sv, {}},
+        {SolutionRoute::signIn, RouteTest::pathIs, "signIn"sv, {}},
+        {SolutionRoute::saveNote, RouteTest::pathIs, "saveNote"sv, {}},
+        {SolutionRoute::removeNote, RouteTest::pathIs, "removeNote"sv, {}},
+        {SolutionRoute::stepsReady, RouteTest::pathIs, "stepsReady"sv, {}},
+        {SolutionRoute::mobileRender, RouteTest::pathIs, "mobileRender"sv, {"query"sv}},
+        {SolutionRoute::verify, RouteTest::pathIs, "verify"sv, {"q"sv}},
+        {SolutionRoute::log, RouteTest::pathIs, "norvalix_log"sv, {"info1"sv, "info2"sv, "action"sv}},
+        {SolutionRoute::leaveFeedback, RouteTest::pathIs, "leaveFeedback"sv, {}},
         {SolutionRoute::openKeypad, RouteTest::schemeEquals, "openkeypad"sv, {}},
-        {SolutionRoute::newQuery, RouteTest::lastComponentContains, "newQuery"sv, {"q"sv}},
-        {SolutionRoute::graphingCalculator, RouteTest::lastComponentContains, "graphing-calculator"sv, {"functions"sv}},
-        {SolutionRoute::clear, RouteTest::urlContains, "/clear"sv, {}},
-        {SolutionRoute::requestImage, RouteTest::urlContains, "/requestImage"sv,
+        {SolutionRoute::newQuery, RouteTest::pathIs, "newQuery"sv, {"q"sv}},
+        {SolutionRoute::graphingCalculator, RouteTest::pathIs, "graphing-calculator"sv, {"functions"sv}},
+        {SolutionRoute::clear, RouteTest::pathStartsWith, "clear"sv, {}},
+        {SolutionRoute::requestImage, RouteTest::pathStartsWith, "requestImage"sv,
          {"url"sv, "stepID"sv, "width"sv, "pixelRatio"sv}},
-        {SolutionRoute::practice, RouteTest::urlContains, "/practice"sv, {}},
+        {SolutionRoute::practice, RouteTest::pathStartsWith, "practice"sv, {}},
     }};
     return table;
 }
 
-std::string_view lastComponent(std::string_view url) {
-    const auto slash = url.rfind('/');
-    return slash == std::string_view::npos ? url : url.substr(slash + 1);
-}
-
-std::string_view scheme(std::string_view url) {
-    const auto colon = url.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
-}
-
-bool matches(const SolutionRouteDeclaration& declaration, std::string_view url) {
+bool matches(const SolutionRouteDeclaration& declaration, const RouteAddress& address) {
     switch (declaration.test) {
-        case RouteTest::lastComponentEquals: return lastComponent(url) == declaration.word;
-        case RouteTest::lastComponentContains: return lastComponent(url).find(declaration.word) != std::string_view::npos;
-        case RouteTest::schemeEquals: return scheme(url) == declaration.word;
-        case RouteTest::urlContains: return url.find(declaration.word) != std::string_view::npos;
+        case RouteTest::pathIs: return address.is(declaration.word);
+        case RouteTest::pathStartsWith: return address.startsWith(declaration.word);
+        case RouteTest::schemeEquals: return address.scheme == declaration.word;
     }
     return false;
 }
@@ -151,8 +140,10 @@ std::string SolutionPageBridge::addToInput(const std::string& latex, int moveBac
 std::span<const SolutionRouteDeclaration> SolutionPageBridge::routes() { return routeTable(); }
 
 std::optional<SolutionRouteMatch> SolutionPageBridge::matchRoute(const std::string& url) {
+    const std::optional<RouteAddress> address = routeAddressOf(url);
+    if (!address) return std::nullopt;
     for (const auto& declaration : routeTable()) {
-        if (matches(declaration, url)) return SolutionRouteMatch{declaration.route, url};
+        if (matches(declaration, *address)) return SolutionRouteMatch{declaration.route, url};
     }
     return std::nullopt;
 }

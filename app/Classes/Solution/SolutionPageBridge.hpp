@@ -16,10 +16,12 @@
 //   as a string literal. Either way the argument is exactly the reply (keys in their order, a
 //   "__proto__" key an own key), and nothing of a reply ever runs as script.
 //
-// Routes: the page navigates to "bridge://render/<route>?<parameters>" (the keypad to
-// "openkeypad://open"); `matchRoute` tests them in the order of the table, the first match
-// deciding, against the last component of the URL (the text after its last "/", query
-// included), its scheme or its whole text.
+// Routes: the page navigates to "bridge://render/<route>?<parameters>" (the practice link to
+// "bridge://render/practice/<fragment>", the keypad to "openkeypad://open"); `matchRoute` tests
+// them in the order of the table, the first match deciding, against the URL's path (the route's
+// name, its only segment or its first) or its scheme. The query and the fragment, which carry
+// texts of the service and of the user, never make a route; nor does a file URL (the page's own,
+// wherever the bundle lies).
 //
 // Pure functions; any thread.
 //
@@ -52,10 +54,9 @@ enum class SolutionRoute {
 
 // How a route is recognised in a URL.
 enum class RouteTest {
-    lastComponentEquals,
-    lastComponentContains,
+    pathIs,          // the path is the one segment of the route's name
+    pathStartsWith,  // the path's first segment is the route's name (more may follow)
     schemeEquals,
-    urlContains,
 };
 
 struct SolutionRouteDeclaration {

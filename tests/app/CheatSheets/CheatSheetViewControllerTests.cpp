@@ -102,10 +102,12 @@ TEST_F(CheatSheetViewControllerTest, TheFirstSheetLoadsHiddenAndIsShownWhenItsPa
     // The formulas are typeset again once the screen is on show.
     EXPECT_THAT(page().calls(), ::testing::Contains("$('.mathquill-embedded-latex').mathquill('redraw')"));
 
-    // Navigations other than the ready route go through, and the page stays hidden.
+    // Navigations other than the ready route: the page's own files go through, anything else is
+    // refused, and the page stays hidden.
     EXPECT_EQ(navigate("file:///bundle/Resources/CheatSheet-Algebra_iphone_en.html#exponents"),
               platform::web::NavigationDecision::allow);
-    EXPECT_EQ(navigate("bridge://cheatsheet/readme"), platform::web::NavigationDecision::allow);
+    EXPECT_EQ(navigate("bridge://cheatsheet/readme"), platform::web::NavigationDecision::cancel);
+    EXPECT_EQ(navigate("https://example.invalid/help"), platform::web::NavigationDecision::cancel);
     EXPECT_TRUE(screen->webView()->isHidden());
     EXPECT_TRUE(screen->inAppLoader()->isAnimating());
 

@@ -92,6 +92,7 @@ protected:
     HomeScreenTest() {
         setLanguage("en");
         platform::Bundle::setMainBundlePathForTesting(std::filesystem::path(NORVALIX_APP_BUNDLE) / "Resources");
+        networking.localPageFolder = "/bundle/Resources";
         app.setNetworking(&networking);
     }
     ~HomeScreenTest() override {

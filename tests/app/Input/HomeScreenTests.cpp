@@ -112,7 +112,7 @@ TEST_F(HomeScreenTest, EditingKeysReachThePageAsTheirCalls) {
                                                 "moveRight()", "addPrimeToInput()"));
 }
 
-TEST_F(HomeScreenTest, RoutesAreServedAndCancelledAndOtherNavigationsLoad) {
+TEST_F(HomeScreenTest, RoutesAreServedAndCancelledAndNoOtherPageLoads) {
     show();
     pageReady();
     networking.logs.clear();
@@ -125,8 +125,7 @@ TEST_F(HomeScreenTest, RoutesAreServedAndCancelledAndOtherNavigationsLoad) {
     EXPECT_EQ(networking.logs[0].info2, std::optional<std::string>(""));
     EXPECT_EQ(networking.logs[0].initialQuery, std::optional<std::string>(""));
 
-    // "/clear" is tested before "/suggest".
-    EXPECT_EQ(navigate("bridge://input/suggest/clear?query=x"), NavigationDecision::cancel);
+    EXPECT_EQ(navigate("bridge://input/clear"), NavigationDecision::cancel);
     ASSERT_EQ(networking.logs.size(), 2u);
     EXPECT_EQ(networking.logs[1].type, LogActivityType::pad);
     EXPECT_EQ(networking.logs[1].info1, "Clear");
@@ -153,7 +152,8 @@ TEST_F(HomeScreenTest, RoutesAreServedAndCancelledAndOtherNavigationsLoad) {
         EXPECT_EQ(home->webViewHeight(), height) << query;
     }
 
-    EXPECT_EQ(navigate("about:blank"), NavigationDecision::allow);
+    // Nothing but the page's own files loads.
+    EXPECT_EQ(navigate("about:blank"), NavigationDecision::cancel);
 }
 
 TEST_F(HomeScreenTest, GoWithAnEmptyInputShowsTheAlertAndLeavesTheKeypadOpen) {

@@ -84,14 +84,23 @@ TEST(InputPageBridgeTest, RoutesAreTestedInOrderAndTheFirstMatchWins) {
         // The keypad's scheme wins whatever the path holds.
         {"openkeypad://x/clear/suggest", InputRoute::openKeypad},
         {"bridge://input/clear", InputRoute::clear},
-        // "/clear" is tested before "/suggest".
-        {"bridge://input/suggest/clear?query=x", InputRoute::clear},
+        // The route is the path's first segment, whatever follows it.
+        {"bridge://input/suggest/clear?query=x", InputRoute::suggest},
         {"bridge://input/suggest?query=x%5E2", InputRoute::suggest},
         {"bridge://input/height?h=80", InputRoute::height},
         {"bridge://input/ready", InputRoute::ready},
         {"file:///bundle/Input_iphone_en.html", std::nullopt},
         {"about:blank", std::nullopt},
-        // A whole-URL test: the word anywhere counts, also in another scheme.
+        // Neither the parameters nor the folders above the page's own file make a route.
+        {"bridge://input/suggest?query=%2Fclear%2Fready", InputRoute::suggest},
+        {"bridge://input/suggest?query=/clear/ready", InputRoute::suggest},
+        {"bridge://input/height?h=80#/ready", InputRoute::height},
+        {"bridge://input/cleared", std::nullopt},
+        {"bridge://input/x?next=/ready", std::nullopt},
+        {"file:///home/clearwater/Input_iphone_en.html", std::nullopt},
+        {"file:///srv/ready-builds/opt/heightmap/suggest/Input_iphone_en.html", std::nullopt},
+        {"FILE:///srv/ready/Input_iphone_en.html", std::nullopt},
+        // The route is read from the path in any other scheme too (the view loads no such page).
         {"https://example.com/ready", InputRoute::ready},
     };
     for (const auto& c : cases) {

@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SolutionRouteCase{"bridge://render/saveNote", SolutionRoute::saveNote},
                       SolutionRouteCase{"bridge://render/removeNote", SolutionRoute::removeNote},
                       SolutionRouteCase{"bridge://render/stepsReady", SolutionRoute::stepsReady},
-                      SolutionRouteCase{"bridge://render/stepsReady?x=1", std::nullopt},
+                      SolutionRouteCase{"bridge://render/stepsReady?x=1", SolutionRoute::stepsReady},
                       SolutionRouteCase{"bridge://render/signIn/", std::nullopt},
+                      SolutionRouteCase{"bridge://render/signInNow", std::nullopt},
                       SolutionRouteCase{"bridge://render/mobileRender?query=x", SolutionRoute::mobileRender},
                       SolutionRouteCase{"bridge://render/mobileRender?query=verify", SolutionRoute::mobileRender},
                       SolutionRouteCase{"bridge://render/verify?q=2", SolutionRoute::verify},
@@ -107,8 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SolutionRouteCase{"bridge://render/clear/more", SolutionRoute::clear},
                       SolutionRouteCase{"bridge://render/requestImage/x?url=a&stepID=1", SolutionRoute::requestImage},
                       SolutionRouteCase{"bridge://render/practice/algebra/1", SolutionRoute::practice},
+                      SolutionRouteCase{"OPENKEYPAD://open", SolutionRoute::openKeypad},
                       SolutionRouteCase{"https://example.invalid/page.html", std::nullopt},
-                      SolutionRouteCase{"file:///bundle/Render_iphone_en.html", std::nullopt}));
+                      SolutionRouteCase{"file:///bundle/Render_iphone_en.html", std::nullopt},
+                      // The query, the fragment and the folders above the page hold no route: the
+                      // texts of the service and of the user go there.
+                      SolutionRouteCase{"bridge://render/newQuery?q=verify%5C%3Ax%5E2%3D4", SolutionRoute::newQuery},
+                      SolutionRouteCase{"bridge://render/newQuery?q=verify\\:x^2=4", SolutionRoute::newQuery},
+                      SolutionRouteCase{"bridge://render/norvalix_log?info1=StepOpened&info2=verify-identity&action=Step",
+                                        SolutionRoute::log},
+                      SolutionRouteCase{"bridge://render/requestImage?url=https%3A%2F%2Fimg.example%2Fclear%2Fsave"
+                                        "Note&stepID=stepsReady", SolutionRoute::requestImage},
+                      SolutionRouteCase{"bridge://render/graphing-calculator?functions=y%3D1/clear", SolutionRoute::graphingCalculator},
+                      SolutionRouteCase{"bridge://render/newQuery?q=a/signIn", SolutionRoute::newQuery},
+                      SolutionRouteCase{"bridge://render/practice/algebra/verify", SolutionRoute::practice},
+                      SolutionRouteCase{"bridge://render/practice/x/stepsReady#verify", SolutionRoute::practice},
+                      SolutionRouteCase{"bridge://render/x#/clear", std::nullopt},
+                      SolutionRouteCase{"bridge://render/verifyAll", std::nullopt},
+                      SolutionRouteCase{"file:///home/clearwater/practice/verify/Render_iphone_en.html", std::nullopt},
+                      SolutionRouteCase{"file:///srv/app/saveNote", std::nullopt}));
 
 TEST(SolutionPageBridge, ParametersArePercentDecodedWithPlusKept) {
     const auto match = SolutionPageBridge::matchRoute("bridge://render/verify?q=x%2B1%3D2+y&q=second");

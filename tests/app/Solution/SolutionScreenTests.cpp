@@ -305,8 +305,8 @@ TEST_F(SolutionScreenTest, EveryRouteDoesItsWorkWithItsParameters) {
     }
     EXPECT_TRUE(screen->keypadViewController()->isKeypadOpen());
 
-    // A link the page follows on its own is allowed.
-    EXPECT_EQ(navigate("https://example.invalid/help"), platform::web::NavigationDecision::allow);
+    // A link the page follows to anywhere but its own files is refused.
+    EXPECT_EQ(navigate("https://example.invalid/help"), platform::web::NavigationDecision::cancel);
 
     // Another problem: the same screen fetches it (origin dym, always from the service).
     navigate("bridge://render/mobileRender?query=x%2B1%3D2");

@@ -195,10 +195,11 @@ TEST_F(NotebookScreenTest, SelectionRoutesKeepOneIdEachOfTheShownNotesAndTheRedr
     EXPECT_FALSE(screen->isEdit());
 }
 
-TEST_F(NotebookScreenTest, OtherNavigationsAreAllowed) {
+TEST_F(NotebookScreenTest, ThePageItselfLoadsAndNoOtherPage) {
     showNotebook();
     EXPECT_EQ(page().navigations().front().decision, platform::web::NavigationDecision::allow) << "the page itself";
-    EXPECT_EQ(navigate("about:blank"), platform::web::NavigationDecision::allow);
+    EXPECT_EQ(navigate("about:blank"), platform::web::NavigationDecision::cancel);
+    EXPECT_EQ(navigate("https://example.invalid/notebook"), platform::web::NavigationDecision::cancel);
 }
 
 TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {

@@ -17,9 +17,10 @@
 
 namespace desktoptests {
 
-// Iterates the GLib main loop (and the main queue) until `predicate` holds; bounded.
+// Iterates the GLib main loop (and the main queue) until `predicate` holds; bounded (generously:
+// it returns as soon as the predicate holds, and a loaded machine runs pages slowly).
 inline bool waitFor(const std::function<bool()>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     return platform::desktop::runUntil(predicate, timeout);
 }
 

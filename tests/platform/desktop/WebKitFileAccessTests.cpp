@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 namespace platform::desktop::fileaccess {
@@ -61,6 +62,17 @@ TEST_F(FileAccessTest, OnlyExistingFilesUnderTheFolderAreGranted) {
         {urlOf(folder / "page.html"), "https://example.invalid/", FileRefusal::notAFileURL},
         {"file://otherhost/tmp/page.html", urlOf(folder), FileRefusal::notAFileURL},
         {"not a url", urlOf(folder), FileRefusal::notAFileURL},
+        // The path the file loader reads: escaped slashes and dots decoded, then ".." resolved;
+        // what cannot be decoded is no file URL.
+        {urlOf(folder) + "/..%2felsewhere%2fsecret.html", urlOf(folder), FileRefusal::outsideFolder},
+        {urlOf(folder) + "/sub/..%2F..%2Felsewhere/secret.html", urlOf(folder), FileRefusal::outsideFolder},
+        {urlOf(folder) + "/%2e%2e/elsewhere/secret.html", urlOf(folder), FileRefusal::outsideFolder},
+        {urlOf(folder) + "/%2e%2e%2felsewhere/secret.html", urlOf(folder), FileRefusal::outsideFolder},
+        {urlOf(folder) + "/sub/..%2fpage.html", urlOf(folder), std::nullopt},
+        {urlOf(folder) + "/..%252fpage.html", urlOf(folder), FileRefusal::missing},  // a name holding "%2f"
+        {urlOf(folder) + "/%zz.html", urlOf(folder), FileRefusal::notAFileURL},
+        {urlOf(folder) + "/page.html%", urlOf(folder), FileRefusal::notAFileURL},
+        {urlOf(folder) + "/page%00.html", urlOf(folder), FileRefusal::notAFileURL},
     };
     for (const Case& c : cases) {
         const FileCheck check = checkFileLoad(c.file, c.access);
@@ -87,7 +99,7 @@ TEST(FileAccessRules, TheFolderPrefixIsALiteralInTheFilter) {
     EXPECT_EQ(escapeForURLFilter("file:///plain/path%20x/"), "file:///plain/path%20x/");
 
     const nlohmann::json rules = nlohmann::json::parse(fileRules("file:///data/app.bundle/"));
-    ASSERT_EQ(rules.size(), 2u);
+    ASSERT_GE(rules.size(), 2u);
     EXPECT_EQ(rules[0]["trigger"]["url-filter"], "^file:");
     EXPECT_EQ(rules[0]["action"]["type"], "block");
     EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^file:///data/app\\.bundle/");
@@ -95,12 +107,53 @@ TEST(FileAccessRules, TheFolderPrefixIsALiteralInTheFilter) {
     EXPECT_EQ(rules[1]["action"]["type"], "ignore-previous-rules");
 
     const nlohmann::json single = nlohmann::json::parse(fileRules("file:///data/page.html"));
-    ASSERT_EQ(single.size(), 2u);
+    ASSERT_GE(single.size(), 2u);
     EXPECT_EQ(single[1]["trigger"]["url-filter"], "^file:///data/page\\.html$") << "that file alone";
 
     const nlohmann::json none = nlohmann::json::parse(fileRules(""));
-    ASSERT_EQ(none.size(), 1u) << "no folder: every file is blocked";
-    EXPECT_EQ(none[0]["action"]["type"], "block");
+    for (const auto& rule : none) EXPECT_EQ(rule["action"]["type"], "block") << "no folder: every file is blocked";
+}
+
+// Whether the rule list `rules` blocks a load of `url`, as the engine applies it: each rule whose
+// filter matches the URL's text, in order, blocks it or lifts the blocks before it.
+bool blocks(const nlohmann::json& rules, const std::string& url) {
+    bool blocked = false;
+    for (const auto& rule : rules) {
+        const bool caseSensitive = rule["trigger"].value("url-filter-is-case-sensitive", false);
+        auto flags = std::regex::ECMAScript;
+        if (!caseSensitive) flags |= std::regex::icase;
+        if (!std::regex_search(url, std::regex(rule["trigger"]["url-filter"].get<std::string>(), flags))) continue;
+        blocked = rule["action"]["type"] == "block";
+    }
+    return blocked;
+}
+
+TEST(FileAccessRules, AFileURLWhoseEscapesCouldNameAnotherPathIsBlockedUnderTheFolderToo) {
+    const nlohmann::json rules = nlohmann::json::parse(fileRules("file:///data/app.bundle/"));
+    struct Case {
+        const char* url;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"file:///data/app.bundle/page.html", false},
+        {"file:///data/app.bundle/katex/fonts/KaTeX_Main-Regular.woff2", false},
+        {"file:///data/app.bundle/page%20one.html", false},
+        {"file:///data/app.bundle/..%252fsecret.html", false},  // decoded once: a name of the folder
+        {"file:///data/other/page.html", true},
+        {"file:///data/app.bundle/..%2fsecret.html", true},
+        {"file:///data/app.bundle/..%2Fsecret.html", true},
+        {"file:///data/app.bundle/sub/..%2f..%2f..%2fetc/passwd", true},
+        {"file:///data/app.bundle/%2e%2e/secret.html", true},
+        {"file:///data/app.bundle/%2E%2E%2Fsecret.html", true},
+        {"file:///data/app.bundle/.%2e/secret.html", true},
+        {"file:///data/app.bundle/page%00.html", true},
+        {"file:///data/app.bundle/%zz.html", true},
+        {"file:///data/app.bundle/%4g.html", true},
+        {"file:///data/app.bundle/page%", true},
+        {"file:///data/app.bundle/page%4", true},
+        {"https://example.invalid/a%2fb", false},  // not a file: WebKit's own rules
+    };
+    for (const Case& c : cases) EXPECT_EQ(blocks(rules, c.url), c.blocked) << c.url;
 }
 
 TEST_F(FileAccessTest, TheFolderOfATextPagesBase) {

@@ -326,6 +326,34 @@ TEST_F(WebKitFilePageTest, APageLoadedByItsURLReadsItsOwnFolderTreeAndNothingOut
     EXPECT_TRUE(eventually("window.requested || ''", "refused")) << value("window.requested || ''");
 }
 
+TEST_F(WebKitFilePageTest, EscapedSlashesInTheLoadsOfAPageReachNothingOutsideItsFolder) {
+    // The file loader reads "%2f" as "/" and then resolves "..": such a URL names a file outside
+    // the folder while its text starts with the folder's.
+    writeFile(allowed / "escapes.html",
+              "<html><head><title>escapes</title></head><body>"
+              "<img id='inside' src='images/inside.svg'>"
+              "<img id='slash' src='..%2foutside%2foutside.svg'>"
+              "<img id='upper' src='images/..%2F..%2Foutside/outside.svg'>"
+              "<img id='dots' src='%2e%2e%2foutside/outside.svg'>"
+              "<img id='double' src='images/..%252f..%252foutside/outside.svg'>"
+              "</body></html>");
+    loadFile(allowed / "escapes.html", allowed);
+    ASSERT_EQ(client.finishes, 1) << (client.failures.empty() ? "" : client.failures[0].error.description());
+    EXPECT_EQ(value("document.getElementById('inside').naturalWidth"), 7);
+    for (const char* id : {"slash", "upper", "dots", "double"}) {
+        EXPECT_EQ(value(std::string("document.getElementById('") + id + "').naturalWidth"), 0)
+            << "the image '" << id << "' outside the folder loaded";
+    }
+
+    // The page itself going there through an escaped slash gets nowhere either.
+    const std::size_t before = client.failures.size();
+    engine->evaluate("location.href = '..%2foutside%2fpage.html'", nullptr);
+    ASSERT_TRUE(waitFor([&] { return client.failures.size() > before; }, 5s)) << "now showing " << engine->currentURL();
+    EXPECT_EQ(client.failures.back().error.code, web::urlErrorNoPermissionsToReadFile)
+        << client.failures.back().error.description();
+    EXPECT_EQ(value("document.title"), "escapes");
+}
+
 TEST_F(WebKitFilePageTest, AMainFileOutsideTheFolderOrMissingFailsProvisionally) {
     struct Case {
         std::filesystem::path file;

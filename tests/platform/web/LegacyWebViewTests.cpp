@@ -175,4 +175,40 @@ TEST_F(LegacyWebViewTest, ThePagesContentSizeAndScrollingReachTheScrollView) {
     EXPECT_THAT(page.scrollOffsetsSet(), ElementsAre(platform::Point{0, 0}));
 }
 
+TEST_F(LegacyWebViewTest, ALocalPageLoadsOnlyItsOwnFilesAndOnlyItIsAnswered) {
+    webView->loadRequest(WebRequest("file:///pages/Input.html"));
+    settle();
+    const std::pair<std::string, bool> cases[] = {
+        {"file:///pages/Input.html#x", true},
+        {"file:///pages/sub/other.html", true},
+        {"file:///pages/..%2fsecret.html", false},
+        {"file:///secret.html", false},
+        {"https://example.invalid/", false},
+        {"about:blank", false},
+    };
+    for (const auto& [url, loads] : cases) {
+        delegate.events.clear();
+        page.navigate(url);
+        settle();
+        ASSERT_FALSE(delegate.events.empty()) << url;
+        EXPECT_EQ(delegate.events.front(), "should " + url) << "the delegate is asked first";
+        EXPECT_EQ(page.navigations().back().decision,
+                  loads ? platform::web::NavigationDecision::allow : platform::web::NavigationDecision::cancel)
+            << url;
+    }
+    EXPECT_TRUE(delegate.failures.empty()) << "a refused navigation is no failure";
+
+    // Another page shown: no script runs in it and nothing of it is heard.
+    page.changeURLWithoutNavigation("https://evil.invalid/");
+    page.answer("getExpression()", json("x+1"));
+    page.clearCalls();
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("getExpression()"), "");
+    EXPECT_TRUE(page.calls().empty());
+    delegate.events.clear();
+    page.navigate("bridge://input/ready");
+    settle();
+    EXPECT_TRUE(delegate.events.empty());
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+}
+
 }  // namespace

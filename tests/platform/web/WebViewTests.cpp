@@ -147,14 +147,14 @@ TEST_F(WebViewTest, APageWithJavaScriptOffFailsEveryEvaluation) {
 }
 
 TEST_F(WebViewTest, ThePageNavigatingAsksTheDelegate) {
-    loadPage("file:///pages/Render.html");
+    loadPage("https://pages.invalid/Render.html");
     struct Case {
         NavigationActionPolicy answer;
         std::string urlAfter;
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {NavigationActionPolicy::cancel, "file:///pages/Render.html", {"decide norvalix://ready"}},
+        {NavigationActionPolicy::cancel, "https://pages.invalid/Render.html", {"decide norvalix://ready"}},
         {NavigationActionPolicy::allow, "norvalix://ready", {"decide norvalix://ready", "start", "finish norvalix://ready"}},
     };
     for (const Case& c : cases) {
@@ -441,6 +441,124 @@ TEST(PageEngineFactoryTest, AnInstalledFactoryMakesTheEnginesAndAnEmptyOneRestor
     EXPECT_EQ(made, 1);
     ASSERT_NE(ScriptedPageEngine::of(*second), nullptr);
     EXPECT_EQ(second->engine().userAgent(), ScriptedPageEngine::defaultUserAgent);
+}
+
+TEST_F(WebViewTest, ALocalPageLoadsOnlyItsOwnFilesWhateverItsDelegateAllows) {
+    struct Case {
+        std::string url;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"file:///pages/Render.html#steps", true},
+        {"file:///pages/sub/other.html", true},
+        {"file:///pages/sub/../Input.html", true},
+        {"file:///pages/a%20b.html", true},
+        {"file:///pages/%252f.html", true},  // decoded once: a name holding "%2f"
+        {"file:///elsewhere/page.html", false},
+        {"file:///pages-two/page.html", false},
+        {"file:///pages/../elsewhere/page.html", false},
+        {"file:///pages/..%2felsewhere/page.html", false},
+        {"file:///pages/sub/..%2F..%2Felsewhere/page.html", false},
+        {"file:///pages/%2e%2e/elsewhere/page.html", false},
+        {"file:///pages/%2e%2e%2felsewhere/page.html", false},
+        {"file:///pages/sub\\..\\..\\elsewhere/page.html", false},
+        {"file:///pages/%zz.html", false},
+        {"file:///pages/a%00.html", false},
+        {"file:///pages/a%ff.html", false},
+        {"file://otherhost/pages/Render.html", false},
+        {"https://example.invalid/", false},
+        {"about:blank", false},
+        {"bridge://render/unknown", false},
+    };
+    for (const bool withDelegate : {true, false}) {
+        SCOPED_TRACE(withDelegate ? "with a delegate that allows" : "without a delegate");
+        webView->setNavigationDelegate(withDelegate ? &delegate : nullptr);
+        webView->loadFileURL("file:///pages/Render.html", "file:///pages/");
+        settle();
+        for (const Case& c : cases) {
+            delegate.events.clear();
+            page.navigate(c.url);
+            settle();
+            if (withDelegate) {
+                ASSERT_FALSE(delegate.events.empty()) << c.url;
+                EXPECT_EQ(delegate.events.front(), "decide " + c.url) << "the delegate is asked first";
+            }
+            EXPECT_EQ(page.navigations().back().decision,
+                      c.loads ? platform::web::NavigationDecision::allow : platform::web::NavigationDecision::cancel)
+                << c.url;
+        }
+    }
+
+    // A route the delegate takes is its own to cancel.
+    webView->setNavigationDelegate(&delegate);
+    delegate.answer = NavigationActionPolicy::cancel;
+    delegate.events.clear();
+    page.navigate("file:///pages/Render.html#x");
+    settle();
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+    delegate.answer = NavigationActionPolicy::allow;
+
+    // A page whose read access is its file alone loads nothing beside it.
+    webView->loadFileURL("file:///pages/Render.html", "file:///pages/Render.html");
+    settle();
+    page.navigate("file:///pages/Input.html");
+    settle();
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+
+    // The view's own loads go anywhere, and a web page that it loads may go anywhere too.
+    webView->load(platform::WebRequest("https://example.invalid/help"));
+    settle();
+    EXPECT_EQ(webView->url(), "https://example.invalid/help");
+    page.navigate("https://other.invalid/");
+    settle();
+    EXPECT_EQ(webView->url(), "https://other.invalid/");
+    // A file asked for by its request keeps to the folder holding it; a text with a file base to
+    // that folder.
+    webView->load(platform::WebRequest("file:///pages/sub/deep.html"));
+    settle();
+    page.navigate("file:///pages/Render.html");
+    settle();
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+    webView->loadHTMLString("<p>", "file:///pages/");
+    settle();
+    page.navigate("file:///pages/Render.html");
+    settle();
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::allow);
+    page.navigate("https://example.invalid/");
+    settle();
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+}
+
+TEST_F(WebViewTest, AViewShowingAnotherPageThanItsOwnRunsNoScriptThereAndHearsNothingOfIt) {
+    loadPage("file:///pages/Render.html");
+    page.changeURLWithoutNavigation("https://evil.invalid/page");
+    Evaluation evaluation;
+    webView->evaluateJavaScript("readStepsResponse('user-1')", [&](std::optional<json> value, std::optional<Error> error) {
+        ++evaluation.calls;
+        evaluation.value = std::move(value);
+        evaluation.error = std::move(error);
+    });
+    webView->evaluateJavaScript("saveNoteSuccess()");
+    EXPECT_TRUE(page.calls().empty()) << "a script reached the other page";
+    EXPECT_EQ(evaluation.calls, 0) << "completed from inside the call";
+    platform::drainMain();
+    ASSERT_EQ(evaluation.calls, 1);
+    ASSERT_TRUE(evaluation.error.has_value());
+    EXPECT_EQ(evaluation.error->domain, platform::web::javaScriptErrorDomain);
+    EXPECT_EQ(evaluation.error->code, platform::web::javaScriptFrameNotTheViewsPage);
+
+    // Its navigations reach nobody, routes included.
+    page.navigate("bridge://render/saveNote");
+    settle();
+    EXPECT_TRUE(delegate.events.empty());
+    EXPECT_EQ(page.navigations().back().decision, platform::web::NavigationDecision::cancel);
+
+    // The view's own load is heard, and the view's page answers again.
+    webView->loadFileURL("file:///pages/Render.html", "file:///pages/");
+    settle();
+    EXPECT_THAT(delegate.events, ElementsAre("decide file:///pages/Render.html", "start", "finish file:///pages/Render.html"));
+    webView->evaluateJavaScript("saveNoteSuccess()");
+    EXPECT_THAT(page.calls(), ElementsAre("saveNoteSuccess()"));
 }
 
 }  // namespace
