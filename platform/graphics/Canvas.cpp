@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -77,6 +79,40 @@ cairo_filter_t filter(InterpolationQuality quality) {
     return CAIRO_FILTER_GOOD;
 }
 
+// A box in the canvas's pixels (x0, y0 the top left).
+struct Box {
+    double x0, y0, x1, y1;
+    bool inside(const Box& outer) const { return x0 >= outer.x0 && y0 >= outer.y0 && x1 <= outer.x1 && y1 <= outer.y1; }
+};
+
+// The reach of a drawing that puts nothing down: inside any box.
+constexpr Box kNowhere{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+
+// Whether the transform keeps rectangles rectangles: no turn but by quarters, no shear.
+bool axisAligned(const cairo_matrix_t& m) { return (m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0); }
+
+// Whether the path is made of horizontal and vertical lines only (a rectangle, say).
+bool rectilinear(const Path& path) {
+    Point start{}, current{};
+    auto straight = [](Point a, Point b) { return a.x == b.x || a.y == b.y; };
+    for (const Path::Element& element : path.elements()) {
+        switch (element.kind) {
+        case Path::Element::Kind::move: start = current = element.points[0]; break;
+        case Path::Element::Kind::line:
+            if (!straight(current, element.points[0])) return false;
+            current = element.points[0];
+            break;
+        case Path::Element::Kind::close:
+            if (!straight(current, start)) return false;
+            current = start;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Rect imageRect(ImageContentMode mode, Size imageSize, const Rect& bounds) {
@@ -99,19 +135,126 @@ struct Canvas::State {
         Color stroke = Color::black();
         double alpha = 1;
         InterpolationQuality interpolation = InterpolationQuality::medium;
+        std::size_t roundedClips = 0;  // the entries of `rounded` in force
+    };
+
+    // A rounded clip in force. Under a clip that is not made of rectangles cairo lays every run of
+    // glyphs down through a mask of the clip, which makes text cost half as much again; yet glyphs
+    // whose pixels all lie where the clip covers fully come out the same without it, pixel for
+    // pixel. So a rounded clip is handed to cairo around every drawing but text that stays clear
+    // of its corners and edges; and for good ("applied") before a clip of some other shape is
+    // set, so that cairo always combines the curved clips in the order they came. (Fills, strokes
+    // and images are not let off: a rectangle or an image that cairo lays down as a box under no
+    // clip of curves has its edges smoothed another way than under one.)
+    struct RoundedClip {
+        Path path;
+        cairo_matrix_t matrix;  // the transform it was set under
+        Box bands[2];           // in pixels: the parts it covers fully, across and down
+        std::size_t appliedAt;  // the depth at which cairo holds it, or kNotApplied
+    };
+    static constexpr std::size_t kNotApplied = std::numeric_limits<std::size_t>::max();
+    // The most a text's pixels reach past its ink box: glyphs are placed at whole pixels, and
+    // their edges are smoothed.
+    static constexpr double kSpill = 2;
+
+    struct Layer {
+        double alpha;
+        std::size_t saves;         // the depth of `saved` when it opened
+        std::size_t roundedClips;  // the entries of `rounded` then
     };
 
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    double scale = 1;
     Settings settings;
     std::vector<Settings> saved;
-    // For each open transparency layer: its alpha, and the depth of `saved` when it opened.
-    std::vector<std::pair<double, size_t>> layers;
+    std::vector<Layer> layers;
+    std::vector<RoundedClip> rounded;
 
     ~State() {
         if (cr != nullptr) cairo_destroy(cr);
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
+
+    // How many cairo states are pushed: one a save, one a transparency layer.
+    std::size_t depth() const { return saved.size() + layers.size(); }
+
+    // The box around a user-space box under the current transform, in pixels.
+    Box mapped(const Box& user) const {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        Box box{inf, inf, -inf, -inf};
+        for (Point corner : {Point{user.x0, user.y0}, Point{user.x1, user.y0}, Point{user.x0, user.y1}, Point{user.x1, user.y1}}) {
+            cairo_matrix_transform_point(&m, &corner.x, &corner.y);
+            box.x0 = std::min(box.x0, corner.x * scale);
+            box.y0 = std::min(box.y0, corner.y * scale);
+            box.x1 = std::max(box.x1, corner.x * scale);
+            box.y1 = std::max(box.y1, corner.y * scale);
+        }
+        return box;
+    }
+
+    // The whole pixels a text whose ink is inside a user-space box may touch.
+    Box pixels(const Box& user) const {
+        Box box = mapped(user);
+        return {std::floor(box.x0) - kSpill, std::floor(box.y0) - kSpill, std::ceil(box.x1) + kSpill,
+                std::ceil(box.y1) + kSpill};
+    }
+
+    void handOver(const RoundedClip& clip) {
+        cairo_matrix_t now;
+        cairo_get_matrix(cr, &now);
+        cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+        cairo_set_matrix(cr, &clip.matrix);
+        addPath(cr, clip.path);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, rule);
+        cairo_set_matrix(cr, &now);
+    }
+
+    // Every rounded clip in force handed to cairo for good.
+    void applyRoundedClips() {
+        for (RoundedClip& clip : rounded) {
+            if (clip.appliedAt != kNotApplied) continue;
+            handOver(clip);
+            clip.appliedAt = depth();
+        }
+    }
+
+    // After a cairo state was popped: what it held is no longer applied, and the clips set in it
+    // are gone.
+    void popped(std::size_t roundedClips) {
+        if (rounded.size() > roundedClips) rounded.erase(rounded.begin() + std::ptrdiff_t(roundedClips), rounded.end());
+        for (RoundedClip& clip : rounded) {
+            if (clip.appliedAt != kNotApplied && clip.appliedAt > depth()) clip.appliedAt = kNotApplied;
+        }
+    }
+
+    // One drawing operation whose pixels lie in `reach` (anywhere when not given): the rounded
+    // clips not applied that it reaches out of are handed to cairo around it.
+    class Operation {
+    public:
+        Operation(State& state, const std::optional<Box>& reach) : cr_(state.cr) {
+            for (const RoundedClip& clip : state.rounded) {
+                if (clip.appliedAt != kNotApplied) continue;
+                if (reach && (reach->inside(clip.bands[0]) || reach->inside(clip.bands[1]))) continue;
+                if (!saved_) cairo_save(cr_);
+                saved_ = true;
+                state.handOver(clip);
+            }
+        }
+        ~Operation() {
+            if (saved_) cairo_restore(cr_);
+        }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        cairo_t* cr_;
+        bool saved_ = false;
+    };
 };
 
 std::optional<Canvas> Canvas::begin(Size size, Opacity opacity, double scale) {
@@ -129,6 +272,7 @@ std::optional<Canvas> Canvas::begin(Size size, Opacity opacity, double scale) {
 Canvas::Canvas(Size size, Opacity opacity, double scale, int pixelWidth, int pixelHeight)
     : size_(size), opacity_(opacity), scale_(scale), state_(std::make_unique<State>()) {
     cairo_format_t format = opacity == Opacity::opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    state_->scale = scale;
     state_->surface = cairo_image_surface_create(format, pixelWidth, pixelHeight);
     cairo_surface_set_device_scale(state_->surface, scale, scale);
     state_->cr = cairo_create(state_->surface);
@@ -164,11 +308,12 @@ void Canvas::save() {
 }
 
 void Canvas::restore() {
-    size_t floor = state_->layers.empty() ? 0 : state_->layers.back().second;
+    size_t floor = state_->layers.empty() ? 0 : state_->layers.back().saves;
     if (state_->saved.size() <= floor) return;
     cairo_restore(state_->cr);
     state_->settings = state_->saved.back();
     state_->saved.pop_back();
+    state_->popped(state_->settings.roundedClips);
 }
 
 void Canvas::translate(double dx, double dy) {
@@ -202,6 +347,7 @@ void Canvas::strokeRect(const Rect& rect) { strokePath(Path::rect(rect)); }
 void Canvas::clearRect(const Rect& rect) {
     if (!finite(rect)) return;
     cairo_t* cr = state_->cr;
+    State::Operation operation(*state_, std::nullopt);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
@@ -212,6 +358,7 @@ void Canvas::clearRect(const Rect& rect) {
 void Canvas::fillPath(const Path& path, FillRule rule) {
     if (!isDrawable(path)) return;
     cairo_t* cr = state_->cr;
+    State::Operation operation(*state_, std::nullopt);
     addPath(cr, path);
     cairo_set_fill_rule(cr, fillRule(rule));
     setSource(cr, state_->settings.fill, state_->settings.alpha);
@@ -221,6 +368,7 @@ void Canvas::fillPath(const Path& path, FillRule rule) {
 void Canvas::strokePath(const Path& path) {
     if (!isDrawable(path)) return;
     cairo_t* cr = state_->cr;
+    State::Operation operation(*state_, std::nullopt);
     addPath(cr, path);
     setSource(cr, state_->settings.stroke, state_->settings.alpha);
     cairo_stroke(cr);
@@ -230,6 +378,13 @@ void Canvas::clip(const Rect& rect) { clip(Path::rect(rect)); }
 
 void Canvas::clip(const Path& path, FillRule rule) {
     cairo_t* cr = state_->cr;
+    if (!state_->rounded.empty()) {
+        // Clips of rectangles combine in any order; a clip of another shape comes after the
+        // rounded ones in force.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (!axisAligned(m) || !rectilinear(path)) state_->applyRoundedClips();
+    }
     if (!isDrawable(path)) {
         // Nothing is inside a clip that cannot be drawn.
         cairo_new_path(cr);
@@ -242,6 +397,26 @@ void Canvas::clip(const Path& path, FillRule rule) {
     cairo_clip(cr);
 }
 
+void Canvas::clipRoundedRect(const Rect& rect, double radius) {
+    Path path = Path::roundedRect(rect, radius);
+    cairo_matrix_t m;
+    cairo_get_matrix(state_->cr, &m);
+    const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2) : 0;
+    if (!(r > 0) || !isDrawable(path) || !axisAligned(m)) return clip(path);
+    // The two bands the corners leave whole, in the pixels wholly inside them; each lies inside
+    // the shape however its curves are flattened (its corners are the curves' ends).
+    auto inPixels = [&](double x0, double y0, double x1, double y1) {
+        Box box = state_->mapped({x0, y0, x1, y1});
+        return Box{std::ceil(box.x0), std::ceil(box.y0), std::floor(box.x1), std::floor(box.y1)};
+    };
+    State::RoundedClip clip{std::move(path), m,
+                            {inPixels(rect.minX(), rect.minY() + r, rect.maxX(), rect.maxY() - r),
+                             inPixels(rect.minX() + r, rect.minY(), rect.maxX() - r, rect.maxY())},
+                            State::kNotApplied};
+    state_->rounded.push_back(std::move(clip));
+    state_->settings.roundedClips = state_->rounded.size();
+}
+
 void Canvas::drawImage(const Image& image, const Rect& rect, ImageContentMode mode) {
     Image upright = image.upright();
     Rect dest = imageRect(mode, upright.size(), rect);
@@ -250,6 +425,7 @@ void Canvas::drawImage(const Image& image, const Rect& rect, ImageContentMode mo
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(upright.argb().data()));
     cairo_surface_t* source = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, upright.pixelWidth(),
                                                                   upright.pixelHeight(), upright.pixelWidth() * 4);
+    State::Operation operation(*state_, std::nullopt);
     cairo_save(cr);
     cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
     cairo_clip(cr);
@@ -271,6 +447,13 @@ void Canvas::drawImage(const Image& image, Point origin) { drawImage(image, Rect
 void Canvas::drawText(const TextLayout& layout, Point origin, const Color& color) {
     if (!finite(origin)) return;
     cairo_t* cr = state_->cr;
+    std::optional<Box> reach;
+    if (!state_->rounded.empty()) {
+        // The glyphs' ink; a text without ink puts nothing down.
+        Rect ink = layout.inkRect().offsetBy(origin.x, origin.y);
+        reach = ink.isEmpty() ? kNowhere : state_->pixels({ink.minX(), ink.minY(), ink.maxX(), ink.maxY()});
+    }
+    State::Operation operation(*state_, reach);
     std::lock_guard guard(textengine::lock());
     cairo_save(cr);
     setSource(cr, color, state_->settings.alpha);
@@ -294,17 +477,20 @@ void Canvas::drawText(std::string_view text, const Rect& rect, const Font& font,
 
 void Canvas::beginTransparencyLayer(double alpha) {
     cairo_push_group(state_->cr);
-    state_->layers.emplace_back(unit(alpha), state_->saved.size());
+    state_->layers.push_back({unit(alpha), state_->saved.size(), state_->rounded.size()});
 }
 
 void Canvas::endTransparencyLayer() {
     if (state_->layers.empty()) return;
     // Saves left open inside the layer close with it.
-    while (state_->saved.size() > state_->layers.back().second) restore();
-    double alpha = state_->layers.back().first;
+    while (state_->saved.size() > state_->layers.back().saves) restore();
+    const State::Layer layer = state_->layers.back();
     state_->layers.pop_back();
     cairo_pop_group_to_source(state_->cr);
-    cairo_paint_with_alpha(state_->cr, alpha);
+    state_->popped(layer.roundedClips);
+    // The layer is laid down under the clips in force, as its drawing was.
+    State::Operation operation(*state_, std::nullopt);
+    cairo_paint_with_alpha(state_->cr, layer.alpha);
 }
 
 Image Canvas::makeImage() const {

@@ -87,6 +87,10 @@ public:
     // Narrows the clip to the rectangle or path; restore() widens it again.
     void clip(const Rect& rect);
     void clip(const Path& path, FillRule rule = FillRule::nonZero);
+    // The same as clip(Path::roundedRect(rect, radius)), pixel for pixel, but cheaper for text:
+    // a text clear of the corners (and of the edges) is drawn as under no clip of curves, which
+    // cairo lays down without a mask; what reaches into a corner is cut by the curve.
+    void clipRoundedRect(const Rect& rect, double radius);
 
     // Draws the image as displayed (its orientation applied) into `rect` placed by `mode`, cut to
     // `rect`.

@@ -26,6 +26,16 @@ Path shapeOf(const View& view) {
     return Path::rect(b);
 }
 
+// Clips to the layer's shape; a rounded one costs only what reaches into its corners.
+void clipToShape(const View& view, Canvas& canvas) {
+    double radius = view.layer().cornerRadius();
+    if (radius > 0 && std::isfinite(radius)) {
+        canvas.clipRoundedRect(view.bounds(), radius);
+    } else {
+        canvas.clip(Path::rect(view.bounds()));
+    }
+}
+
 std::optional<Color> backgroundOf(const View& view) {
     if (auto color = view.backgroundColor()) return color;
     return view.layer().backgroundColor();
@@ -68,7 +78,7 @@ void drawBody(const View& view, Canvas& canvas) {
     bool clips = view.layer().masksToBounds();
     if (clips) {
         canvas.save();
-        canvas.clip(shapeOf(view));
+        clipToShape(view, canvas);
     }
     rendering::drawKindContent(view, canvas);
     view.draw(canvas, b);

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -100,6 +102,191 @@ TEST(Canvas, ARoundedRectClipsItsCorners) {
     EXPECT_TRUE(pill.pixel(12, 30).isClose(kBlue));
     EXPECT_TRUE(isClear(pill, 14, 12));
 }
+
+// clipRoundedRect gives the pixels of clipping to the rounded path, whatever is drawn under it and
+// wherever: sweeps of fills, strokes, texts and images over the whole clip and past it (clear of
+// the corners, into them, over the edges), clips and layers inside it, at scales that put its
+// edges between pixels.
+struct RoundedClipCase {
+    std::string name;
+    double scale;
+    Rect clip;
+    double radius;
+    std::function<void(Canvas&)> draw;
+};
+
+// Positions every `step` points over the clip and a little past it.
+template <class Each>
+void sweep(const Rect& area, double step, Each each) {
+    int i = 0;
+    for (double y = area.minY() - 5; y < area.maxY() + 5; y += step) {
+        for (double x = area.minX() - 5; x < area.maxX() + 5; x += step) each(Point{x, y}, i++);
+    }
+}
+
+Color tone(int i, double alpha) { return Color::rgba((i % 7) / 6.0, (i % 5) / 4.0, (i % 3) / 2.0, alpha); }
+
+class RoundedClipPixels : public testing::TestWithParam<RoundedClipCase> {};
+
+TEST_P(RoundedClipPixels, AreThoseOfClippingToItsPath) {
+    const RoundedClipCase& c = GetParam();
+    auto draw = [&](bool rounded) {
+        Canvas canvas = make({80, 60}, c.scale);
+        canvas.setFillColor(Color::white(0.9));
+        canvas.fillRect({0, 0, 80, 60});
+        canvas.save();
+        if (rounded) {
+            canvas.clipRoundedRect(c.clip, c.radius);
+        } else {
+            canvas.clip(Path::roundedRect(c.clip, c.radius));
+        }
+        c.draw(canvas);
+        canvas.restore();
+        // Drawn after the clip ends: not cut.
+        canvas.setFillColor(kRed);
+        canvas.fillRect({0, 0, 4, 4});
+        return canvas.makeImage();
+    };
+    Image expected = draw(false), actual = draw(true);
+    ASSERT_EQ(expected.argb().size(), actual.argb().size());
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < expected.pixelHeight(); ++y) {
+        for (int x = 0; x < expected.pixelWidth(); ++x) {
+            if (expected.argbAt(x, y) == actual.argbAt(x, y)) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at pixel " << firstX << "," << firstY;
+    EXPECT_TRUE(expected.pixel(1, 1).isClose(kRed));
+}
+
+const Rect kClip{7.3, 5.6, 50, 34};
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, RoundedClipPixels,
+    testing::Values(
+        RoundedClipCase{"SquaresSweptOverIt", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            sweep(kClip, 1.3, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.4));
+                                canvas.fillRect({p.x, p.y, 3, 3});
+                            });
+                        }},
+        RoundedClipCase{"CirclesSweptOverItAtAThirdOfAPoint", 3, kClip.offsetBy(0.37, 0.61), 12,
+                        [](Canvas& canvas) {
+                            sweep(kClip, 1.7, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.5));
+                                canvas.fillPath(Path::ellipse({p.x, p.y, 2.5, 2.5}));
+                            });
+                        }},
+        RoundedClipCase{"ThickStrokesWithMitersAndSquareCaps", 2, kClip, 10,
+                        [](Canvas& canvas) {
+                            canvas.setLineWidth(2.5);
+                            canvas.setLineCap(platform::LineCap::square);
+                            sweep(kClip, 3.1, [&](Point p, int i) {
+                                canvas.setStrokeColor(tone(i, 0.6));
+                                Path spike;
+                                spike.moveTo(p).lineTo({p.x + 3, p.y + 0.6}).lineTo({p.x, p.y + 1.2});
+                                canvas.strokePath(spike);
+                            });
+                        }},
+        RoundedClipCase{"TextSweptOverIt", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            platform::TextLayout text("Wg", platform::Font::systemFont(7));
+                            sweep(kClip, 2.3, [&](Point p, int i) { canvas.drawText(text, p, tone(i, 0.8)); });
+                        }},
+        RoundedClipCase{"LargeTightTextAtAThirdOfAPoint", 3, kClip.offsetBy(0.37, 0.61), 12,
+                        [](Canvas& canvas) {
+                            platform::TextLayout text("AVAWff", platform::Font::boldSystemFont(15));
+                            sweep(kClip, 4.3, [&](Point p, int i) { canvas.drawText(text, p, tone(i, 0.7)); });
+                        }},
+        RoundedClipCase{"ALineOfTextInTheMiddleAndOneAcrossTheTop", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            canvas.drawText("Go 12", {kClip.minX(), kClip.minY() + 10, kClip.width(), 14},
+                                            platform::Font::systemFont(13), kBlue,
+                                            {.alignment = platform::TextAlignment::center});
+                            canvas.drawText("Top of the card", {kClip.minX() - 2, kClip.minY() - 4, 60, 14},
+                                            platform::Font::boldSystemFont(12), kRed);
+                        }},
+        RoundedClipCase{"ImagesSweptOverItAndOneFillingIt", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            Image dot = *Image::withColor(Color::rgba(0.2, 0.6, 0.3, 0.7), {4, 4}, 2);
+                            sweep(kClip, 2.9, [&](Point p, int) { canvas.drawImage(dot, {p.x, p.y, 3.5, 3.5}); });
+                            canvas.drawImage(*Image::withColor(kBlue.withAlpha(0.3), {10, 5}), kClip,
+                                             ImageContentMode::aspectFill);
+                        }},
+        RoundedClipCase{"ClearedSquares", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            sweep(kClip, 4.3, [&](Point p, int) { canvas.clearRect({p.x, p.y, 2, 2}); });
+                        }},
+        RoundedClipCase{"RoundedAndCurvedClipsInsideIt", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            canvas.save();
+                            canvas.clipRoundedRect(kClip.insetBy(-3, 4), 6);
+                            canvas.clip(Path::ellipse(kClip.insetBy(2, -2)));
+                            sweep(kClip, 1.9, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.5));
+                                canvas.fillRect({p.x, p.y, 2.5, 2.5});
+                            });
+                            canvas.restore();
+                            canvas.save();
+                            canvas.clip(Rect{kClip.minX() + 3, kClip.minY(), 30, 40});
+                            canvas.clipRoundedRect({kClip.minX() + 20, kClip.minY() - 4, 40, 30}, 8);
+                            sweep(kClip, 2.1, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i + 3, 0.5));
+                                canvas.fillRect({p.x, p.y, 2.5, 2.5});
+                            });
+                            canvas.restore();
+                            sweep(kClip, 3.7, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i + 1, 0.5));
+                                canvas.fillRect({p.x, p.y, 2, 2});
+                            });
+                        }},
+        RoundedClipCase{"ATurnedTransformAndATurnedClip", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            canvas.save();
+                            canvas.translate(30, 20);
+                            canvas.rotate(0.4);
+                            canvas.translate(-30, -20);
+                            sweep(kClip, 2.3, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.5));
+                                canvas.fillRect({p.x, p.y, 2.5, 2.5});
+                            });
+                            platform::TextLayout text("Wg", platform::Font::systemFont(7));
+                            sweep(kClip, 3.1, [&](Point p, int i) { canvas.drawText(text, p, tone(i, 0.8)); });
+                            canvas.clipRoundedRect(kClip.insetBy(8, 6), 5);
+                            canvas.setFillColor(kBlue.withAlpha(0.5));
+                            canvas.fillRect(kClip);
+                            canvas.restore();
+                        }},
+        RoundedClipCase{"TransparencyLayersInsideIt", 2, kClip, 9,
+                        [](Canvas& canvas) {
+                            canvas.beginTransparencyLayer(0.6);
+                            sweep(kClip, 2.2, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.7));
+                                canvas.fillRect({p.x, p.y, 3, 3});
+                            });
+                            platform::TextLayout text("Wg", platform::Font::systemFont(7));
+                            sweep(kClip, 2.9, [&](Point p, int i) { canvas.drawText(text, p, tone(i, 0.8)); });
+                            canvas.save();
+                            canvas.clipRoundedRect(kClip.insetBy(5, 5), 7);
+                            canvas.beginTransparencyLayer(0.5);
+                            canvas.setFillColor(kRed);
+                            canvas.fillRect(kClip);
+                            canvas.endTransparencyLayer();
+                            // The layer's save closes with it, and its clip with it.
+                            canvas.endTransparencyLayer();
+                            canvas.setFillColor(kBlue.withAlpha(0.3));
+                            canvas.fillRect(kClip.insetBy(-4, -4));
+                        }},
+        RoundedClipCase{"ACapsule", 2, {10.25, 10.25, 40, 16}, 100,
+                        [](Canvas& canvas) {
+                            sweep(kClip, 1.5, [&](Point p, int i) {
+                                canvas.setFillColor(tone(i, 0.4));
+                                canvas.fillRect({p.x, p.y, 3, 3});
+                            });
+                        }}),
+    [](const testing::TestParamInfo<RoundedClipCase>& param) { return param.param.name; });
 
 TEST(Canvas, StrokesWithTheLineWidthAndEvenOddLeavesAHole) {
     Canvas canvas = make({60, 60});

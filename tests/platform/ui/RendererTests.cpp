@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 
@@ -74,6 +75,82 @@ TEST(Renderer, ARoundedCornerIsClippedWithItsSubviews) {
     EXPECT_TRUE(near(at(image, 50, 50), green)) << "the centre is filled by the subview";
     EXPECT_TRUE(near(at(image, 50, 11), green)) << "the straight edge is not cut";
 }
+
+// Content that reaches into a rounded view's corners is cut by the curve, whoever draws it (a
+// label's text, a button's title, an image), at the scales the screens draw at; everywhere else
+// in the bounds the clip changes nothing. Each content is first drawn with the clip off, to show
+// that it does reach the corner.
+struct CornerContent {
+    const char* name;
+    double scale;
+    std::function<std::shared_ptr<View>(Rect bounds)> make;
+};
+
+class RendererRoundedCorners : public testing::TestWithParam<CornerContent> {};
+
+// A label of full blocks (solid ink) reaching past the bounds on every side.
+std::shared_ptr<View> blocksOverTheBounds(Rect b) {
+    auto label = std::make_shared<Label>(b.insetBy(-50, -20));
+    label->setText("\u2588\u2588\u2588");
+    label->setTextAlignment(TextAlignment::center);
+    label->setFont(Font::boldSystemFont(60));
+    label->setTextColor(blue);
+    return label;
+}
+
+TEST_P(RendererRoundedCorners, CutWhatReachesIntoThem) {
+    const CornerContent& c = GetParam();
+    constexpr double radius = 18;
+    auto root = page();
+    auto card = box(Rect{10, 10, 80, 60}, std::nullopt);
+    card->setCornerRadius(radius);
+    card->addSubview(c.make(card->bounds()));
+    root->addSubview(card);
+    card->setClipsToBounds(false);
+    Image open = picture(*root, c.scale);
+    card->setClipsToBounds(true);
+    Image cut = picture(*root, c.scale);
+    // Outside the arc of the top left corner, and of the bottom right one.
+    for (Point corner : {Point{11.5, 11.5}, Point{88.5, 68.5}}) {
+        ASSERT_FALSE(near(at(open, corner.x, corner.y), white)) << "the content reaches " << corner.x << "," << corner.y;
+        EXPECT_TRUE(near(at(cut, corner.x, corner.y), white)) << corner.x << "," << corner.y;
+    }
+    int differing = 0;
+    for (int y = int(10 * c.scale); y < int(70 * c.scale); ++y) {
+        for (int x = int(10 * c.scale); x < int(90 * c.scale); ++x) {
+            double px = x / c.scale - 10, py = y / c.scale - 10;
+            bool inCorner = (px < radius || px >= 80 - radius) && (py < radius || py >= 60 - radius);
+            if (!inCorner && open.argbAt(x, y) != cut.argbAt(x, y)) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels changed away from the corners";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererRoundedCorners,
+    testing::Values(
+        CornerContent{"LargeLabelText", 1,
+                      blocksOverTheBounds},
+        CornerContent{"LargeLabelTextAtTwice", 2,
+                      blocksOverTheBounds},
+        CornerContent{"AButtonsTitle", 2,
+                      [](Rect b) {
+                          auto button = Button::make(ButtonType::custom);
+                          button->setFrame(b.insetBy(-10, -10));
+                          button->setTitle("\u2588\u2588\u2588\u2588", ControlState::normal);
+                          button->setTitleColor(red, ControlState::normal);
+                          button->setFont(Font::boldSystemFont(90));
+                          button->layoutIfNeeded();
+                          return std::static_pointer_cast<View>(button);
+                      }},
+        CornerContent{"AnImageFillingIt", 2,
+                      [](Rect b) {
+                          auto image = std::make_shared<ImageView>(b);
+                          image->setImage(std::make_shared<const Image>(*Image::withColor(green, {10, 5})));
+                          image->setContentMode(ContentMode::scaleAspectFill);
+                          return std::static_pointer_cast<View>(image);
+                      }}),
+    [](const testing::TestParamInfo<CornerContent>& param) { return std::string(param.param.name); });
 
 TEST(Renderer, ACornerRadiusWithoutClippingRoundsTheBackgroundOnly) {
     auto root = page();
