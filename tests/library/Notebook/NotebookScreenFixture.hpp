@@ -136,14 +136,35 @@ protected:
         nlohmann::json entries;
         std::string flags;  // ", false, false, false, false);"
     };
+    // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>": the literal is read
+    // back as a script engine reads it (its escapes are \\, \' and \uXXXX).
     std::optional<Drawn> lastDrawn() {
         const auto drawn = callsStartingWith("displayNotebookEntries(");
         if (drawn.empty()) return std::nullopt;
         const std::string& call = drawn.back();
-        const auto close = call.rfind(']');
-        if (close == std::string::npos) return std::nullopt;
-        const std::string prefix = "displayNotebookEntries(";
-        return Drawn{nlohmann::json::parse(call.substr(prefix.size(), close + 1 - prefix.size())), call.substr(close + 1)};
+        const std::string prefix = "displayNotebookEntries(JSON.parse('";
+        if (call.rfind(prefix, 0) != 0) return std::nullopt;
+        std::string json;
+        std::size_t i = prefix.size();
+        for (; i < call.size() && call[i] != '\''; ++i) {
+            if (call[i] != '\\') {
+                json += call[i];
+                continue;
+            }
+            if (++i == call.size()) return std::nullopt;
+            if (call[i] == 'u' && i + 4 < call.size()) {
+                const auto code = std::stoul(call.substr(i + 1, 4), nullptr, 16);
+                if (code != 0x2028 && code != 0x2029) return std::nullopt;
+                json += code == 0x2028 ? "\u2028" : "\u2029";
+                i += 4;
+            } else if (call[i] == '\\' || call[i] == '\'') {
+                json += call[i];
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (call.compare(i, 2, "')") != 0) return std::nullopt;
+        return Drawn{nlohmann::json::parse(json), call.substr(i + 2)};
     }
     std::vector<std::string> drawnProblems() {
         std::vector<std::string> problems;

@@ -27,6 +27,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/foundation/Uuid.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
@@ -314,27 +315,25 @@ void NotebookViewController::loadNotes() {
     NotebookEntriesCall call(notes_.size());
     std::vector<std::string> shownIDs;
     shownIDs.reserve(notes_.size());
-    for (const auto& note : notes_) {
-        std::string remoteID = note->remoteID().value_or("");
-        const bool selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
-                              selectedNoteRemoteIDs_.end();
-        call.add(*note, selected);
-        shownIDs.push_back(std::move(remoteID));
-    }
+    // On the store's queue: each note's tags are then read there directly, not each by a hop
+    // from this thread to it and back.
+    application_.dataController().managedObjectContext().performAndWait([&] {
+        for (const auto& note : notes_) {
+            std::string remoteID = note->remoteID().value_or("");
+            const bool selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
+                                  selectedNoteRemoteIDs_.end();
+            call.add(*note, selected);
+            shownIDs.push_back(std::move(remoteID));
+        }
+    });
     std::sort(shownIDs.begin(), shownIDs.end());
     std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
         return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
     });
 
+    if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
     const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    auto script = std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator);
-    if (!script) {
-        // The page keeps its list; the spinner must not stay up over it.
-        stopLoader();
-        refreshEditModeControls();
-        return;
-    }
-    runJavascript(*script, [this] {
+    runJavascript(std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator), [this] {
         stopLoader();
         refreshEditModeControls();
     });
@@ -371,6 +370,15 @@ void NotebookViewController::toggleEditMode() {
 }
 
 void NotebookViewController::selectAllVisual(bool selected) { runJavascript(NotebookPageBridge::selectAll(selected)); }
+
+void NotebookViewController::recordTextsNotUtf8(const std::string& which) {
+    if (which == recordedTextsNotUtf8_) return;
+    recordedTextsNotUtf8_ = which;
+    const std::string description = "Notes whose texts are not UTF-8 were drawn with replacement characters: " + which;
+    application_.crashReporter().recordError(
+        platform::Error::withDescription(notebookPageErrorDomain, notebookTextNotUtf8, description));
+    platform::consolePrint(description);
+}
 
 void NotebookViewController::runJavascript(const std::string& script, std::function<void()> complete) {
     if (!webView) return;
@@ -566,9 +574,13 @@ void NotebookViewController::handlePreviewReply(bool success, bool emptyReply,
 void NotebookViewController::setNoteEntriesFromList(const std::vector<nlohmann::json>& list) {
     const nlohmann::json entries = NotebookPageBridge::previewEntries(list, [] { return platform::makeUuidString(); });
     selectedNoteRemoteIDs_.clear();
-    const auto json = NotebookPageBridge::serializeEntries(entries);
-    if (!json) return;
-    runJavascript(NotebookPageBridge::displayNotebookEntries(*json, false, false, false, true), [this] {
+    const auto serialized = NotebookPageBridge::serializeEntries(entries);
+    if (!serialized.replaced.empty()) {
+        // The preview's ids are made afresh at every load: its notes are told by their places.
+        recordTextsNotUtf8("the shared list " + nlohmann::json(platform::replacingInvalidUtf8(listID_.value_or(""))).dump() + " at positions " +
+                           nlohmann::json(serialized.replaced).dump());
+    }
+    runJavascript(NotebookPageBridge::displayNotebookEntries(serialized.text, false, false, false, true), [this] {
         stopLoader();
         refreshEditModeControls();
     });
