@@ -112,7 +112,7 @@ bool appendLiteralJSONString(std::string& out, std::string_view text) {
             case '\t': out += "\\\\t"; ++i; continue;
             default: break;
         }
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\\\u%04x", c);
             out += escape;
