@@ -100,10 +100,14 @@ TEST_F(InputPageTest, KeysEditingDecodingTapsAndGoOnTheRealPage) {
         std::string script = "(() => { const out = [];";
         for (std::size_t i = first; i < last; ++i) {
             const auto& entry = typedKeys[i].entry;
-            script += InputPageBridge::clearTextfield() + ";" +
-                      InputPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true) +
-                      ";" + InputPageBridge::addToInput("?", 0, true) +
-                      ";out.push([getExpression(), document.querySelectorAll('#field .katex').length]);";
+            // Appended piece by piece: GCC 12 at -O2 misreads a chain of temporaries here as
+            // copying past a string's end (-Warray-bounds).
+            script += InputPageBridge::clearTextfield();
+            script += ";";
+            script += InputPageBridge::addToInput(norvalix::KeypadView::encodeString(entry.latex), entry.moveBack, true);
+            script += ";";
+            script += InputPageBridge::addToInput("?", 0, true);
+            script += ";out.push([getExpression(), document.querySelectorAll('#field .katex').length]);";
         }
         script += "return JSON.stringify(out); })()";
         const std::string answer = js(script);
