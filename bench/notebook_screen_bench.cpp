@@ -27,6 +27,7 @@
 #include "Classes/Utils/InterfaceDisplayConfiguration.hpp"
 
 #include "platform/desktop/Desktop.hpp"
+#include "platform/desktop/DesktopWindow.hpp"
 #include "platform/desktop/RunLoop.hpp"
 #include "platform/desktop/WebKitPageEngine.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -148,6 +149,9 @@ struct Setup {
     std::map<int, std::unique_ptr<testsupport::TempDirectory>> folders;
     std::map<int, std::filesystem::path> paths;
     std::map<int, std::unique_ptr<norvalix::DataController>> stores;
+    // The app's window on the display, as the app shows it: a page that is not on show is
+    // neither laid out nor painted as one that is.
+    std::optional<platform::desktop::DesktopWindow> desktop;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::NavigationController> navigation;
 
@@ -176,10 +180,12 @@ struct Setup {
         }
         platform::setDataFolder(appFolder);
         platform::desktop::installWebKitPageEngines();
+        desktop.emplace("Norvalix notebook benchmark");
         window = std::make_shared<platform::Window>(platform::Screen::main().bounds());
         navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
+        desktop->present();
     }
 
     // Notes like a long-used notebook's: a problem, some with notes, a tag or two, a few stars.
