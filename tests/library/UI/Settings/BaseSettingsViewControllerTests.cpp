@@ -130,7 +130,9 @@ TEST_F(BaseSettingsTest, EachScreensSendButtonTakesNoTapsWhileItsRequestIsOut) {
         apiStandIn.releaseHeld();
         ASSERT_TRUE(waitForTask([&] { return send->isEnabled(); }));
         ASSERT_TRUE(waitForOutcome());
-        if (accepted) EXPECT_EQ(requestsTo(c.route).size(), c.requests);
+        if (accepted) {
+            EXPECT_EQ(requestsTo(c.route).size(), c.requests);
+        }
         if (alert()) answer(text("COMMON_OK"));
         navigation->popToRootViewControllerAnimated(false);
         ui.advance(std::chrono::seconds(3));
