@@ -577,8 +577,8 @@ void NotebookViewController::setNoteEntriesFromList(const std::vector<nlohmann::
     const auto serialized = NotebookPageBridge::serializeEntries(entries);
     if (!serialized.replaced.empty()) {
         // The preview's ids are made afresh at every load: its notes are told by their places.
-        const nlohmann::json list = platform::replacingInvalidUtf8(listID_.value_or(""));
-        recordTextsNotUtf8("the shared list " + list.dump() + " at positions " + nlohmann::json(serialized.replaced).dump());
+        const nlohmann::json sharedList = platform::replacingInvalidUtf8(listID_.value_or(""));
+        recordTextsNotUtf8("the shared list " + sharedList.dump() + " at positions " + nlohmann::json(serialized.replaced).dump());
     }
     runJavascript(NotebookPageBridge::displayNotebookEntries(serialized.text, false, false, false, true), [this] {
         stopLoader();
