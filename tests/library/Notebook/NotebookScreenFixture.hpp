@@ -136,8 +136,10 @@ protected:
         nlohmann::json entries;
         std::string flags;  // ", false, false, false, false);"
     };
-    // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>": the literal is read
-    // back as a script engine reads it (its escapes are \\, \' and \uXXXX).
+    // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>", or for stored notes
+    // "displayNotebookEntries(JSON.parse('<rows>')<the rows' entries><flags>": the literal is read
+    // back as a script engine reads it (its escapes are \\, \' and \uXXXX), and each row makes an
+    // entry of its values in the members' order.
     std::optional<Drawn> lastDrawn() {
         const auto drawn = callsStartingWith("displayNotebookEntries(");
         if (drawn.empty()) return std::nullopt;
@@ -164,7 +166,22 @@ protected:
             }
         }
         if (call.compare(i, 2, "')") != 0) return std::nullopt;
-        return Drawn{nlohmann::json::parse(json), call.substr(i + 2)};
+        std::string rest = call.substr(i + 2);
+        nlohmann::json entries = nlohmann::json::parse(json);
+        const std::string fromRows = norvalix::NotebookEntriesCall::entriesFromRows;
+        if (rest.rfind(fromRows, 0) == 0) {
+            rest = rest.substr(fromRows.size());
+            const char* members[] = {"remoteID", "problem", "notes", "tags", "isFavorite", "savedFrom", "selected", "graph"};
+            nlohmann::json objects = nlohmann::json::array();
+            for (const auto& row : entries) {
+                if (!row.is_array() || row.size() != std::size(members)) return std::nullopt;
+                nlohmann::json entry = nlohmann::json::object();
+                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = row[m];
+                objects.push_back(std::move(entry));
+            }
+            entries = std::move(objects);
+        }
+        return Drawn{std::move(entries), rest};
     }
     std::vector<std::string> drawnProblems() {
         std::vector<std::string> problems;

@@ -82,10 +82,10 @@ TEST_F(NotebookScreenTest, TheEntriesAreTheStoredNotesNewestFirst) {
     EXPECT_EQ(drawn->entries, expected);
 }
 
-// Every stored text reaches the page as the serialised array gives it (escapes, U+2028 and
-// U+2029 included); a note with text that is no UTF-8 is drawn with each bad run replaced, beside
-// every other note, and recorded once for each set of such notes.
-TEST_F(NotebookScreenTest, TheEntriesTextIsTheSerialisedArrayWithBadBytesReplaced) {
+// Every stored text reaches the page as it is stored (escapes, U+2028 and U+2029 included); a
+// note with text that is no UTF-8 is drawn with each bad run replaced, beside every other note,
+// and recorded once for each set of such notes.
+TEST_F(NotebookScreenTest, EveryStoredTextReachesThePageWithBadBytesReplaced) {
     const std::string hostile[] = {"q\"uote\\back", "tab\tline\nret\r\b\f", "low\x01\x1f\x7f",
                                    "a\u2028b\u2029c</script>", "\u00e9\u20ac\U0001F600 \u05e9", "'single'"};
     std::vector<NoteSpec> notes;
@@ -101,10 +101,17 @@ TEST_F(NotebookScreenTest, TheEntriesTextIsTheSerialisedArrayWithBadBytesReplace
     const auto entries = lastDrawn();
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->entries.size(), std::size(hostile));
-    EXPECT_EQ(drawn.back(), NotebookPageBridge::displayNotebookEntries(NotebookPageBridge::serializeEntries(entries->entries).text,
-                                                                       false, false, false, false));
     for (std::size_t i = 0; i < std::size(hostile); ++i) {
-        EXPECT_EQ(entries->entries[i].at("problem"), hostile[std::size(hostile) - 1 - i]);
+        const std::size_t stored = std::size(hostile) - 1 - i;  // newest first
+        nlohmann::json entry = entries->entries[i];
+        ASSERT_TRUE(entry.at("tags").is_array());
+        std::sort(entry["tags"].begin(), entry["tags"].end());
+        const std::string& text = hostile[stored];
+        nlohmann::json tags = {text, "plain"};
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(entry, nlohmann::json({{"remoteID", "r" + std::to_string(stored)}, {"problem", text}, {"notes", text},
+                                         {"tags", tags}, {"isFavorite", stored % 2 == 0}, {"savedFrom", text},
+                                         {"selected", false}, {"graph", text}}));
     }
     EXPECT_TRUE(app.recordingCrashReporter().records().empty());
 

@@ -306,27 +306,25 @@ std::string NotebookPageBridge::stringLiteral(std::string_view text) {
 
 NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries(JSON.parse('[") {
     // About what a note with a short problem, a tag and a few notes takes.
-    call_.reserve(64 + expectedNotes * 200);
+    call_.reserve(256 + expectedNotes * 120);
 }
 
 void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
-    call_ += first_ ? "{" : ",{";
+    call_ += first_ ? "[" : ",[";
     first_ = false;
     bool replaced = false;
     // Each text is read once, as the store's value, and written from there.
-    const auto text = [&](const char* key, const platform::Value& value) {
-        call_ += key;
+    const auto text = [&](const platform::Value& value) {
         const std::string* stored = value.stringIf();
         replaced = appendLiteralText(call_, stored ? std::string_view(*stored) : std::string_view()) || replaced;
     };
-    text("\"graph\":", note.value("graph"));
-    call_ += note.isFavorite().value_or(false) ? ",\"isFavorite\":true" : ",\"isFavorite\":false";
-    text(",\"notes\":", note.value("notes"));
-    text(",\"problem\":", note.value("problem"));
     const platform::Value remoteID = note.value("remoteID");
-    text(",\"remoteID\":", remoteID);
-    text(",\"savedFrom\":", note.value("savedFrom"));
-    call_ += selected ? ",\"selected\":true,\"tags\":[" : ",\"selected\":false,\"tags\":[";
+    text(remoteID);
+    call_ += ',';
+    text(note.value("problem"));
+    call_ += ',';
+    text(note.value("notes"));
+    call_ += ",[";
     // NotebookEntry::tagStrings, without copying the texts: the set's order, tags without a text skipped.
     bool firstTag = true;
     for (const auto& tag : note.relatedObjects("tags")) {
@@ -337,7 +335,11 @@ void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
         firstTag = false;
         replaced = appendLiteralText(call_, *stored) || replaced;
     }
-    call_ += "]}";
+    call_ += note.isFavorite().value_or(false) ? "],true," : "],false,";
+    text(note.value("savedFrom"));
+    call_ += selected ? ",true," : ",false,";
+    text(note.value("graph"));
+    call_ += ']';
     if (replaced) {
         const std::string* id = remoteID.stringIf();
         replacedIDs_.push_back(platform::replacingInvalidUtf8(id ? std::string_view(*id) : std::string_view()));
@@ -346,6 +348,7 @@ void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
 
 std::string NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
     call_ += "]')";
+    call_ += entriesFromRows;
     appendFlags(call_, limitedStyle, editMode, graphingHost, false);
     return std::move(call_);
 }

@@ -6,11 +6,12 @@
 //
 // Encoding of the calls:
 // - The entries go in as a JSON text that the call itself reads with JSON.parse, so the page's
-//   function still gets the array: "displayNotebookEntries(JSON.parse('<entries>'), ...);". The
-//   text is the JSON array (compact, UTF-8, U+2028 and U+2029 escaped) written as a single-quoted
-//   string literal (each backslash and single quote escaped). An engine reads a JSON text far
-//   faster than it compiles the same array as a literal of the script, which for a notebook of
-//   20,000 notes is most of the time from the call to the first rows drawn.
+//   function still gets the array of entries: a shared list's as "displayNotebookEntries(
+//   JSON.parse('<entries>'), ...);", the stored notes' as rows (NotebookEntriesCall below). The
+//   text is JSON (compact, UTF-8, U+2028 and U+2029 escaped) written as a single-quoted string
+//   literal (each backslash and single quote escaped). An engine reads a JSON text far faster
+//   than it compiles the same array as a literal of the script, which for a notebook of 20,000
+//   notes took most of the time from the call to the first rows drawn.
 // - In a text that is no valid UTF-8 (a store can hold such bytes) each bad run is replaced by
 //   U+FFFD, as a browser decodes it; which entries had such texts is told, so that the fault is
 //   recorded while every entry is still drawn.
@@ -102,11 +103,19 @@ public:
     static std::string stringLiteral(std::string_view text);
 };
 
-// The call "displayNotebookEntries(JSON.parse('<entries>'), ...);" for stored notes, written in
-// one pass: each note's entry (as the page draws it, keys in the order of serializeEntries) goes
-// straight into the call's text, already escaped for the literal, with no tree of the array and
-// no copy of a note's texts in between. A text that is no UTF-8 goes with its bad runs replaced,
-// and its note's id is told. One thread at a time.
+// The call for stored notes, written in one pass: each note goes straight into the call's text,
+// already escaped for the literal, with no tree of the array and no copy of a note's texts in
+// between. The JSON text holds one row per note, its values in the order of the entry's members
+// (remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph), and the call makes
+// the entries of the rows before the page's function gets them:
+//
+//   displayNotebookEntries(JSON.parse('[["r1","x+1=2","",[],false,"Solutions",false,""]]')
+//       .map(([remoteID, ...]) => ({remoteID, ...})), <limitedStyle>, <editMode>, <graphingHost>, false);
+//
+// Without a member's name in every row the text is half as long, which halves what the page's
+// engine takes in and the copies of it on the way (a notebook of 20,000 notes is about 1.8 MB).
+// A text that is no UTF-8 goes with its bad runs replaced, and its note's id is told. One thread
+// at a time.
 //
 //   NotebookEntriesCall call(notes.size());
 //   for (const auto& note : notes) call.add(*note, selected(*note));
@@ -114,6 +123,11 @@ public:
 //   run(std::move(call).finish(limited, edit, graphing));
 class NotebookEntriesCall {
 public:
+    // What follows the rows' JSON.parse in the call: the entries made of the rows.
+    static constexpr const char* entriesFromRows =
+        ".map(([remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph]) => "
+        "({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
+
     explicit NotebookEntriesCall(std::size_t expectedNotes);
     void add(const NotebookEntry& note, bool selected);
     // The remote ids (bad runs replaced) of the notes added so far whose texts were no UTF-8.
