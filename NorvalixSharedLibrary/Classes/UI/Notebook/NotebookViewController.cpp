@@ -313,23 +313,31 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
 
 void NotebookViewController::loadNotes() {
     NotebookEntriesCall call(notes_.size());
+    // The selection keeps only ids of notes shown; with nothing selected (as at every opening)
+    // there is nothing to keep, and no id is read for it.
+    const bool anySelected = !selectedNoteRemoteIDs_.empty();
     std::vector<std::string> shownIDs;
-    shownIDs.reserve(notes_.size());
+    if (anySelected) shownIDs.reserve(notes_.size());
     // On the store's queue: each note's tags are then read there directly, not each by a hop
     // from this thread to it and back.
     application_.dataController().managedObjectContext().performAndWait([&] {
         for (const auto& note : notes_) {
-            std::string remoteID = note->remoteID().value_or("");
-            const bool selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
-                                  selectedNoteRemoteIDs_.end();
+            bool selected = false;
+            if (anySelected) {
+                std::string remoteID = note->remoteID().value_or("");
+                selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
+                           selectedNoteRemoteIDs_.end();
+                shownIDs.push_back(std::move(remoteID));
+            }
             call.add(*note, selected);
-            shownIDs.push_back(std::move(remoteID));
         }
     });
-    std::sort(shownIDs.begin(), shownIDs.end());
-    std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
-        return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
-    });
+    if (anySelected) {
+        std::sort(shownIDs.begin(), shownIDs.end());
+        std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
+            return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
+        });
+    }
 
     if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
     const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
