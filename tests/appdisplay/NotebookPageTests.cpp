@@ -1,9 +1,10 @@
 // The notebook screen with the real page "Notebook" in WebKit, under the test display. One page
 // load serves every check: notes whose texts would run script or make elements if they were taken
-// as HTML are drawn as text and run nothing; a tap on a star and on a row reach the screen; a
-// long notebook draws only the rows in view; and a shared list from another user, hostile texts
-// included, is drawn read-only and sends nothing when tapped. Routes that name no note shown do
-// nothing, and a preview's page changes nothing of the user's.
+// as HTML are drawn as text and run nothing; the page gets every note's texts exactly as stored;
+// a note whose texts are no UTF-8 is drawn with them replaced, beside the others; a tap on a star
+// and on a row reach the screen; a long notebook draws only the rows in view; and a shared list
+// from another user, hostile texts included, is drawn read-only and sends nothing when tapped.
+// Routes that name no note shown do nothing, and a preview's page changes nothing of the user's.
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
@@ -50,6 +51,10 @@ const std::string kHostileNote =
     "<img src=x onerror=\"window.__ran=1\"><script>window.__ran=2</script>\"');window.__ran=3;//\u2028</b>end";
 // A system of two equations: about three lines tall when typeset at the line's size.
 const std::string kTall = "\\begin{cases}x+y=10\\\\x-y=2\\end{cases}";
+// Texts that the way into the page must carry exactly: both quotes, backslashes (with what an
+// escape would follow them by), the line and paragraph separators, control characters, and
+// characters beyond ASCII up to four bytes long.
+const std::string kExact = "it's \"\\u2028\" \\\\n \\' \u2028x\u2029 \t\x01 \u00e9\u20ac\u05e9\U0001F600 ')\\";
 
 class Handler final : public norvalix::IViewNoteHandler {
 public:
@@ -94,6 +99,17 @@ protected:
         ASSERT_FALSE(context.save());
     }
 
+    // The description of each record of notes drawn with replacement characters.
+    std::vector<std::string> textsNotUtf8Records() {
+        std::vector<std::string> descriptions;
+        for (const auto& record : app.recordingCrashReporter().records()) {
+            if (record.error.domain == norvalix::NotebookViewController::notebookPageErrorDomain) {
+                descriptions.push_back(record.error.description());
+            }
+        }
+        return descriptions;
+    }
+
     nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webView, script); }
 
     norvalix::InterfaceDisplayConfiguration display{app};
@@ -105,11 +121,14 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     insertNote("h1", kHostileNote, kHostileNote, {kHostileNote, "plain"});
     insertNote("p1", "x+1=2", "", {});
     insertNote("t1", kTall, "", {"tall"});
+    insertNote("e1", kExact, kExact, {kExact});
+    // A store can hold bytes that are no UTF-8: that note is drawn with them replaced, and so is every other.
+    insertNote("b1", "y=2\xff", "", {std::string("\xe2\x82", 2)});
     screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
                                                                 std::vector<std::string>{}, std::nullopt);
     screen->setNavigationItem(screen->navigationItem());
     navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 3 &&
+    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 5 &&
                                                    !screen->inAppLoader()->isAnimating(); },
                                       std::chrono::seconds(20)))
         << "the page reported ready and drew the notes";
@@ -142,10 +161,27 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 
     // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
-    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 3);
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 5);
     EXPECT_EQ(js("window.__ran === undefined"), true);
+
+    // The texts reach the page exactly, and are drawn so.
+    EXPECT_EQ(js("state.entries.find(e => e.remoteID === 'e1')"),
+              nlohmann::json({{"remoteID", "e1"}, {"problem", kExact}, {"notes", kExact}, {"tags", {kExact}},
+                              {"isFavorite", false}, {"savedFrom", "Solutions"}, {"selected", false}, {"graph", ""}}));
+    const auto exactRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.tag') && "
+                          "r.querySelector('.tag').textContent.startsWith('it'))";
+    EXPECT_EQ(js("(" + std::string(exactRow) + ").querySelector('.problem').dataset.source"), kExact);
+    EXPECT_EQ(js("(" + std::string(exactRow) + ").querySelector('.notes').textContent"), kExact);
+
+    // The note that is no UTF-8 is drawn with its bad bytes replaced, and recorded by its id.
+    EXPECT_EQ(js("Array.from(document.querySelectorAll('#list .row')).filter(r => r.querySelector('.problem').dataset.source"
+                 " === 'y=2\\ufffd' && r.querySelector('.tag').textContent === '\\ufffd').length"),
+              1);
+    auto records = textsNotUtf8Records();
+    ASSERT_EQ(records.size(), 1u) << "the note that is no UTF-8 is recorded once";
+    EXPECT_NE(records[0].find("[\"b1\"]"), std::string::npos) << records[0];
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
-    const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.length > 0)";
+    const auto hostileRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.notes').textContent.includes('__ran=3'))";
     EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.problem').dataset.source"), kHostileNote);
     EXPECT_EQ(js("(" + std::string(hostileRow) + ").querySelector('.notes').textContent"), kHostileNote);
     EXPECT_EQ(js("Array.from((" + std::string(hostileRow) + ").querySelectorAll('.tag')).map(t => t.textContent).sort()"),
@@ -180,7 +216,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
                         {"tags", nlohmann::json::array()}, {"isFavorite", false}, {"savedFrom", "Solutions"},
                         {"selected", false}, {"graph", ""}});
     }
-    const auto drawn = js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+    const auto drawn = js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(many).text,
                                                                               false, false, false, false));
     ASSERT_TRUE(drawn.is_number());
     EXPECT_GT(drawn.get<int>(), 0);
@@ -216,7 +252,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
         [] { return std::string("preview-1"); });
     js("window.scrollTo(0, 0); true");
     const std::size_t requestsBefore = standIn.requests().size();
-    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(shared), false,
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(shared).text, false,
                                                             false, false, true));
     EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 1);
     EXPECT_EQ(js("document.querySelector('#list .problem').dataset.source"), kHostileNote);
@@ -232,8 +268,27 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("document.querySelectorAll('#list img, #list script, #list b').length"), 0);
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), true);
 
+    // A shared list's note whose texts are no UTF-8, drawn by the screen: every note is drawn, that
+    // one with its bad bytes replaced, and the fault is recorded once by the note's place.
+    const std::vector<nlohmann::json> damaged = {
+        {{"problem", "a=1"}, {"savedFrom", "Solutions"}},
+        {{"problem", std::string("b=\xff")}, {"savedFrom", "Solutions"}, {"notes", std::string("\xc0")}},
+        {{"problem", "c=3"}, {"savedFrom", "Practice"}},
+    };
+    for (int load = 0; load < 2; ++load) {
+        screen->setNoteEntriesFromList(damaged);
+        ASSERT_TRUE(desktoptests::waitFor([&] {
+            return js("Array.from(document.querySelectorAll('#list .problem')).map(p => p.dataset.source)") ==
+                   nlohmann::json({"a=1", "b=\uFFFD", "c=3"});
+        })) << "the shared list is drawn, load " << load;
+        EXPECT_EQ(js("document.querySelectorAll('#list .notes')[1].textContent"), "\uFFFD");
+    }
+    records = textsNotUtf8Records();
+    ASSERT_EQ(records.size(), 2u) << "the list's note is recorded once";
+    EXPECT_NE(records[1].find("positions [1]"), std::string::npos) << records[1];
+
     // The user's own notes drawn again leave the preview: stars and buttons are back.
-    js(norvalix::NotebookPageBridge::displayNotebookEntries(*norvalix::NotebookPageBridge::serializeEntries(many),
+    js(norvalix::NotebookPageBridge::displayNotebookEntries(norvalix::NotebookPageBridge::serializeEntries(many).text,
                                                             false, false, false, false));
     EXPECT_EQ(js("document.getElementById('page').classList.contains('preview')"), false);
     EXPECT_NE(js("getComputedStyle(document.querySelector('#list .star')).display"), "none");

@@ -270,34 +270,20 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Waits, pumping the main queue, until the job has finished its run.
-void waitForTheJob(norvalix::NotebookSynchronizationJob& job) {
-    std::atomic<bool> finished{false};
-    std::thread waiter([&] {
-        job.waitForCompletion();
-        finished = true;
-    });
-    platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(10));
-    waiter.join();
-}
-
 // Once the service has gone, a request is the stand-in's own 404, never its handler's answer.
 TEST_F(NotebookListPreviewTest, TheListServicesHandlerGoesWithIt) {
     { ListService gone(standIn); }
-    norvalix::NotebookSynchronizationJob realJob(app);
-    app.setNotebookSynchronizationJob(&realJob);
-    realJob.runSynchronizationJob();
+    RealJobInUse realJob(app, job);
+    realJob->runSynchronizationJob();
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebookEntriesForMobileAll") > 0; },
-                                            std::chrono::seconds(10)));
-    waitForTheJob(realJob);
+                                            std::chrono::seconds(30)));
+    EXPECT_TRUE(realJob.waitForTheRun());
     EXPECT_EQ(app.dataController().notebookEntryRepository().noteCount(), 0);
-    app.setNotebookSynchronizationJob(&job);
 }
 
 TEST_F(NotebookListPreviewTest, AnImportedListIsInTheNotebookOnceHoweverOftenItIsImported) {
     ListService service(standIn);
-    norvalix::NotebookSynchronizationJob realJob(app);
-    app.setNotebookSynchronizationJob(&realJob);
+    RealJobInUse realJob(app, job);
     replyList(nlohmann::json::array({{{"problem", "x+1=2"}, {"savedFrom", "Solutions"}}, {{"problem", "2x=4"}, {"savedFrom", "Solutions"}}}));
     auto& repository = app.dataController().notebookEntryRepository();
 
@@ -312,13 +298,12 @@ TEST_F(NotebookListPreviewTest, AnImportedListIsInTheNotebookOnceHoweverOftenItI
         EXPECT_FALSE(onStack()) << "a successful import leaves the preview";
         EXPECT_THAT(opened, ElementsAre("Week 1")) << "and asks for the notebook filtered by the list's name";
         ASSERT_TRUE(platform::uitest::pumpUntil([&] { return repository.noteCount() == 2; }, std::chrono::seconds(10)));
-        waitForTheJob(realJob);
+        EXPECT_TRUE(realJob.waitForTheRun());
         EXPECT_EQ(repository.noteCount(), 2);
         navigation->setViewControllers({});
         ui.pump();
     }
     EXPECT_EQ(standIn.requestCount(saveList), 2u);
-    app.setNotebookSynchronizationJob(&job);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ using norvalix::NotebookRoute;
 
 TEST(NotebookPageBridge, CallTextsAreThePagesFunctionsWithTheirArguments) {
     EXPECT_EQ(NotebookPageBridge::displayNotebookEntries("[]", true, false, true, false),
-              "displayNotebookEntries([], true, false, true, false);");
+              "displayNotebookEntries(JSON.parse('[]'), true, false, true, false);");
     EXPECT_EQ(NotebookPageBridge::displayNotebookEntries("[{\"a\":1}]", false, false, false, true),
-              "displayNotebookEntries([{\"a\":1}], false, false, false, true);");
+              "displayNotebookEntries(JSON.parse('[{\"a\":1}]'), false, false, false, true);");
     EXPECT_EQ(NotebookPageBridge::setStarred("x+1=2", true), "setStarred(\"x+1=2\", true );");
     EXPECT_EQ(NotebookPageBridge::setStarred("x+1=2", false), "setStarred(\"x+1=2\", false );");
     EXPECT_EQ(NotebookPageBridge::editMode(true), "editMode(true);");
@@ -109,16 +109,48 @@ TEST(NotebookPageBridge, PreviewEntriesKeepTheServicesOrderAndDropWhatTheyCannot
     EXPECT_EQ(entries, expected);
 }
 
-TEST(NotebookPageBridge, SerialisedEntriesAreAScriptLiteralOrNothing) {
-    const nlohmann::json entries = nlohmann::json::array({{{"problem", "a\u2028b\u2029c</script>"}}});
-    const auto text = NotebookPageBridge::serializeEntries(entries);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, R"([{"problem":"a\u2028b\u2029c</script>"}])");
-    EXPECT_EQ(nlohmann::json::parse(*text), entries);
+// The JSON text goes into the call as a single-quoted literal: what could end the literal or
+// break its line is escaped for it, and everything else stands as it is.
+TEST(NotebookPageBridge, TheEntriesTextIsASingleQuotedLiteralOfTheJSON) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string literal;
+    };
+    const std::vector<Case> cases = {
+        {"JSON escapes", R"(["q\"b\\s\n\u0001"])", R"(["q\\"b\\\\s\\n\\u0001"])"},
+        {"a single quote", R"(["it's"])", R"(["it\'s"])"},
+        {"line separators written raw", "[\"a\u2028b\u2029c\"]", R"(["a\u2028b\u2029c"])"},
+        {"whitespace between tokens", "[\n1,\r\t2]", R"([\x0a1,\x0d\x092])"},
+        {"other text stands", "[\"\u00e9\u20ac\U0001F600</script>\"]", "[\"\u00e9\u20ac\U0001F600</script>\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotebookPageBridge::displayNotebookEntries(c.json, false, false, false, false),
+                  "displayNotebookEntries(JSON.parse('" + c.literal + "'), false, false, false, false);");
+    }
+}
 
-    // A stored text that is no UTF-8 cannot go to the page.
-    EXPECT_EQ(NotebookPageBridge::serializeEntries(nlohmann::json::array({{{"problem", std::string("a\xff", 2)}}})),
-              std::nullopt);
+TEST(NotebookPageBridge, SerialisedEntriesAreJSONWithBadBytesReplaced) {
+    const nlohmann::json entries = nlohmann::json::array({{{"problem", "a\u2028b\u2029c</script>"}}});
+    const auto serialized = NotebookPageBridge::serializeEntries(entries);
+    EXPECT_EQ(serialized.text, R"([{"problem":"a\u2028b\u2029c</script>"}])");
+    EXPECT_EQ(nlohmann::json::parse(serialized.text), entries);
+    EXPECT_TRUE(serialized.replaced.empty());
+
+    // A text that is no UTF-8 (in any member, a tag too) goes with U+FFFD, and its entry is told.
+    const nlohmann::json damaged = nlohmann::json::array({
+        {{"remoteID", "ok"}, {"problem", "x"}, {"tags", {"t"}}},
+        {{"remoteID", "bad-problem"}, {"problem", std::string("a\xff", 2)}, {"tags", nlohmann::json::array()}},
+        {{"remoteID", "bad-tag"}, {"problem", "y"}, {"tags", {"t", std::string("\xe2\x82", 2)}}},
+    });
+    const auto replaced = NotebookPageBridge::serializeEntries(damaged);
+    EXPECT_EQ(replaced.replaced, (std::vector<std::size_t>{1, 2}));
+    const auto read = nlohmann::json::parse(replaced.text);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], damaged[0]);
+    EXPECT_EQ(read[1]["problem"], "a\uFFFD");
+    EXPECT_EQ(read[2]["tags"], nlohmann::json({"t", "\uFFFD"}));
 }
 
 }  // namespace

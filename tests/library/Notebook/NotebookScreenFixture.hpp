@@ -7,6 +7,7 @@
 // Thread: the test's (main) thread.
 #include "Classes/Interfaces/NotebookEntryRepositoryType.hpp"
 #include "Classes/Interfaces/NotebookSynchronizationJobType.hpp"
+#include "Classes/Jobs/NotebookSynchronizationJob.hpp"
 #include "Classes/Model/CoreData/DataController.hpp"
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Networking/Networking.hpp"
@@ -30,11 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace notebooktests {
@@ -49,6 +52,48 @@ public:
     void stopJob() override {}
     void waitForCompletion() override {}
     std::atomic<int> runs{0};
+};
+
+// The app's real synchronisation job for one test, in place of `fallback` while it lives. However
+// the test ends (an assertion that returns early included), the job is stopped and waited for with
+// the main queue turning, and the application is given `fallback` again, so nothing is left
+// holding a job that has gone.
+class RealJobInUse {
+public:
+    RealJobInUse(testsupport::FakeApplication& app, norvalix::NotebookSynchronizationJobType& fallback)
+        : app_(app), fallback_(fallback), job_(app) {
+        app_.setNotebookSynchronizationJob(&job_);
+    }
+    ~RealJobInUse() {
+        job_.stopJob();
+        waitForTheRun();
+        app_.setNotebookSynchronizationJob(&fallback_);
+    }
+    RealJobInUse(const RealJobInUse&) = delete;
+    RealJobInUse& operator=(const RealJobInUse&) = delete;
+
+    norvalix::NotebookSynchronizationJob& operator*() { return job_; }
+    norvalix::NotebookSynchronizationJob* operator->() { return &job_; }
+
+    // Waits, the main queue turning, until the job's run has ended; false when it has not ended
+    // within the bound (the job is waited for all the same, so that it never outlives the test).
+    bool waitForTheRun(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+        std::atomic<bool> finished{false};
+        std::thread waiter([&] {
+            job_.waitForCompletion();
+            finished = true;
+        });
+        const bool inTime = platform::uitest::pumpUntil([&] { return finished.load(); }, bound);
+        // The run may be waiting for main-queue work of its own: keep the queue turning until it ends.
+        while (!finished.load()) platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(1));
+        waiter.join();
+        return inTime;
+    }
+
+private:
+    testsupport::FakeApplication& app_;
+    norvalix::NotebookSynchronizationJobType& fallback_;
+    norvalix::NotebookSynchronizationJob job_;
 };
 
 class RecordingNoteHandler final : public norvalix::IViewNoteHandler {
@@ -136,14 +181,52 @@ protected:
         nlohmann::json entries;
         std::string flags;  // ", false, false, false, false);"
     };
+    // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>", or for stored notes
+    // "displayNotebookEntries(JSON.parse('<rows>')<the rows' entries><flags>": the literal is read
+    // back as a script engine reads it (its escapes are \\, \' and \uXXXX), and each row makes an
+    // entry of its values in the members' order.
     std::optional<Drawn> lastDrawn() {
         const auto drawn = callsStartingWith("displayNotebookEntries(");
         if (drawn.empty()) return std::nullopt;
         const std::string& call = drawn.back();
-        const auto close = call.rfind(']');
-        if (close == std::string::npos) return std::nullopt;
-        const std::string prefix = "displayNotebookEntries(";
-        return Drawn{nlohmann::json::parse(call.substr(prefix.size(), close + 1 - prefix.size())), call.substr(close + 1)};
+        const std::string prefix = "displayNotebookEntries(JSON.parse('";
+        if (call.rfind(prefix, 0) != 0) return std::nullopt;
+        std::string json;
+        std::size_t i = prefix.size();
+        for (; i < call.size() && call[i] != '\''; ++i) {
+            if (call[i] != '\\') {
+                json += call[i];
+                continue;
+            }
+            if (++i == call.size()) return std::nullopt;
+            if (call[i] == 'u' && i + 4 < call.size()) {
+                const auto code = std::stoul(call.substr(i + 1, 4), nullptr, 16);
+                if (code != 0x2028 && code != 0x2029) return std::nullopt;
+                json += code == 0x2028 ? "\u2028" : "\u2029";
+                i += 4;
+            } else if (call[i] == '\\' || call[i] == '\'') {
+                json += call[i];
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (call.compare(i, 2, "')") != 0) return std::nullopt;
+        std::string rest = call.substr(i + 2);
+        nlohmann::json entries = nlohmann::json::parse(json);
+        const std::string fromRows = norvalix::NotebookEntriesCall::entriesFromRows;
+        if (rest.rfind(fromRows, 0) == 0) {
+            rest = rest.substr(fromRows.size());
+            const char* members[] = {"remoteID", "problem", "notes", "tags", "isFavorite", "savedFrom", "selected", "graph"};
+            nlohmann::json objects = nlohmann::json::array();
+            for (const auto& row : entries) {
+                if (!row.is_array() || row.size() != std::size(members)) return std::nullopt;
+                nlohmann::json entry = nlohmann::json::object();
+                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = row[m];
+                objects.push_back(std::move(entry));
+            }
+            entries = std::move(objects);
+        }
+        return Drawn{std::move(entries), rest};
     }
     std::vector<std::string> drawnProblems() {
         std::vector<std::string> problems;

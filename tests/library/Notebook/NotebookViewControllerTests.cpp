@@ -82,9 +82,10 @@ TEST_F(NotebookScreenTest, TheEntriesAreTheStoredNotesNewestFirst) {
     EXPECT_EQ(drawn->entries, expected);
 }
 
-// Every stored text reaches the page as the serialised array gives it (escapes, U+2028 and
-// U+2029 included); a note with text that is no UTF-8 keeps the page's list as it is.
-TEST_F(NotebookScreenTest, TheEntriesTextIsTheSerialisedArrayOrNoCallAtAll) {
+// Every stored text reaches the page as it is stored (escapes, U+2028 and U+2029 included); a
+// note with text that is no UTF-8 is drawn with each bad run replaced, beside every other note,
+// and recorded once for each set of such notes.
+TEST_F(NotebookScreenTest, EveryStoredTextReachesThePageWithBadBytesReplaced) {
     const std::string hostile[] = {"q\"uote\\back", "tab\tline\nret\r\b\f", "low\x01\x1f\x7f",
                                    "a\u2028b\u2029c</script>", "\u00e9\u20ac\U0001F600 \u05e9", "'single'"};
     std::vector<NoteSpec> notes;
@@ -100,37 +101,88 @@ TEST_F(NotebookScreenTest, TheEntriesTextIsTheSerialisedArrayOrNoCallAtAll) {
     const auto entries = lastDrawn();
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->entries.size(), std::size(hostile));
-    EXPECT_EQ(drawn.back(), NotebookPageBridge::displayNotebookEntries(*NotebookPageBridge::serializeEntries(entries->entries),
-                                                                       false, false, false, false));
     for (std::size_t i = 0; i < std::size(hostile); ++i) {
-        EXPECT_EQ(entries->entries[i].at("problem"), hostile[std::size(hostile) - 1 - i]);
+        const std::size_t stored = std::size(hostile) - 1 - i;  // newest first
+        nlohmann::json entry = entries->entries[i];
+        ASSERT_TRUE(entry.at("tags").is_array());
+        std::sort(entry["tags"].begin(), entry["tags"].end());
+        const std::string& text = hostile[stored];
+        nlohmann::json tags = {text, "plain"};
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(entry, nlohmann::json({{"remoteID", "r" + std::to_string(stored)}, {"problem", text}, {"notes", text},
+                                         {"tags", tags}, {"isFavorite", stored % 2 == 0}, {"savedFrom", text},
+                                         {"selected", false}, {"graph", text}}));
     }
+    EXPECT_TRUE(app.recordingCrashReporter().records().empty());
 
     struct Broken {
         const char* name;
         std::string text;
+        std::string drawn;
     };
-    const Broken broken[] = {{"a stray byte", "a\xff"},          {"a lone continuation", "a\x80"},
-                             {"an overlong form", "\xc0\xaf"},    {"an overlong three-byte form", "\xe0\x80\xaf"},
-                             {"a surrogate", "\xed\xa0\x80"},    {"past U+10FFFF", "\xf4\x90\x80\x80"},
-                             {"a cut sequence", "\xe2\x82"}};
+    const Broken broken[] = {{"a stray byte", "a\xff", "a\uFFFD"},
+                             {"a lone continuation", "a\x80", "a\uFFFD"},
+                             {"an overlong form", "\xc0\xaf", "\uFFFD\uFFFD"},
+                             {"an overlong three-byte form", "\xe0\x80\xaf", "\uFFFD\uFFFD\uFFFD"},
+                             {"a surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+                             {"past U+10FFFF", "\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+                             {"a cut sequence", "x\xe2\x82y", "x\uFFFDy"}};
     auto& context = app.dataController().managedObjectContext();
     std::shared_ptr<norvalix::NotebookEntry> bad;
     context.performAndWait([&] {
         bad = std::dynamic_pointer_cast<norvalix::NotebookEntry>(context.insertNewObject(norvalix::NotebookEntry::EntityName));
         bad->setRemoteID(std::string("bad"));
         bad->setProblem(std::string("fine"));
+        bad->setLastChange(platform::Date{500});
     });
+    const auto textsNotUtf8Records = [&] {
+        std::vector<std::string> descriptions;
+        for (const auto& record : app.recordingCrashReporter().records()) {
+            if (record.error.domain == norvalix::NotebookViewController::notebookPageErrorDomain &&
+                record.error.code == norvalix::NotebookViewController::notebookTextNotUtf8)
+                descriptions.push_back(record.error.description());
+        }
+        return descriptions;
+    };
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.name);
         bad->setNotes(b.text);
         ASSERT_FALSE(context.save());
-        const std::size_t drawsBefore = callsStartingWith("displayNotebookEntries(").size();
         screen->reloadNotebook(false);
         ui.pump();
-        EXPECT_EQ(callsStartingWith("displayNotebookEntries(").size(), drawsBefore) << "the page keeps its list";
+        const auto shown = lastDrawn();
+        ASSERT_TRUE(shown.has_value());
+        ASSERT_EQ(shown->entries.size(), std::size(hostile) + 1);
+        EXPECT_EQ(shown->entries.back().at("remoteID"), "bad");
+        EXPECT_EQ(shown->entries.back().at("notes"), b.drawn);
+        EXPECT_EQ(shown->entries.back().at("problem"), "fine");
+        for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_EQ(shown->entries[i], entries->entries[i]);
         EXPECT_FALSE(screen->inAppLoader()->isAnimating());
+        // Recorded at the first reload that found it; the same note again records nothing more.
+        const auto records = textsNotUtf8Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].find("[\"bad\"]"), std::string::npos) << records[0];
     }
+
+    // A tag, and the id itself, not UTF-8: another set of notes, recorded once more.
+    context.performAndWait([&] {
+        auto other = std::dynamic_pointer_cast<norvalix::NotebookEntry>(context.insertNewObject(norvalix::NotebookEntry::EntityName));
+        other->setRemoteID(std::string("id\xff"));
+        other->setProblem(std::string("y=1"));
+        other->setLastChange(platform::Date{400});
+        other->setTags(std::vector<std::string>{"t\xe2\x82"}, context, app.crashReporter());
+    });
+    ASSERT_FALSE(context.save());
+    screen->reloadNotebook(false);
+    ui.pump();
+    const auto shown = lastDrawn();
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_EQ(shown->entries.size(), std::size(hostile) + 2);
+    EXPECT_EQ(shown->entries.back().at("remoteID"), "id\uFFFD");
+    EXPECT_EQ(shown->entries.back().at("tags"), nlohmann::json::array({"t\uFFFD"}));
+    const auto records = textsNotUtf8Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[1].find("[\"bad\",\"id\uFFFD\"]"), std::string::npos) << records[1];
 }
 
 TEST_F(NotebookScreenTest, EmptyNotebookAndUnmatchedFilterHaveTheirOwnPlaceholders) {
@@ -482,8 +534,7 @@ TEST_F(NotebookScreenTest, AScreenThatGoesAwayWhileADeliveryIsUnderWayIsNotTouch
 }
 
 TEST_F(NotebookScreenTest, TheRealJobsMergeShowsTheNewNoteOnTheScreenOnShow) {
-    norvalix::NotebookSynchronizationJob realJob(app);
-    app.setNotebookSynchronizationJob(&realJob);
+    RealJobInUse realJob(app, job);
     insertNotes({{"r1", "a", std::string("Solutions"), 1000}});
     showNotebook();
     ready();
@@ -493,17 +544,9 @@ TEST_F(NotebookScreenTest, TheRealJobsMergeShowsTheNewNoteOnTheScreenOnShow) {
                        {{"_id", "r9"}, {"problem", "saved elsewhere"}, {"savedFrom", "Solutions"},
                         {"lastChange", "Mar 06, 2019 01:02:03 PM"}}})));
     standIn.reply("GET", "/pub_api/steps", ScriptedReply::text("null"));
-    realJob.runSynchronizationJob();
+    realJob->runSynchronizationJob();
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return drawnProblems().size() == 2; }, std::chrono::seconds(10)));
     EXPECT_THAT(drawnProblems(), ElementsAre("saved elsewhere", "a"));
-    realJob.stopJob();
-    std::atomic<bool> finished{false};
-    std::thread waiter([&] {
-        realJob.waitForCompletion();
-        finished = true;
-    });
-    platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(10));
-    waiter.join();
 }
 
 }  // namespace

@@ -248,8 +248,26 @@ std::vector<std::string> NotebookEntryRepository::allTags() {
 }
 
 std::vector<std::string> NotebookEntryRepository::allTopics() {
-    // Object results: the store ignores distinct here, so a topic repeats once per note.
-    return fetchTexts(NotebookEntry::fetchRequest(), "topic");
+    // Each note's topic in the store's order, so a topic repeats once per note; read as values,
+    // without making an object of every note (a notebook of 20,000 notes would make as many
+    // each time a notebook screen is made).
+    std::vector<std::string> texts;
+    platform::FetchRequest request = NotebookEntry::fetchRequest();
+    request.propertiesToFetch = {"topic"};
+    request.resultType = platform::FetchRequestResultType::dictionary;
+    context_.performAndWait([&] {
+        auto found = context_.execute(request);
+        if (!found) {
+            report("Could not fetch notebook entries: ", found.error());
+            return;
+        }
+        for (const auto& row : found->dictionaries) {
+            const auto topic = row.find("topic");
+            if (topic == row.end()) continue;
+            if (const std::string* text = topic->second.stringIf()) texts.push_back(*text);
+        }
+    });
+    return texts;
 }
 
 std::vector<std::string> NotebookEntryRepository::fetchTexts(platform::FetchRequest request, const std::string& key) {

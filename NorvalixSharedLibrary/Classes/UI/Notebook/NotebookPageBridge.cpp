@@ -3,6 +3,9 @@
 #include "Classes/Model/CoreData/NotebookEntry.hpp"
 #include "Classes/Utils/URLExtensions.hpp"
 
+#include "platform/foundation/Text.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -80,33 +83,50 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
-// Appends the text as a JSON string as serializeEntries writes it; false when it is no valid UTF-8.
-bool appendJSONString(std::string& out, std::string_view text) {
+// Whether a byte goes into the entries' literal as it is: printable ASCII but for the double
+// quote (escaped in the JSON), the backslash (escaped in the JSON and in the literal) and the
+// single quote (escaped in the literal).
+constexpr bool plainInLiteral(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '\''; }
+
+// Appends `text` as a JSON string, written as it stands inside the single-quoted literal of
+// displayNotebookEntries: every backslash of the JSON doubled, a single quote escaped. False when
+// the text is no valid UTF-8; then nothing was appended.
+bool appendLiteralJSONString(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        std::size_t plain = i;
+        while (plain < text.size() && plainInLiteral(static_cast<unsigned char>(text[plain]))) ++plain;
+        out.append(text.data() + i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '"': out += "\\\""; ++i; continue;
-            case '\\': out += "\\\\"; ++i; continue;
-            case '\b': out += "\\b"; ++i; continue;
-            case '\f': out += "\\f"; ++i; continue;
-            case '\n': out += "\\n"; ++i; continue;
-            case '\r': out += "\\r"; ++i; continue;
-            case '\t': out += "\\t"; ++i; continue;
+            case '"': out += "\\\\\""; ++i; continue;
+            case '\\': out += "\\\\\\\\"; ++i; continue;
+            case '\'': out += "\\'"; ++i; continue;
+            case '\b': out += "\\\\b"; ++i; continue;
+            case '\f': out += "\\\\f"; ++i; continue;
+            case '\n': out += "\\\\n"; ++i; continue;
+            case '\r': out += "\\\\r"; ++i; continue;
+            case '\t': out += "\\\\t"; ++i; continue;
             default: break;
         }
         if (c < 0x20) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\\\u%04x", c);
             out += escape;
             ++i;
             continue;
         }
         const std::size_t length = utf8SequenceLength(text, i);
-        if (length == 0) return false;
+        if (length == 0) {
+            out.resize(start);
+            return false;
+        }
         if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
             (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\\\u2028" : "\\\\u2029";
         } else {
             out.append(text, i, length);
         }
@@ -114,6 +134,41 @@ bool appendJSONString(std::string& out, std::string_view text) {
     }
     out += '"';
     return true;
+}
+
+// As appendLiteralJSONString, each run that is no UTF-8 replaced by U+FFFD; true when one was.
+bool appendLiteralText(std::string& out, std::string_view text) {
+    if (appendLiteralJSONString(out, text)) return false;
+    appendLiteralJSONString(out, platform::replacingInvalidUtf8(text));
+    return true;
+}
+
+// Whether a text of `value` (a string, or a key or string inside it) is no valid UTF-8.
+bool holdsInvalidUtf8(const nlohmann::json& value) {
+    if (value.is_string()) return !platform::isValidUtf8(value.get_ref<const std::string&>());
+    if (value.is_array()) return std::any_of(value.begin(), value.end(), holdsInvalidUtf8);
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (!platform::isValidUtf8(key) || holdsInvalidUtf8(member)) return true;
+        }
+    }
+    return false;
+}
+
+// `value` with each run of its texts (keys included) that is no UTF-8 replaced by U+FFFD.
+nlohmann::json replacingInvalidUtf8(const nlohmann::json& value) {
+    if (value.is_string()) return platform::replacingInvalidUtf8(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json repaired = nlohmann::json::array();
+        for (const auto& element : value) repaired.push_back(replacingInvalidUtf8(element));
+        return repaired;
+    }
+    if (value.is_object()) {
+        nlohmann::json repaired = nlohmann::json::object();
+        for (const auto& [key, member] : value.items()) repaired[platform::replacingInvalidUtf8(key)] = replacingInvalidUtf8(member);
+        return repaired;
+    }
+    return value;
 }
 
 }  // namespace
@@ -129,8 +184,36 @@ std::optional<std::string> NotebookRouteMatch::parameter() const {
 
 std::string NotebookPageBridge::displayNotebookEntries(const std::string& entriesJSON, bool limitedStyle,
                                                        bool editMode, bool graphingHost, bool preview) {
-    std::string call = "displayNotebookEntries(";
-    call += entriesJSON;
+    std::string call = "displayNotebookEntries(JSON.parse('";
+    call.reserve(call.size() + entriesJSON.size() + entriesJSON.size() / 8 + 64);
+    for (std::size_t i = 0; i < entriesJSON.size();) {
+        std::size_t plain = i;
+        while (plain < entriesJSON.size() && static_cast<unsigned char>(entriesJSON[plain]) >= 0x20 &&
+               entriesJSON[plain] != '\\' && entriesJSON[plain] != '\'' && static_cast<unsigned char>(entriesJSON[plain]) != 0xE2)
+            ++plain;
+        call.append(entriesJSON, i, plain - i);
+        i = plain;
+        if (i == entriesJSON.size()) break;
+        const auto c = static_cast<unsigned char>(entriesJSON[i]);
+        if (c == '\\' || c == '\'') {
+            call += '\\';
+            call += entriesJSON[i];
+        } else if (c < 0x20) {
+            // Only whitespace between a JSON text's tokens; a literal cannot hold a line break.
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            call += escape;
+        } else if (i + 2 < entriesJSON.size() && static_cast<unsigned char>(entriesJSON[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(entriesJSON[i + 2]) == 0xA8 || static_cast<unsigned char>(entriesJSON[i + 2]) == 0xA9)) {
+            call += static_cast<unsigned char>(entriesJSON[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 3;
+            continue;
+        } else {
+            call += entriesJSON[i];
+        }
+        ++i;
+    }
+    call += "')";
     appendFlags(call, limitedStyle, editMode, graphingHost, preview);
     return call;
 }
@@ -177,12 +260,17 @@ nlohmann::json NotebookPageBridge::previewEntries(const std::vector<nlohmann::js
     return entries;
 }
 
-std::optional<std::string> NotebookPageBridge::serializeEntries(const nlohmann::json& entries) {
-    try {
-        return escapeLineSeparators(entries.dump());
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;  // text that is no valid UTF-8
+SerializedEntries NotebookPageBridge::serializeEntries(const nlohmann::json& entries) {
+    SerializedEntries serialized;
+    if (entries.is_array()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (holdsInvalidUtf8(entries[i])) serialized.replaced.push_back(i);
+        }
+    } else if (holdsInvalidUtf8(entries)) {
+        serialized.replaced.push_back(0);
     }
+    serialized.text = escapeLineSeparators(serialized.replaced.empty() ? entries.dump() : replacingInvalidUtf8(entries).dump());
+    return serialized;
 }
 
 std::string NotebookPageBridge::stringLiteral(std::string_view text) {
@@ -216,38 +304,51 @@ std::string NotebookPageBridge::stringLiteral(std::string_view text) {
     return out;
 }
 
-NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries([") {
+NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries(JSON.parse('[") {
     // About what a note with a short problem, a tag and a few notes takes.
-    call_.reserve(64 + expectedNotes * 200);
+    call_.reserve(256 + expectedNotes * 120);
 }
 
 void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
-    if (!valid_) return;
-    call_ += first_ ? "{" : ",{";
+    call_ += first_ ? "[" : ",[";
     first_ = false;
-    const auto text = [this](const char* key, const std::optional<std::string>& value) {
-        call_ += key;
-        valid_ = appendJSONString(call_, value ? std::string_view(*value) : std::string_view()) && valid_;
+    bool replaced = false;
+    // Each text is read once, as the store's value, and written from there.
+    const auto text = [&](const platform::Value& value) {
+        const std::string* stored = value.stringIf();
+        replaced = appendLiteralText(call_, stored ? std::string_view(*stored) : std::string_view()) || replaced;
     };
-    text("\"graph\":", note.graph());
-    call_ += note.isFavorite().value_or(false) ? ",\"isFavorite\":true" : ",\"isFavorite\":false";
-    text(",\"notes\":", note.notes());
-    text(",\"problem\":", note.problem());
-    text(",\"remoteID\":", note.remoteID());
-    text(",\"savedFrom\":", note.savedFrom());
-    call_ += selected ? ",\"selected\":true,\"tags\":[" : ",\"selected\":false,\"tags\":[";
+    const platform::Value remoteID = note.value("remoteID");
+    text(remoteID);
+    call_ += ',';
+    text(note.value("problem"));
+    call_ += ',';
+    text(note.value("notes"));
+    call_ += ",[";
+    // NotebookEntry::tagStrings, without copying the texts: the set's order, tags without a text skipped.
     bool firstTag = true;
-    for (const std::string& tag : note.tagStrings()) {
+    for (const auto& tag : note.relatedObjects("tags")) {
+        const platform::Value tagText = tag->value("tagText");
+        const std::string* stored = tagText.stringIf();
+        if (!stored) continue;
         if (!firstTag) call_ += ',';
         firstTag = false;
-        valid_ = appendJSONString(call_, tag) && valid_;
+        replaced = appendLiteralText(call_, *stored) || replaced;
     }
-    call_ += "]}";
+    call_ += note.isFavorite().value_or(false) ? "],true," : "],false,";
+    text(note.value("savedFrom"));
+    call_ += selected ? ",true," : ",false,";
+    text(note.value("graph"));
+    call_ += ']';
+    if (replaced) {
+        const std::string* id = remoteID.stringIf();
+        replacedIDs_.push_back(platform::replacingInvalidUtf8(id ? std::string_view(*id) : std::string_view()));
+    }
 }
 
-std::optional<std::string> NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
-    if (!valid_) return std::nullopt;
-    call_ += ']';
+std::string NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
+    call_ += "]')";
+    call_ += entriesFromRows;
     appendFlags(call_, limitedStyle, editMode, graphingHost, false);
     return std::move(call_);
 }

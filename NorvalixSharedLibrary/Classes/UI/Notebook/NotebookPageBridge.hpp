@@ -5,9 +5,16 @@
 // The page's script opens with the same declaration (app/Pages/Notebook.html.in, Notebook.md).
 //
 // Encoding of the calls:
-// - The entries go in as a JSON array (compact, UTF-8, with U+2028 and U+2029 escaped so that
-//   the text is also a valid script literal). Text that is no valid UTF-8 cannot be serialised:
-//   the call is not made.
+// - The entries go in as a JSON text that the call itself reads with JSON.parse, so the page's
+//   function still gets the array of entries: a shared list's as "displayNotebookEntries(
+//   JSON.parse('<entries>'), ...);", the stored notes' as rows (NotebookEntriesCall below). The
+//   text is JSON (compact, UTF-8, U+2028 and U+2029 escaped) written as a single-quoted string
+//   literal (each backslash and single quote escaped). An engine reads a JSON text far faster
+//   than it compiles the same array as a literal of the script, which for a notebook of 20,000
+//   notes took most of the time from the call to the first rows drawn.
+// - In a text that is no valid UTF-8 (a store can hold such bytes) each bad run is replaced by
+//   U+FFFD, as a browser decodes it; which entries had such texts is told, so that the fault is
+//   recorded while every entry is still drawn.
 // - A problem text goes in as a double-quoted JavaScript string literal: backslash, both quotes,
 //   every control character (line breaks included), U+2028 and U+2029 are escaped, so no text
 //   can end the literal or the statement.
@@ -20,7 +27,7 @@
 //
 // Pure functions; any thread.
 //
-//   auto call = NotebookPageBridge::displayNotebookEntries(*json, false, isEdit, false, true);
+//   auto call = NotebookPageBridge::displayNotebookEntries(serialized.text, false, false, false, true);
 //   if (auto route = NotebookPageBridge::matchRoute(url)) { ... route->route ... route->parameter() ... }
 #include <nlohmann/json.hpp>
 
@@ -60,10 +67,16 @@ struct NotebookRouteMatch {
     std::optional<std::string> parameter() const;
 };
 
+struct SerializedEntries {
+    std::string text;                   // the entries' JSON array
+    std::vector<std::size_t> replaced;  // the positions of entries whose texts were no UTF-8
+};
+
 class NotebookPageBridge {
 public:
     // --- Native -> page
-    // "displayNotebookEntries(<entries>, <limitedStyle>, <editMode>, <graphingHost>, <preview>);"
+    // "displayNotebookEntries(JSON.parse('<entries>'), <limitedStyle>, <editMode>, <graphingHost>, <preview>);"
+    // from the entries' JSON text.
     static std::string displayNotebookEntries(const std::string& entriesJSON, bool limitedStyle, bool editMode,
                                               bool graphingHost, bool preview);
     // "setStarred(<problem literal>, true );" (the blank before the parenthesis is the call's).
@@ -82,32 +95,50 @@ public:
     // `makeID`.
     static nlohmann::json previewEntries(const std::vector<nlohmann::json>& notes,
                                          const std::function<std::string()>& makeID);
-    // The array as the text of a call's argument; nothing when it cannot be serialised.
-    static std::optional<std::string> serializeEntries(const nlohmann::json& entries);
+    // The array as JSON text for displayNotebookEntries, bytes that are no UTF-8 replaced.
+    static SerializedEntries serializeEntries(const nlohmann::json& entries);
 
     // --- Argument encodings
     // A double-quoted JavaScript string literal of the text.
     static std::string stringLiteral(std::string_view text);
 };
 
-// The call "displayNotebookEntries(<entries>, ...);" for stored notes, written in one pass: each
-// note's entry (as the page draws it, keys in the order of serializeEntries) goes straight into
-// the call's text, with no tree of the array in between. One thread at a time.
+// The call for stored notes, written in one pass: each note goes straight into the call's text,
+// already escaped for the literal, with no tree of the array and no copy of a note's texts in
+// between. The JSON text holds one row per note, its values in the order of the entry's members
+// (remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph), and the call makes
+// the entries of the rows before the page's function gets them:
+//
+//   displayNotebookEntries(JSON.parse('[["r1","x+1=2","",[],false,"Solutions",false,""]]')
+//       .map(([remoteID, ...]) => ({remoteID, ...})), <limitedStyle>, <editMode>, <graphingHost>, false);
+//
+// Without a member's name in every row the text is half as long, which halves what the page's
+// engine takes in and the copies of it on the way (a notebook of 20,000 notes is about 1.8 MB).
+// A text that is no UTF-8 goes with its bad runs replaced, and its note's id is told. One thread
+// at a time.
 //
 //   NotebookEntriesCall call(notes.size());
 //   for (const auto& note : notes) call.add(*note, selected(*note));
-//   if (auto script = std::move(call).finish(limited, edit, graphing)) run(*script);
+//   record(call.replacedIDs());
+//   run(std::move(call).finish(limited, edit, graphing));
 class NotebookEntriesCall {
 public:
+    // What follows the rows' JSON.parse in the call: the entries made of the rows.
+    static constexpr const char* entriesFromRows =
+        ".map(([remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph]) => "
+        "({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
+
     explicit NotebookEntriesCall(std::size_t expectedNotes);
     void add(const NotebookEntry& note, bool selected);
-    // The call (not a preview); nothing when a text of a note was no valid UTF-8.
-    std::optional<std::string> finish(bool limitedStyle, bool editMode, bool graphingHost) &&;
+    // The remote ids (bad runs replaced) of the notes added so far whose texts were no UTF-8.
+    const std::vector<std::string>& replacedIDs() const { return replacedIDs_; }
+    // The call (not a preview).
+    std::string finish(bool limitedStyle, bool editMode, bool graphingHost) &&;
 
 private:
     std::string call_;
     bool first_ = true;
-    bool valid_ = true;
+    std::vector<std::string> replacedIDs_;
 };
 
 }  // namespace norvalix

@@ -27,6 +27,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
+#include "platform/foundation/Text.hpp"
 #include "platform/foundation/Uuid.hpp"
 #include "platform/ui/NavigationController.hpp"
 #include "platform/ui/Screen.hpp"
@@ -312,29 +313,35 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
 
 void NotebookViewController::loadNotes() {
     NotebookEntriesCall call(notes_.size());
+    // The selection keeps only ids of notes shown; with nothing selected (as at every opening)
+    // there is nothing to keep, and no id is read for it.
+    const bool anySelected = !selectedNoteRemoteIDs_.empty();
     std::vector<std::string> shownIDs;
-    shownIDs.reserve(notes_.size());
-    for (const auto& note : notes_) {
-        std::string remoteID = note->remoteID().value_or("");
-        const bool selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
-                              selectedNoteRemoteIDs_.end();
-        call.add(*note, selected);
-        shownIDs.push_back(std::move(remoteID));
-    }
-    std::sort(shownIDs.begin(), shownIDs.end());
-    std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
-        return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
+    if (anySelected) shownIDs.reserve(notes_.size());
+    // On the store's queue: each note's tags are then read there directly, not each by a hop
+    // from this thread to it and back.
+    application_.dataController().managedObjectContext().performAndWait([&] {
+        for (const auto& note : notes_) {
+            bool selected = false;
+            if (anySelected) {
+                std::string remoteID = note->remoteID().value_or("");
+                selected = std::find(selectedNoteRemoteIDs_.begin(), selectedNoteRemoteIDs_.end(), remoteID) !=
+                           selectedNoteRemoteIDs_.end();
+                shownIDs.push_back(std::move(remoteID));
+            }
+            call.add(*note, selected);
+        }
     });
-
-    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    auto script = std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator);
-    if (!script) {
-        // The page keeps its list; the spinner must not stay up over it.
-        stopLoader();
-        refreshEditModeControls();
-        return;
+    if (anySelected) {
+        std::sort(shownIDs.begin(), shownIDs.end());
+        std::erase_if(selectedNoteRemoteIDs_, [&shownIDs](const std::string& id) {
+            return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
+        });
     }
-    runJavascript(*script, [this] {
+
+    if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
+    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
+    runJavascript(std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator), [this] {
         stopLoader();
         refreshEditModeControls();
     });
@@ -371,6 +378,15 @@ void NotebookViewController::toggleEditMode() {
 }
 
 void NotebookViewController::selectAllVisual(bool selected) { runJavascript(NotebookPageBridge::selectAll(selected)); }
+
+void NotebookViewController::recordTextsNotUtf8(const std::string& which) {
+    if (which == recordedTextsNotUtf8_) return;
+    recordedTextsNotUtf8_ = which;
+    const std::string description = "Notes whose texts are not UTF-8 were drawn with replacement characters: " + which;
+    application_.crashReporter().recordError(
+        platform::Error::withDescription(notebookPageErrorDomain, notebookTextNotUtf8, description));
+    platform::consolePrint(description);
+}
 
 void NotebookViewController::runJavascript(const std::string& script, std::function<void()> complete) {
     if (!webView) return;
@@ -572,9 +588,13 @@ void NotebookViewController::handlePreviewReply(bool success, bool emptyReply,
 void NotebookViewController::setNoteEntriesFromList(const std::vector<nlohmann::json>& list) {
     const nlohmann::json entries = NotebookPageBridge::previewEntries(list, [] { return platform::makeUuidString(); });
     selectedNoteRemoteIDs_.clear();
-    const auto json = NotebookPageBridge::serializeEntries(entries);
-    if (!json) return;
-    runJavascript(NotebookPageBridge::displayNotebookEntries(*json, false, false, false, true), [this] {
+    const auto serialized = NotebookPageBridge::serializeEntries(entries);
+    if (!serialized.replaced.empty()) {
+        // The preview's ids are made afresh at every load: its notes are told by their places.
+        const nlohmann::json sharedList = platform::replacingInvalidUtf8(listID_.value_or(""));
+        recordTextsNotUtf8("the shared list " + sharedList.dump() + " at positions " + nlohmann::json(serialized.replaced).dump());
+    }
+    runJavascript(NotebookPageBridge::displayNotebookEntries(serialized.text, false, false, false, true), [this] {
         stopLoader();
         refreshEditModeControls();
     });

@@ -75,6 +75,11 @@ public:
     // The reasons the sign-in screen's usage logs carry.
     static constexpr const char* signInReason = "Notebook";
     static constexpr const char* listPreviewSignInReason = "ListPreview";
+    // What the crash reporter records when notes whose texts are not UTF-8 were drawn (with
+    // replacement characters): the notes' remote ids, or a shared list's id and the notes'
+    // positions in it, in the description.
+    static constexpr const char* notebookPageErrorDomain = "NorvalixNotebookPage";
+    static constexpr long notebookTextNotUtf8 = 1;
 
     // `viewNoteHandler` may be null (the list preview has none). Every key of
     // `defaultTypeFilter` is selected in the filter's type section.
@@ -191,6 +196,9 @@ private:
     std::optional<std::unique_lock<std::mutex>> beginReload();
     void reloadNotebookOnlyIfCountDiffers();
     void loadNotes();
+    // Records that the notes told by `which` were drawn with replacement characters; a reload
+    // that finds the same notes again records nothing more.
+    void recordTextsNotUtf8(const std::string& which);
     void handlePreviewReply(bool success, bool emptyReply, const std::optional<std::vector<nlohmann::json>>& notes,
                             const std::optional<std::string>& name);
     void presentAlert(const std::string& message, std::vector<std::shared_ptr<platform::AlertAction>> actions);
@@ -224,6 +232,8 @@ private:
     std::optional<std::string> listName_;
     bool isEdit_ = false;
     bool goingIntoEditor_ = false;
+    // What recordTextsNotUtf8 last recorded.
+    std::string recordedTextsNotUtf8_;
 
     // "NotebookSynchronizationComplete", from each appearance to the next disappearance.
     platform::ObserverToken synchronizationObserver_;
