@@ -445,6 +445,40 @@ TEST_F(CameraScreenTest, AFailedEncodingUploadsNothingAndKeepsTheCounter) {
     EXPECT_EQ(camera->frameRequests.load(), 2) << "no upload since the start: the next frame at once";
 }
 
+// The camera stops while a frame is being encoded (the app resigns active): the frame is not
+// sent, neither with the emptied session id nor, once the camera runs again, with the new one.
+struct StopDuringEncodingCase {
+    const char* name;
+    bool startsAgain;
+    friend void PrintTo(const StopDuringEncodingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CameraStopDuringEncodingTest : public CameraScreenTest,
+                                     public ::testing::WithParamInterface<StopDuringEncodingCase> {};
+
+TEST_P(CameraStopDuringEncodingTest, TheFrameIsNotSent) {
+    platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(7));
+    showRunning();
+    screen->setJPEGEncoderForTesting([&](const platform::Image& image, double quality) {
+        platform::Application::shared().simulateWillResignActive();
+        if (GetParam().startsAgain) {
+            platform::Application::shared().simulateDidBecomeActive();
+            EXPECT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 2; }));
+            EXPECT_FALSE(screen->isStopped());
+            EXPECT_FALSE(screen->sessionID().empty());
+        }
+        return image.jpegData(quality);
+    });
+    screen->uploadImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(64, 32, 4)));
+    EXPECT_EQ(networking.uploadCount(), 0u) << "a frame of the stopped camera was sent";
+    EXPECT_EQ(screen->incrementalCount(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CameraStopDuringEncodingTest,
+                         ::testing::Values(StopDuringEncodingCase{"stopped", false},
+                                           StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(CameraScreenTest, TheCounterRunsOnFromTheStoredValueAndWrapsAfter4999) {
     platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(4998));
     showRunning();
