@@ -238,8 +238,10 @@ TEST_F(CameraSessionViewTest, AFrameThatComesWhileTheClientIsBusyIsDroppedAndLog
 
 // A stop can land at any moment of a begin. Here it lands while the manager is being configured
 // (the client hears of the failed input there and has the main queue stop the view): the camera
-// that begin made never runs, and readyToCapture is not sent.
+// that begin made never runs, and readyToCapture is not sent. The view never keeps that camera,
+// so the fixture cannot wait for its teardown: the test waits for it itself.
 TEST_F(CameraSessionViewTest, AStopWhileBeginConfiguresLeavesTheCameraOff) {
+    platform::ConsoleCapture console;
     device->setInputFailureForTesting(platform::captureError(platform::CaptureErrorCode::deviceNotAvailable, "gone"));
     client = std::make_shared<RecordingClient>();
     view->setDelegate(client);
@@ -265,6 +267,8 @@ TEST_F(CameraSessionViewTest, AStopWhileBeginConfiguresLeavesTheCameraOff) {
     EXPECT_FALSE(client->ready.load()) << "readyToCapture after the stop";
     auto manager = view->captureManager();
     EXPECT_TRUE(manager == nullptr || manager->isStopping()) << "the camera of a stopped view runs";
+    EXPECT_TRUE(waitFor([&] { return console.contains("Done cleaning up and stopping camera."); }))
+        << "the camera that begin made was not torn down";
 }
 
 // The manager's own half: a start that comes after the stop's teardown has taken the session
