@@ -157,9 +157,14 @@ struct CapturePipeline::State {
 
     void feedScripted() {
         while (!stopping.load()) {
-            std::optional<Image> frame = source.scripted->take([this] { return stopping.load(); });
-            if (!frame) break;
-            if (auto bytes = sensorFrame(*frame, source)) pushFrame(*bytes, std::nullopt);
+            ScriptedFrames::Next next = source.scripted->take([this] { return stopping.load(); });
+            if (next.failure) {
+                // As a source whose device went away: an error on the bus from the source.
+                GST_ELEMENT_ERROR(appsrc, RESOURCE, READ, ("%s", next.failure->c_str()), (nullptr));
+                break;
+            }
+            if (!next.frame) break;
+            if (auto bytes = sensorFrame(*next.frame, source)) pushFrame(*bytes, std::nullopt);
         }
     }
 };

@@ -14,6 +14,7 @@
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/media/CameraAuthorization.hpp"
+#include "platform/media/CaptureDevice.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Renderer.hpp"
 #include "platform/ui/Toast.hpp"
@@ -297,6 +298,46 @@ TEST_F(CameraScreenTest, ACameraFailureIsLoggedAndEndsTheActivityIndicator) {
     EXPECT_EQ(events[0].extraInfo, "The camera is in use by another application.");
     EXPECT_EQ(events[0].sessionID, screen->sessionID());
     EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the indicator spins on";
+}
+
+// The real camera view over the test source: a camera that fails while it runs (unplugged)
+// takes the camera-error path: "Camera error" with its text, and the activity indicator goes.
+TEST_F(CameraScreenTest, ARunningCameraThatFailsIsLoggedAndEndsTheActivityIndicator) {
+    auto frames = std::make_shared<platform::ScriptedFrames>();
+    platform::CaptureDevice::setDevicesForTesting(std::vector{std::make_shared<platform::CaptureDevice>(
+        "back", "Back camera", platform::CaptureDevicePosition::back, platform::CaptureDeviceCapabilities::full(),
+        platform::FrameSource::scriptedFrames(frames, 64, 48))});
+    std::shared_ptr<CameraSessionView> realCamera;
+    CameraOCRViewController::setCameraViewMakerForTesting([&] {
+        realCamera = std::make_shared<CameraSessionView>();
+        return realCamera;
+    });
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(pumpUntil([&] { return networking.cameraEvents("Start session").size() == 1; }));
+    ui.pump();
+    auto& toastCenter = platform::ToastCenter::shared();
+    ASSERT_TRUE(toastCenter.toastActivityOn(screen->view()).has_value());
+    frames->push(cameratest::cornerPattern(64, 48, 2));
+    ASSERT_TRUE(pumpUntil([&] { return realCamera->captureManager()->videoDataOutput()->deliveredCount() == 1; }));
+    ASSERT_TRUE(networking.cameraEvents("Camera error").empty());
+
+    frames->fail("The camera was unplugged.");
+    ASSERT_TRUE(pumpUntil([&] { return !networking.cameraEvents("Camera error").empty(); })) << "no camera error";
+    ui.pump();
+    const auto events = networking.cameraEvents("Camera error");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].extraInfo, "The camera was unplugged.");
+    EXPECT_EQ(events[0].sessionID, screen->sessionID());
+    ASSERT_EQ(app.recordingCrashReporter().records().size(), 1u);
+    EXPECT_EQ(app.recordingCrashReporter().records()[0].error.localizedDescription(), "The camera was unplugged.");
+    EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the indicator spins on";
+
+    // Leaving stops the camera; its teardown ends before the test does.
+    auto queue = realCamera->captureManager()->imageProcessingQueue();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    queue->sync([] {});
+    platform::CaptureDevice::setDevicesForTesting(std::nullopt);
 }
 
 // ---- The camera runs only while the screen is on show --------------------------------------------

@@ -368,6 +368,46 @@ INSTANTIATE_TEST_SUITE_P(
                      platform::CaptureErrorCode::sessionNotRunning}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A camera that fails while it runs (the test source ends as an unplugged camera does): the
+// client hears of it on the frame queue, once, though the pipeline reports the failure again.
+TEST_F(CameraSessionViewTest, ARunningCameraThatFailsIsToldOnce) {
+    begin();
+    auto manager = view->captureManager();
+    ASSERT_TRUE(manager->captureSession()->isRunning());
+    auto failures = [&] {
+        std::lock_guard lock(client->mutex);
+        return client->errors;
+    };
+    frames->push(cameratest::cornerPattern(64, 48, 2));
+    ASSERT_TRUE(waitFor([&] { return delivered() == 1; }));
+    ASSERT_TRUE(failures().empty());
+    frames->fail("The camera was unplugged.");
+    ASSERT_TRUE(waitFor([&] { return !failures().empty(); })) << "the failure was not told";
+    manager->captureSession()->pipelineFailed("Internal data stream error.");
+    manager->imageProcessingQueue()->sync([] {});
+    const auto told = failures();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, static_cast<long>(platform::CaptureErrorCode::sessionNotRunning));
+    EXPECT_EQ(told[0].localizedDescription(), "The camera was unplugged.");
+}
+
+// After the stop has begun, a failure of the camera is not told.
+TEST_F(CameraSessionViewTest, AFailureAfterTheStopIsNotTold) {
+    begin();
+    auto manager = view->captureManager();
+    auto session = manager->captureSession();
+    auto queue = manager->imageProcessingQueue();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    queue->async([released] { released.wait(); });  // the teardown waits behind this
+    view->stop();
+    session->pipelineFailed("The camera was unplugged.");
+    release.set_value();
+    queue->sync([] {});
+    std::lock_guard lock(client->mutex);
+    EXPECT_TRUE(client->errors.empty());
+}
+
 // The main queue's stop and the set-up queue's stop (the camera screen's, for a stop that came
 // while the camera started) may run at once: one teardown.
 TEST_F(CameraSessionViewTest, StopsFromTwoThreadsAtOnceTearDownOnce) {
