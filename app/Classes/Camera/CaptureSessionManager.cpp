@@ -71,6 +71,10 @@ void CaptureSessionManager::observeRuntimeErrors(const std::shared_ptr<platform:
                                                  const std::shared_ptr<platform::DispatchQueue>& queue) {
     // Posted on GStreamer's thread; told on the frame queue, which outlives the registration (the
     // stop and the destructor remove it before the queue goes).
+    {
+        std::lock_guard lock(mutex_);
+        if (runtimeErrorObserver_) return;  // a start again: observed already
+    }
     const platform::CaptureSession* own = session.get();
     std::weak_ptr<CaptureSessionManager> weakSelf = weak_from_this();
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
