@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 Error captureError(CaptureErrorCode code, std::string description) {
@@ -47,13 +49,25 @@ std::size_t ScriptedFrames::pending() const {
     return frames_.size();
 }
 
-std::optional<Image> ScriptedFrames::take(const std::function<bool()>& stop) {
+void ScriptedFrames::fail(std::string message) {
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(message);
+    }
+    changed_.notify_all();
+}
+
+ScriptedFrames::Next ScriptedFrames::take(const std::function<bool()>& stop) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !frames_.empty() || stop(); });
-    if (frames_.empty()) return std::nullopt;
-    Image frame = frames_.front();
-    frames_.pop_front();
-    return frame;
+    changed_.wait(lock, [&] { return !frames_.empty() || failure_ || stop(); });
+    Next next;
+    if (!frames_.empty()) {
+        next.frame = frames_.front();
+        frames_.pop_front();
+    } else if (failure_) {
+        next.failure = std::exchange(failure_, std::nullopt);
+    }
+    return next;
 }
 
 void ScriptedFrames::wake() {

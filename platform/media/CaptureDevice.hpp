@@ -73,16 +73,28 @@ public:
     void push(const Image& frame);
     // Frames pushed and not yet taken by a running pipeline.
     std::size_t pending() const;
+    // Ends the frames as an unplugged camera does: the pipeline, once it has taken the frames
+    // pushed before, fails with `message` (its session's runtime error). The failure is spent by
+    // the pipeline that meets it. A pipeline that has shown no frame yet is still starting, and a
+    // failure then keeps it from playing.
+    void fail(std::string message);
+
+    // What a pipeline takes next: a frame, or the failure. Internal.
+    struct Next {
+        std::optional<Image> frame;
+        std::optional<std::string> failure;
+    };
 
 private:
     friend class CapturePipeline;
-    // Takes the next frame, waiting at most until `stop` holds. Internal.
-    std::optional<Image> take(const std::function<bool()>& stop);
+    // Takes the next frame or failure, waiting at most until `stop` holds (then neither). Internal.
+    Next take(const std::function<bool()>& stop);
     void wake();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Image> frames_;
+    std::optional<std::string> failure_;
 };
 
 // Where a device's frames come from, at what size and rate.

@@ -15,9 +15,46 @@
 #include <thread>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NORVALIX_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define NORVALIX_THREAD_SANITIZER 1
+#endif
+#ifdef NORVALIX_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 namespace {
+
+// GStreamer starts, runs and stops its streaming threads with GLib's locks, which
+// ThreadSanitizer does not see: these tell it of those hand-overs of the pipeline's state (what
+// the starting thread wrote is seen by the streaming threads' callbacks, and what they did is seen
+// by the thread that stops the pipeline). Nothing outside a ThreadSanitizer build.
+void handOver([[maybe_unused]] const void* state) {
+#ifdef NORVALIX_THREAD_SANITIZER
+    __tsan_release(const_cast<void*>(state));
+#endif
+}
+void takeOver([[maybe_unused]] const void* state) {
+#ifdef NORVALIX_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void*>(state));
+#endif
+}
+
+// A callback of GStreamer's threads: it sees the pipeline's state as started, and what it does
+// is seen by the stop.
+struct InCallback {
+    explicit InCallback(const void* state) : state_(state) { takeOver(state_); }
+    ~InCallback() { handOver(state_); }
+    InCallback(const InCallback&) = delete;
+    InCallback& operator=(const InCallback&) = delete;
+    const void* state_;
+};
 
 bool initializeGStreamer(std::string* error) {
     static std::once_flag once;
@@ -89,6 +126,7 @@ struct CapturePipeline::State {
             // Reaching NULL waits for the streaming threads and unblocks a waiting push.
             gst_element_set_state(pipeline, GST_STATE_NULL);
         }
+        takeOver(this);
         if (feeder.joinable()) feeder.join();
         if (pipeline) {
             GstBus* bus = gst_element_get_bus(pipeline);
@@ -101,6 +139,7 @@ struct CapturePipeline::State {
 
     static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<State*>(data);
+        InCallback callback(self);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && !self->stopping.load()) {
             GError* gerror = nullptr;
             gst_message_parse_error(message, &gerror, nullptr);
@@ -113,6 +152,7 @@ struct CapturePipeline::State {
 
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer data) {
         auto* self = static_cast<State*>(data);
+        InCallback callback(self);
         GstSample* sample = gst_app_sink_pull_sample(sink);
         if (sample == nullptr) return GST_FLOW_OK;
         GstVideoInfo info;
@@ -145,6 +185,7 @@ struct CapturePipeline::State {
             GST_BUFFER_PTS(buffer) = *pts;
             GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(1, GST_SECOND, framesPerSecond);
         }
+        handOver(this);  // the pixels, to the streaming thread that the app source hands them to
         gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer);  // takes the buffer
     }
 
@@ -157,9 +198,14 @@ struct CapturePipeline::State {
 
     void feedScripted() {
         while (!stopping.load()) {
-            std::optional<Image> frame = source.scripted->take([this] { return stopping.load(); });
-            if (!frame) break;
-            if (auto bytes = sensorFrame(*frame, source)) pushFrame(*bytes, std::nullopt);
+            ScriptedFrames::Next next = source.scripted->take([this] { return stopping.load(); });
+            if (next.failure) {
+                // As a source whose device went away: an error on the bus from the source.
+                GST_ELEMENT_ERROR(appsrc, RESOURCE, READ, ("%s", next.failure->c_str()), (nullptr));
+                break;
+            }
+            if (!next.frame) break;
+            if (auto bytes = sensorFrame(*next.frame, source)) pushFrame(*bytes, std::nullopt);
         }
     }
 };
@@ -280,6 +326,7 @@ std::unique_ptr<CapturePipeline> CapturePipeline::start(const CaptureDevice& dev
         state->feeder = std::thread([s = state.get()] { s->feedScripted(); });
     }
 
+    handOver(state.get());
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         return fail("the capture pipeline did not start");
     }

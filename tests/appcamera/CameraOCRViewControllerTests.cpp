@@ -14,6 +14,7 @@
 #include "platform/foundation/Console.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/media/CameraAuthorization.hpp"
+#include "platform/media/CaptureDevice.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Renderer.hpp"
 #include "platform/ui/Toast.hpp"
@@ -299,6 +300,46 @@ TEST_F(CameraScreenTest, ACameraFailureIsLoggedAndEndsTheActivityIndicator) {
     EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the indicator spins on";
 }
 
+// The real camera view over the test source: a camera that fails while it runs (unplugged)
+// takes the camera-error path: "Camera error" with its text, and the activity indicator goes.
+TEST_F(CameraScreenTest, ARunningCameraThatFailsIsLoggedAndEndsTheActivityIndicator) {
+    auto frames = std::make_shared<platform::ScriptedFrames>();
+    platform::CaptureDevice::setDevicesForTesting(std::vector{std::make_shared<platform::CaptureDevice>(
+        "back", "Back camera", platform::CaptureDevicePosition::back, platform::CaptureDeviceCapabilities::full(),
+        platform::FrameSource::scriptedFrames(frames, 64, 48))});
+    std::shared_ptr<CameraSessionView> realCamera;
+    CameraOCRViewController::setCameraViewMakerForTesting([&] {
+        realCamera = std::make_shared<CameraSessionView>();
+        return realCamera;
+    });
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(pumpUntil([&] { return networking.cameraEvents("Start session").size() == 1; }));
+    ui.pump();
+    auto& toastCenter = platform::ToastCenter::shared();
+    ASSERT_TRUE(toastCenter.toastActivityOn(screen->view()).has_value());
+    frames->push(cameratest::cornerPattern(64, 48, 2));
+    ASSERT_TRUE(pumpUntil([&] { return realCamera->captureManager()->videoDataOutput()->deliveredCount() == 1; }));
+    ASSERT_TRUE(networking.cameraEvents("Camera error").empty());
+
+    frames->fail("The camera was unplugged.");
+    ASSERT_TRUE(pumpUntil([&] { return !networking.cameraEvents("Camera error").empty(); })) << "no camera error";
+    ui.pump();
+    const auto events = networking.cameraEvents("Camera error");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].extraInfo, "The camera was unplugged.");
+    EXPECT_EQ(events[0].sessionID, screen->sessionID());
+    ASSERT_EQ(app.recordingCrashReporter().records().size(), 1u);
+    EXPECT_EQ(app.recordingCrashReporter().records()[0].error.localizedDescription(), "The camera was unplugged.");
+    EXPECT_FALSE(toastCenter.toastActivityOn(screen->view()).has_value()) << "the indicator spins on";
+
+    // Leaving stops the camera; its teardown ends before the test does.
+    auto queue = realCamera->captureManager()->imageProcessingQueue();
+    navigation->popViewControllerAnimated(false);
+    ui.pump();
+    queue->sync([] {});
+    platform::CaptureDevice::setDevicesForTesting(std::nullopt);
+}
+
 // ---- The camera runs only while the screen is on show --------------------------------------------
 
 TEST_F(CameraScreenTest, ACoveredScreenStartsNothingWhenTheAppBecomesActive) {
@@ -444,6 +485,40 @@ TEST_F(CameraScreenTest, AFailedEncodingUploadsNothingAndKeepsTheCounter) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "JPG data unavailable!"), lines.end());
     EXPECT_EQ(camera->frameRequests.load(), 2) << "no upload since the start: the next frame at once";
 }
+
+// The camera stops while a frame is being encoded (the app resigns active): the frame is not
+// sent, neither with the emptied session id nor, once the camera runs again, with the new one.
+struct StopDuringEncodingCase {
+    const char* name;
+    bool startsAgain;
+    friend void PrintTo(const StopDuringEncodingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CameraStopDuringEncodingTest : public CameraScreenTest,
+                                     public ::testing::WithParamInterface<StopDuringEncodingCase> {};
+
+TEST_P(CameraStopDuringEncodingTest, TheFrameIsNotSent) {
+    platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(7));
+    showRunning();
+    screen->setJPEGEncoderForTesting([&](const platform::Image& image, double quality) {
+        platform::Application::shared().simulateWillResignActive();
+        if (GetParam().startsAgain) {
+            platform::Application::shared().simulateDidBecomeActive();
+            EXPECT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 2; }));
+            EXPECT_FALSE(screen->isStopped());
+            EXPECT_FALSE(screen->sessionID().empty());
+        }
+        return image.jpegData(quality);
+    });
+    screen->uploadImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(64, 32, 4)));
+    EXPECT_EQ(networking.uploadCount(), 0u) << "a frame of the stopped camera was sent";
+    EXPECT_EQ(screen->incrementalCount(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CameraStopDuringEncodingTest,
+                         ::testing::Values(StopDuringEncodingCase{"stopped", false},
+                                           StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CameraScreenTest, TheCounterRunsOnFromTheStoredValueAndWrapsAfter4999) {
     platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(4998));

@@ -238,8 +238,10 @@ TEST_F(CameraSessionViewTest, AFrameThatComesWhileTheClientIsBusyIsDroppedAndLog
 
 // A stop can land at any moment of a begin. Here it lands while the manager is being configured
 // (the client hears of the failed input there and has the main queue stop the view): the camera
-// that begin made never runs, and readyToCapture is not sent.
+// that begin made never runs, and readyToCapture is not sent. The view never keeps that camera,
+// so the fixture cannot wait for its teardown: the test waits for it itself.
 TEST_F(CameraSessionViewTest, AStopWhileBeginConfiguresLeavesTheCameraOff) {
+    platform::ConsoleCapture console;
     device->setInputFailureForTesting(platform::captureError(platform::CaptureErrorCode::deviceNotAvailable, "gone"));
     client = std::make_shared<RecordingClient>();
     view->setDelegate(client);
@@ -265,6 +267,8 @@ TEST_F(CameraSessionViewTest, AStopWhileBeginConfiguresLeavesTheCameraOff) {
     EXPECT_FALSE(client->ready.load()) << "readyToCapture after the stop";
     auto manager = view->captureManager();
     EXPECT_TRUE(manager == nullptr || manager->isStopping()) << "the camera of a stopped view runs";
+    EXPECT_TRUE(waitFor([&] { return console.contains("Done cleaning up and stopping camera."); }))
+        << "the camera that begin made was not torn down";
 }
 
 // The manager's own half: a start that comes after the stop's teardown has taken the session
@@ -363,6 +367,46 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      platform::CaptureErrorCode::sessionNotRunning}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A camera that fails while it runs (the test source ends as an unplugged camera does): the
+// client hears of it on the frame queue, once, though the pipeline reports the failure again.
+TEST_F(CameraSessionViewTest, ARunningCameraThatFailsIsToldOnce) {
+    begin();
+    auto manager = view->captureManager();
+    ASSERT_TRUE(manager->captureSession()->isRunning());
+    auto failures = [&] {
+        std::lock_guard lock(client->mutex);
+        return client->errors;
+    };
+    frames->push(cameratest::cornerPattern(64, 48, 2));
+    ASSERT_TRUE(waitFor([&] { return delivered() == 1; }));
+    ASSERT_TRUE(failures().empty());
+    frames->fail("The camera was unplugged.");
+    ASSERT_TRUE(waitFor([&] { return !failures().empty(); })) << "the failure was not told";
+    manager->captureSession()->pipelineFailed("Internal data stream error.");
+    manager->imageProcessingQueue()->sync([] {});
+    const auto told = failures();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, static_cast<long>(platform::CaptureErrorCode::sessionNotRunning));
+    EXPECT_EQ(told[0].localizedDescription(), "The camera was unplugged.");
+}
+
+// After the stop has begun, a failure of the camera is not told.
+TEST_F(CameraSessionViewTest, AFailureAfterTheStopIsNotTold) {
+    begin();
+    auto manager = view->captureManager();
+    auto session = manager->captureSession();
+    auto queue = manager->imageProcessingQueue();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    queue->async([released] { released.wait(); });  // the teardown waits behind this
+    view->stop();
+    session->pipelineFailed("The camera was unplugged.");
+    release.set_value();
+    queue->sync([] {});
+    std::lock_guard lock(client->mutex);
+    EXPECT_TRUE(client->errors.empty());
+}
 
 // The main queue's stop and the set-up queue's stop (the camera screen's, for a stop that came
 // while the camera started) may run at once: one teardown.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <utility>
 
 using namespace norvalix;
 
@@ -207,27 +208,43 @@ TEST(CameraFrameTurnTest, CornersGoWhereTheTurnTakesThem) {
 }
 
 
-// A frame larger than the turn's tiles in both directions, with a part tile at each edge: every
-// pixel lands where the orientation table says (Image.hpp), not only the corners.
+// A frame larger than the turn's tiles in both directions, with a part tile at each edge, every
+// pixel of it different: each pixel lands where the turn takes it, not only the corners.
 TEST(CameraFrameTurnTest, EveryPixelOfAFrameLargerThanATileGoesWhereTheTurnTakesIt) {
     using norvalix::CameraOCRViewController;
     constexpr int width = 130, height = 70;
+    auto stored = [](int x, int y) { return 0xFF000000u | (static_cast<std::uint32_t>(y) << 12) | static_cast<std::uint32_t>(x); };
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | (static_cast<std::uint32_t>(y) << 12) | static_cast<std::uint32_t>(x));
+        for (int x = 0; x < width; ++x) pixels.push_back(stored(x, y));
     const auto frame = ref(*platform::Image::fromPixels(width, height, std::move(pixels)));
     struct Case {
         double degrees;
-        platform::ImageOrientation same;  // the orientation that shows the stored pixels so
+        int turnedWidth, turnedHeight;
+        // The frame's pixel that a turn by `degrees` (clockwise on the screen) shows at (x, y).
+        std::pair<int, int> (*from)(int x, int y);
     };
-    for (const Case& c : {Case{90, platform::ImageOrientation::right}, Case{180, platform::ImageOrientation::down},
-                          Case{-90, platform::ImageOrientation::left}}) {
+    const Case cases[] = {
+        {90, height, width, [](int x, int y) { return std::pair{y, height - 1 - x}; }},
+        {180, width, height, [](int x, int y) { return std::pair{width - 1 - x, height - 1 - y}; }},
+        {-90, height, width, [](int x, int y) { return std::pair{width - 1 - y, x}; }},
+    };
+    for (const Case& c : cases) {
         const auto turned = CameraOCRViewController::rotatedImage(frame, c.degrees);
-        const platform::Image expected = frame->withOrientation(c.same).upright();
         ASSERT_TRUE(turned);
-        EXPECT_EQ(turned->pixelWidth(), expected.pixelWidth()) << c.degrees;
-        EXPECT_EQ(turned->pixelHeight(), expected.pixelHeight()) << c.degrees;
-        EXPECT_TRUE(turned->argb() == expected.argb()) << c.degrees;
+        ASSERT_EQ(turned->pixelWidth(), c.turnedWidth) << c.degrees;
+        ASSERT_EQ(turned->pixelHeight(), c.turnedHeight) << c.degrees;
+        int wrong = 0;
+        for (int y = 0; y < c.turnedHeight; ++y)
+            for (int x = 0; x < c.turnedWidth; ++x) {
+                const auto [fx, fy] = c.from(x, y);
+                if (turned->argbAt(x, y) != stored(fx, fy) && ++wrong <= 3) {
+                    ADD_FAILURE() << c.degrees << " degrees: (" << x << ", " << y << ") shows "
+                                  << std::hex << turned->argbAt(x, y) << ", not the frame's (" << std::dec << fx << ", "
+                                  << fy << ")";
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.degrees;
     }
 }
 

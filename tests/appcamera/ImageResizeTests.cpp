@@ -161,15 +161,18 @@ TEST(ImageResizeTest, ResizingKeepsTheAspectAndTheCornerPixels) {
     EXPECT_TRUE(cameratest::near(resized->argbAt(48, 27), cameratest::kGrey));
 }
 
+// Stored pixels with a different colour in each corner, shown a quarter turn counter-clockwise
+// (left): drawn upright, the stored top right corner is at the top left, and so on round.
 TEST(ImageResizeTest, ALeftImageIsDrawnUprightWhenResized) {
-    auto stored = cameratest::distinctImage(3, 2).withOrientation(ImageOrientation::left);
+    using namespace cameratest;
+    auto stored = cornerPattern(3, 2, 1).withOrientation(ImageOrientation::left);
     auto resized = resizedImage(sharedImage(stored), stored.size(), InterpolationQuality::none);
     ASSERT_TRUE(resized);
-    const Image expected = stored.upright();
     ASSERT_EQ(resized->pixelWidth(), 2);
     ASSERT_EQ(resized->pixelHeight(), 3);
+    const std::uint32_t expected[3][2] = {{kGreen, kWhite}, {kGrey, kGrey}, {kRed, kBlue}};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(resized->argbAt(x, y), expected.argbAt(x, y));
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(resized->argbAt(x, y), expected[y][x]) << x << ", " << y;
 }
 
 TEST(ImageResizeTest, ASizeWithoutPixelsGivesNothing) {

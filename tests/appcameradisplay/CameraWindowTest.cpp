@@ -55,9 +55,11 @@ protected:
 bool differsFromWhite(const platform::Color& c) { return c.red + c.green + c.blue < 2.7; }
 
 TEST_F(CameraWindowTest, TheTestCamerasFramesShowLiveUnderTheCropOverlay) {
+    // A small pattern at a modest rate: the frames the checks need, and on a loaded machine no
+    // more conversion and redrawing than that competing with the test's own steps.
     platform::CaptureDevice::setDevicesForTesting(std::vector{std::make_shared<platform::CaptureDevice>(
         "norvalix.testcamera.back", "Test camera", platform::CaptureDevicePosition::back,
-        platform::CaptureDeviceCapabilities::full(), platform::FrameSource::testPattern(640, 360, 30, 0))});
+        platform::CaptureDeviceCapabilities::full(), platform::FrameSource::testPattern(320, 180, 15, 0))});
 
     platform::View& screen = *root->view();
     const Rect bounds = screen.bounds();

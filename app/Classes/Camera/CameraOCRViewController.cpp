@@ -701,7 +701,9 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
 }
 
 void CameraOCRViewController::uploadImage(const ImageRef& image) {
-    // A frame of a camera that has stopped since is not sent.
+    // A frame of a camera that has stopped since is not sent, nor one whose camera stops (and
+    // perhaps starts again) while it is being encoded.
+    const std::uint64_t stopsBefore = stopCount_.load();
     if (stopped_.load()) return;
     const platform::Size size = image->size();
     consolePrint("Sending image sized " + doubleText(size.width) + "x" + doubleText(size.height));
@@ -711,6 +713,14 @@ void CameraOCRViewController::uploadImage(const ImageRef& image) {
         ready();
         return;
     }
+    std::string id;
+    {
+        // The stop counts before it empties the session id under this lock: an id read here with
+        // the count unchanged belongs to the camera that gave the frame.
+        std::lock_guard lock(mutex_);
+        if (stopCount_.load() != stopsBefore || stopped_.load()) return;
+        id = sessionID_;
+    }
     lastFrame_.store(clockNow().time_since_epoch().count());
     hasLastFrame_.store(true);
     consolePrint("sending image to server!");
@@ -718,7 +728,7 @@ void CameraOCRViewController::uploadImage(const ImageRef& image) {
     const long long count = ((incrementalCount_.load() % 5000) + 5000 + 1) % 5000;
     incrementalCount_.store(count);
     std::weak_ptr<CameraOCRViewController> weakSelf = weak_from_this();
-    networking().sendOCRRequest(*jpeg, sessionID(), count,
+    networking().sendOCRRequest(*jpeg, id, count,
                                 [weakSelf](bool answered, bool recognised, const NetworkingType::Text& latex,
                                            const NetworkingType::Text& errorText, const NetworkingType::Text& location,
                                            const NetworkingType::Text& userMessage,

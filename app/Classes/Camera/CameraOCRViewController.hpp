@@ -23,7 +23,7 @@
 // resigns active. A start that was queued on the set-up queue before a stop never runs after it.
 //
 // Threads: main queue, except the camera view's callbacks (readyToCapture on the set-up queue,
-// didCaptureStreamingImage on the camera's frame queue), frame preparation and upload (the image
+// didCaptureStreamingImage on the camera's frame queue, didFailWithError on either), frame preparation and upload (the image
 // queue), the permission answer (a global queue) and `ready`, which runs on any of them. The
 // fields those threads share are atomics or are read under a lock.
 // Ownership: make it with std::make_shared (the storyboard does); its navigation controller owns

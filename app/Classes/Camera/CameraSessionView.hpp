@@ -39,8 +39,9 @@ public:
     virtual void visuallyReady() = 0;
     // The thread that called begin: the session runs.
     virtual void readyToCapture() = 0;
-    // The thread that called begin: the camera cannot be used (its input could not be made,
-    // another session holds it, or its session did not start).
+    // The camera cannot be used: on the thread that called begin when its input could not be
+    // made, another session holds it, or its session did not start; on the frame queue when the
+    // running camera failed (unplugged, its pipeline stopped with an error), once per begin.
     virtual void didFailWithError(const platform::Error& error) = 0;
     // Optional. The frame queue: the frame asked for.
     virtual void didCaptureStreamingImage(const ImageRef& image) { (void)image; }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.hpp"
 #include "platform/ui/Application.hpp"
 
+#include <any>
 #include <cstring>
 #include <utility>
 
@@ -21,7 +22,7 @@ CaptureSessionManager::CaptureSessionManager() {
 }
 
 CaptureSessionManager::~CaptureSessionManager() {
-    removeOrientationObserver();
+    removeObservers();
     if (stopping_.exchange(true)) return;
     // Dropped without a stop: the same teardown, on what this manager owned only.
     auto session = captureSession_;
@@ -53,13 +54,56 @@ std::shared_ptr<CaptureDevice> CaptureSessionManager::activeCamera() const {
     return activeCamera_;
 }
 
-void CaptureSessionManager::removeOrientationObserver() {
-    platform::ObserverToken token;
+void CaptureSessionManager::removeObservers() {
+    platform::ObserverToken orientation;
+    platform::ObserverToken runtimeError;
     {
         std::lock_guard lock(mutex_);
-        token = std::exchange(orientationObserver_, {});
+        orientation = std::exchange(orientationObserver_, {});
+        runtimeError = std::exchange(runtimeErrorObserver_, {});
     }
-    if (token) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (orientation) center.removeObserver(orientation);
+    if (runtimeError) center.removeObserver(runtimeError);
+}
+
+void CaptureSessionManager::observeRuntimeErrors(const std::shared_ptr<platform::CaptureSession>& session,
+                                                 const std::shared_ptr<platform::DispatchQueue>& queue) {
+    // Posted on GStreamer's thread; told on the frame queue, which outlives the registration (the
+    // stop and the destructor remove it before the queue goes).
+    {
+        std::lock_guard lock(mutex_);
+        if (runtimeErrorObserver_) return;  // a start again: observed already
+    }
+    const platform::CaptureSession* own = session.get();
+    std::weak_ptr<CaptureSessionManager> weakSelf = weak_from_this();
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::CaptureSession::runtimeErrorNotification,
+        [own, weakSelf](const platform::Notification& notification) {
+            auto* sender = std::any_cast<platform::CaptureSession*>(&notification.object);
+            if (sender == nullptr || *sender != own) return;
+            if (auto self = weakSelf.lock()) self->runningSessionFailed();
+        },
+        queue.get());
+    {
+        std::lock_guard lock(mutex_);
+        runtimeErrorObserver_ = token;
+    }
+    // A stop that came meanwhile may have removed the observers before this one was kept.
+    if (stopping_.load()) removeObservers();
+}
+
+void CaptureSessionManager::runningSessionFailed() {
+    // A session that failed to start is not running: start() has told that failure itself.
+    auto session = captureSession();
+    if (stopping_.load() || !session || !session->isRunning()) return;
+    if (runningFailureTold_.exchange(true)) return;
+    const auto failure = session->lastRuntimeError();
+    if (auto d = delegate()) {
+        d->cameraSessionFailedToInitializeWithError(
+            failure ? *failure
+                    : platform::captureError(platform::CaptureErrorCode::sessionNotRunning, "The camera stopped."));
+    }
 }
 
 void CaptureSessionManager::configureWithCameraType(bool cameraType,
@@ -179,6 +223,7 @@ void CaptureSessionManager::start() {
     // A stop that came first has taken the session, or is about to.
     auto session = captureSession();
     if (!session || stopping_.load()) return;
+    if (auto queue = imageProcessingQueue()) observeRuntimeErrors(session, queue);
     session->startRunning();
     if (session->isRunning() || session->inputs().empty() || stopping_.load()) return;
     const auto failure = session->lastRuntimeError();
@@ -197,8 +242,10 @@ void CaptureSessionManager::removeInputs() {
 }
 
 void CaptureSessionManager::stop() {
-    removeOrientationObserver();
-    if (stopping_.exchange(true)) return;
+    // Marked before the observers go, so that a start now registering sees it (observeRuntimeErrors).
+    const bool stoppedBefore = stopping_.exchange(true);
+    removeObservers();
+    if (stoppedBefore) return;
     std::shared_ptr<platform::VideoPreviewLayer> layer;
     std::shared_ptr<platform::DispatchQueue> queue;
     {

@@ -12,11 +12,14 @@
 //
 // One camera serves everything: the session's input, the focus, the frame rate and the torch are
 // all that of `activeCamera`. A camera that cannot be used (its input cannot be made, another
-// session holds it, or its pipeline does not start) is told to the delegate as a failure.
+// session holds it, or its pipeline does not start) is told to the delegate as a failure, and so
+// is the first runtime error of the running session (the camera unplugged, the pipeline failed),
+// unless the stop has begun.
 //
 // Threads: configure and start on the caller's set-up queue (they block it); stop, the flag and
-// the torch from any thread (the camera view calls them on the main thread); frames on the frame
-// queue. The delegate is held weakly and called on the thread named at each callback.
+// the torch from any thread (the camera view calls them on the main thread); frames and the
+// running session's failure on the frame queue. The delegate is held weakly and called on the
+// thread named at each callback.
 //
 //   auto manager = norvalix::CaptureSessionManager::make();
 //   manager->configureWithCameraType(true, delegate);
@@ -54,8 +57,9 @@ public:
     virtual void cameraSessionManagerDidCaptureImage(CaptureSessionManager& manager) = 0;
     // On the frame queue, after a requested frame was grabbed into `stillImage`.
     virtual void cameraSessionManagerDidCaptureStreamingImage(CaptureSessionManager& manager) = 0;
-    // On the configuring or starting thread: the camera cannot be used (its input could not be
-    // made, another session holds it, or the session could not start running).
+    // The camera cannot be used: on the configuring or starting thread when its input could not
+    // be made, another session holds it, or the session could not start running; on the frame
+    // queue when the running session failed (once for a manager).
     virtual void cameraSessionFailedToInitializeWithError(const platform::Error& error) = 0;
     virtual void cameraSessionManagerDidReportAvailability(bool deviceAvailable, bool cameraType) = 0;
     virtual void cameraSessionManagerDidReportDeviceStatistics(const CaptureDeviceStatistics& statistics) = 0;
@@ -114,12 +118,17 @@ private:
     void addStreamingImageOutput();
     void addVideoPreviewLayer();
     std::shared_ptr<CaptureSessionManagerDelegate> delegate() const;
-    void removeOrientationObserver();
+    void removeObservers();
+    void observeRuntimeErrors(const std::shared_ptr<platform::CaptureSession>& session,
+                              const std::shared_ptr<platform::DispatchQueue>& queue);
+    // The frame queue: the running session posted a runtime error.
+    void runningSessionFailed();
 
     std::atomic<bool> shouldTakeFrame_{false};
     std::atomic<bool> enableTorch_{false};
     std::shared_ptr<std::atomic<bool>> isConfiguring_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> runningFailureTold_{false};
 
     mutable std::mutex mutex_;
     std::weak_ptr<CaptureSessionManagerDelegate> delegate_;
@@ -130,7 +139,9 @@ private:
     std::vector<std::uint8_t> stillImageData_;
     std::shared_ptr<platform::DispatchQueue> imageProcessingQueue_;
     std::shared_ptr<platform::CaptureSession> captureSession_;
-    platform::ObserverToken orientationObserver_;  // under mutex_: the stops of two threads clear it
+    // Under mutex_: the stops of two threads clear them.
+    platform::ObserverToken orientationObserver_;
+    platform::ObserverToken runtimeErrorObserver_;
 };
 
 }  // namespace norvalix

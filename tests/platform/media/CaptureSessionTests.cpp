@@ -9,7 +9,9 @@
 
 #include <any>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -299,6 +301,50 @@ TEST(CapturePipelineTest, PushedFramesArriveAsBGRAInTheSensorsOrientation) {
     EXPECT_EQ(image->argbAt(39, 0), mediatest::kBottomRight);
     session->stopRunning();
     EXPECT_FALSE(session->isRunning());
+}
+
+// The test source fails as an unplugged camera does, while its frames come: the running session
+// posts a runtime error (its own object, the text), and keeps the error.
+TEST(CapturePipelineTest, AFailureOfARunningSourceIsARuntimeErrorOfItsSession) {
+    auto frames = std::make_shared<ScriptedFrames>();
+    auto device = std::make_shared<CaptureDevice>("s", "Scripted", CaptureDevicePosition::back,
+                                                  CaptureDeviceCapabilities{},
+                                                  FrameSource::scriptedFrames(frames, 40, 20));
+    auto output = VideoDataOutput::make();
+    auto delegate = std::make_shared<mediatest::RecordingDelegate>();
+    output->setSampleBufferDelegate(delegate, DispatchQueue::makeSerial("frames"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<CaptureSession*, std::string>> errors;
+    ScopedObserver observer(NotificationCenter::defaultCenter(),
+                            NotificationCenter::defaultCenter().addObserver(
+                                CaptureSession::runtimeErrorNotification, [&](const Notification& notification) {
+                                    auto* sender = std::any_cast<CaptureSession*>(&notification.object);
+                                    std::lock_guard lock(mutex);
+                                    errors.emplace_back(sender ? *sender : nullptr,
+                                                        notification.userInfo.value("error", ""));
+                                    changed.notify_all();
+                                }));
+    auto session = runningSession(device, output);
+    ASSERT_TRUE(session->isRunning());
+    frames->push(mediatest::cornerImage(40, 20));
+    ASSERT_TRUE(delegate->waitForFrames(1));
+    frames->fail("The camera was unplugged.");
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return !errors.empty(); })) << "no runtime error";
+    }
+    observer.reset();
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, session.get());
+        EXPECT_EQ(errors[0].second, "The camera was unplugged.");
+    }
+    ASSERT_TRUE(session->lastRuntimeError());
+    EXPECT_EQ(session->lastRuntimeError()->code, static_cast<long>(CaptureErrorCode::sessionNotRunning));
+    EXPECT_EQ(session->lastRuntimeError()->localizedDescription(), "The camera was unplugged.");
+    session->stopRunning();
 }
 
 TEST(CapturePipelineTest, ALockFailureLeavesTheTestPatternRunning) {
