@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -141,6 +143,10 @@ void ensureCurlInitialised() {
 struct NetworkThread::State {
     std::mutex mutex;
     std::deque<std::function<void()>> work;  // guarded by mutex
+    // Guarded by mutex: the thread is about to wait, or waits, in curl_multi_poll and has not
+    // been woken since. Only then does `post` wake it, once, through `wakeDescriptor`.
+    bool waiting = false;
+    int wakeDescriptor = -1;  // an eventfd, never closed
 
     // Network thread only from here on.
     CURLM* multi = nullptr;
@@ -161,6 +167,8 @@ NetworkThread::NetworkThread() : state_(std::make_unique<State>()) {
     ensureCurlInitialised();
     state_->multi = curl_multi_init();
     if (state_->multi == nullptr) fatalError("libcurl multi handle could not be created");
+    state_->wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state_->wakeDescriptor < 0) fatalError("the network thread's wake descriptor could not be created");
     State* state = state_.get();
     std::thread thread([state] { state->run(); });
     state_->threadId = thread.get_id();
@@ -174,11 +182,19 @@ NetworkThread& NetworkThread::shared() {
 }
 
 void NetworkThread::post(std::function<void()> work) {
+    bool wake = false;
     {
         std::lock_guard lock(state_->mutex);
         state_->work.push_back(std::move(work));
+        wake = std::exchange(state_->waiting, false);
     }
-    curl_multi_wakeup(state_->multi);
+    // A thread that is running finds the work before it waits again; many posts to a waiting
+    // thread wake it once.
+    if (wake) {
+        const std::uint64_t one = 1;
+        while (::write(state_->wakeDescriptor, &one, sizeof(one)) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == state_->threadId; }
@@ -330,13 +346,16 @@ void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
     transfer->outcome.statusCode = status;
     transfer->outcome.effectiveURL = url != nullptr ? url : transfer->spec.url;
 
+    // The connection went back to the cache as the transfer ended. The completion runs before
+    // the handle is reset and the transfer freed, so its reader is on its way to the main queue
+    // while this thread tidies up.
     curl_multi_remove_handle(multi, easy);
-    releaseHandle(easy);
-    transfer->easy = nullptr;
     TransferOutcome outcome = std::move(transfer->outcome);
     TransferCompletion completion = std::move(transfer->done);
-    transfer.reset();
     completion(std::move(outcome));
+    releaseHandle(easy);
+    transfer->easy = nullptr;
+    transfer.reset();
 }
 
 void NetworkThread::State::runPostedWork() {
@@ -344,6 +363,7 @@ void NetworkThread::State::runPostedWork() {
     {
         std::lock_guard lock(mutex);
         batch.swap(work);
+        waiting = false;  // whatever woke the thread, later posts find it awake
     }
     for (auto& item : batch) {
         item();
@@ -369,9 +389,16 @@ void NetworkThread::State::run() {
         {
             std::lock_guard lock(mutex);
             if (!work.empty()) continue;
+            waiting = true;
         }
-        // Returns early for socket activity, for curl's own timers and for `post`.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // Returns for socket activity, for curl's own timers and for `post`, and for nothing
+        // else: there is no periodic look for work that arrived unannounced.
+        curl_waitfd wake{wakeDescriptor, CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(multi, &wake, 1, std::numeric_limits<int>::max(), nullptr);
+        if ((wake.revents & CURL_WAIT_POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto drained = ::read(wakeDescriptor, &count, sizeof(count));
+        }
     }
 }
 
