@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ public:
     explicit CPULoad(unsigned threads) {
         for (unsigned index = 0; index < threads; ++index) {
             threads_.emplace_back([this] {
+                ::pthread_setname_np(::pthread_self(), "load");
                 std::uint64_t value = 1;
                 while (!stop_.load(std::memory_order_relaxed)) {
                     for (int step = 0; step < 1000; ++step) value = value * 6364136223846793005ull + 1442695040888963407ull;
@@ -188,6 +190,8 @@ public:
         if (identity) acceptEncoding_ = "identity";
         headers_ = curl_slist_append(headers_, "Cookie: nx.platform=bench;nx.token=t1");
         multi_ = curl_multi_init();
+        // As many idle connections kept for reuse as the session's network thread keeps.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 256L);
     }
     ~PlainSide() {
         for (CURL* easy : concurrent_) {

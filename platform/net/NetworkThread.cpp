@@ -1,6 +1,7 @@
 #include "platform/net/NetworkThread.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/net/HTTPHeaders.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -22,8 +22,10 @@
 namespace platform::net_internal {
 namespace {
 
-// A finished easy handle is reset and kept for the next transfer; this many at most.
-constexpr std::size_t handlePoolLimit = 16;
+// A finished easy handle is reset and kept for the next transfer; this many at most, as many as
+// the idle connections kept, so a burst's handles serve the next burst instead of being made
+// anew. A reset handle keeps its buffers (about 16 KB).
+constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 
 struct Transfer {
     std::uint64_t id = 0;
@@ -42,19 +44,21 @@ struct Transfer {
     }
 };
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
 // Line breaks inside a field would start a new one: header injection. They become spaces.
-std::string withoutLineBreaks(std::string text) {
-    for (char& c : text) {
+void appendWithoutLineBreaks(std::string& line, std::string_view text) {
+    const std::size_t start = line.size();
+    line.append(text);
+    for (std::size_t index = start; index < line.size(); ++index) {
+        char& c = line[index];
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     }
-    return text;
 }
 
 // Room for the body a reply announces, so a large one is not copied over and over as it grows;
@@ -77,7 +81,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         transfer->blockCookies.clear();
         return length;
     }
-    if (trimmed(line).empty()) {
+    const std::string_view content = trimmed(line);
+    if (content.empty()) {
         if (!transfer->blockCookies.empty()) {
             char* url = nullptr;
             curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url);
@@ -90,19 +95,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         // An obsolete folded continuation of the previous field.
         auto& previous = transfer->outcome.headers.back().second;
         previous += ' ';
-        previous += trimmed(line);
+        previous += content;
         return length;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    std::string name = trimmed(line.substr(0, colon));
-    std::string value = trimmed(line.substr(colon + 1));
+    const std::string_view name = trimmed(line.substr(0, colon));
     if (name.empty()) return length;
-    auto lowerName = name;
-    for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lowerName == "set-cookie") transfer->blockCookies.push_back(value);
-    if (lowerName == "content-length") reserveBody(*transfer, value);
-    transfer->outcome.headers.emplace_back(std::move(name), std::move(value));
+    std::string value(trimmed(line.substr(colon + 1)));
+    if (HTTPHeaders::sameName(name, "set-cookie")) transfer->blockCookies.push_back(value);
+    if (HTTPHeaders::sameName(name, "content-length")) reserveBody(*transfer, value);
+    transfer->outcome.headers.emplace_back(std::string(name), std::move(value));
     return length;
 }
 
@@ -167,6 +170,10 @@ NetworkThread::NetworkThread() : state_(std::make_unique<State>()) {
     ensureCurlInitialised();
     state_->multi = curl_multi_init();
     if (state_->multi == nullptr) fatalError("libcurl multi handle could not be created");
+    // Idle connections kept for reuse, however many transfers are running. curl's own bound
+    // (four for each running transfer) closes a burst's connections as the burst drains, so the
+    // next burst would connect anew.
+    curl_multi_setopt(state_->multi, CURLMOPT_MAXCONNECTS, static_cast<long>(keptConnectionLimit));
     state_->wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (state_->wakeDescriptor < 0) fatalError("the network thread's wake descriptor could not be created");
     State* state = state_.get();
@@ -297,11 +304,17 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     }
     if (!spec.acceptEncoding.empty()) set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, spec.acceptEncoding.c_str()));
 
+    std::string line;
     for (const auto& [name, value] : spec.headers) {
-        const std::string cleanName = withoutLineBreaks(name);
-        const std::string cleanValue = withoutLineBreaks(value);
+        line.clear();
+        appendWithoutLineBreaks(line, name);
         // curl drops "Name:" with nothing after it; "Name;" is how an empty value is sent.
-        const std::string line = cleanValue.empty() ? cleanName + ";" : cleanName + ": " + cleanValue;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            appendWithoutLineBreaks(line, value);
+        }
         transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before large bodies.
