@@ -27,10 +27,6 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-}  // namespace
-
-namespace {
-
 // The checks of `URL::parse`, which the parts it fills come from; `into` may be null when only
 // the answer counts (a request's URL checked as it is made), which skips taking the rest apart.
 bool parseURL(std::string_view text, URL* into) {
