@@ -5,6 +5,8 @@
 // two median times. Runs are told apart by name: a name given here matches a run whose name is
 // that name, alone or followed by "/" (so "Renderer" does not match "RendererAfterTextChanges",
 // and "BM_SessionGet/1" matches the run of argument 1). Failed runs and aggregates are left out.
+// A floor may instead be measured inside the same run, side by side with the measured work, and
+// reported as a counter of seconds per iteration: then each run is its own pair.
 //
 //   benchsupport::RatioReporter reporter({{"RendererOverPlain", "Renderer", "PlainCairoAndPango"}},
 //                                        benchsupport::RatioReporter::Time::cpu);
@@ -25,11 +27,13 @@ public:
     // Which of a run's times the ratios compare.
     enum class Time { cpu, real };
 
-    // One line of figures: `measured` over `floor`, printed under `title`.
+    // One line of figures: `measured` over `floor`, printed under `title`. With `floorCounter`
+    // set, `floor` is left empty and the floor of each run of `measured` is that counter of it.
     struct Ratio {
         std::string title;
         std::string measured;
         std::string floor;
+        std::string floorCounter = {};
     };
 
     RatioReporter(std::vector<Ratio> ratios, Time time) : time_(time) {
@@ -44,8 +48,14 @@ public:
             const double accumulated = time_ == Time::cpu ? run.cpu_accumulated_time : run.real_accumulated_time;
             const double perIteration = accumulated / static_cast<double>(run.iterations);
             for (auto& series : series_) {
-                if (names(name, series.ratio.measured)) series.measured.push_back(perIteration);
-                if (names(name, series.ratio.floor)) series.floor.push_back(perIteration);
+                const std::string& counter = series.ratio.floorCounter;
+                if (names(name, series.ratio.measured)) {
+                    series.measured.push_back(perIteration);
+                    if (!counter.empty() && run.counters.count(counter) != 0) {
+                        series.floor.push_back(run.counters.at(counter).value);
+                    }
+                }
+                if (counter.empty() && names(name, series.ratio.floor)) series.floor.push_back(perIteration);
             }
         }
     }
@@ -85,8 +95,10 @@ private:
                     ratios.front(), ratios.back(), pairs);
         // Interleaved repetitions pair up arbitrarily: the ratio of the medians is the steadier figure.
         const double measured = median(series.measured), floor = median(series.floor);
+        const std::string floorName =
+            series.ratio.floorCounter.empty() ? series.ratio.floor : "its " + series.ratio.floorCounter;
         std::printf("%s ratio of medians %.3f: %s %.1f us, %s %.1f us per iteration\n", title, measured / floor,
-                    series.ratio.measured.c_str(), measured * 1e6, series.ratio.floor.c_str(), floor * 1e6);
+                    series.ratio.measured.c_str(), measured * 1e6, floorName.c_str(), floor * 1e6);
     }
 
     Time time_;

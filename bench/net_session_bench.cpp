@@ -1,33 +1,67 @@
-// The cost of one GET through a Session (adapter, both delegate hooks, a data reader and the
-// hop to the main queue) against a plain libcurl easy handle doing the same GET, both on a
-// keep-alive connection to the loopback stand-in. The benchmark thread is the main thread and
-// pumps the main queue until the reader has run.
+// GETs through a Session (adapter, both delegate hooks, a data reader on the main queue) against
+// plain libcurl doing the same GETs (the same header fields, on keep-alive connections to the
+// same loopback stand-in), in two cases:
+// - 2,000 requests one after another: each reader makes the next request, as an app's handler
+//   does. The floor is one easy handle, whose connection is reused.
+// - 200 requests at once, until all 200 readers have run; ten rounds. The floor is one multi
+//   handle driving 200 easy handles, whose connections its cache keeps between rounds.
+// The floor runs inside each measured run, in turns with the session (blocks of 100 requests, or
+// single rounds of 200, each side going first in every other turn), so a busy spell of the
+// machine falls on both sides alike; its time is the run's "floor" counter.
 //
-//   net_session_bench --benchmark_min_time=2
-// Argument 0: the session's default Accept-Encoding (the stand-in then compresses each reply);
-// argument 1: "identity" on both sides, so the client's own cost stands out. The last lines
-// give the ratio of the per-request times for each.
+// The benchmark thread is the main thread. The readers are delivered as the app gets them: by
+// the desktop's GLib main loop (argument "loop" 0), or by the main queue's own pump that tests use
+// (1). Argument "identity" 0 sends the session's default Accept-Encoding (the stand-in then
+// compresses each reply and both sides decode it); 1 asks for identity, so the client's own cost
+// stands out.
+//
+// By default the run goes on beside a CPU-bound load: one busy thread for each core this process
+// may run on, at normal priority, for as long as the measured cases run. `--load=N` sets the
+// number of busy threads, `--load=0` runs unloaded.
+//
+//   taskset -c 2-7 net_session_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// The last lines give the ratio of the session's time to its floor for each case, per run and as
+// medians.
 #include "BenchSupport.hpp"
 #include "RatioReporter.hpp"
+#include "platform/desktop/RunLoop.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/net/Session.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+constexpr int sequentialRequests = 2000;
+constexpr int sequentialBlock = 100;  // requests per turn of one side
+constexpr int concurrentRequests = 200;
+constexpr int concurrentRounds = 10;  // per run, for each side
+constexpr int warmUpRequests = 20;    // per side, before a sequential run's clock starts
 
 testsupport::ServiceStandIn& service() {
     static auto* instance = [] {
-        auto* standIn = new testsupport::ServiceStandIn;  // lives for the run
+        // Room for the keep-alive connections of both sides of the concurrent case at once.
+        auto* standIn = testsupport::ServiceStandIn::withWorkers(4 * concurrentRequests).release();  // lives for the run
+        standIn->setRecording(false);
         standIn->reply("GET", "/pub_api/steps", testsupport::ScriptedReply::json({{"subject", "algebra"}}));
         return standIn;
     }();
@@ -35,6 +69,42 @@ testsupport::ServiceStandIn& service() {
 }
 
 std::string stepsURL() { return service().baseURL() + "/pub_api/steps?q=x%5E2"; }
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Busy threads at normal priority.
+class CPULoad {
+public:
+    explicit CPULoad(unsigned threads) {
+        for (unsigned index = 0; index < threads; ++index) {
+            threads_.emplace_back([this] {
+                ::pthread_setname_np(::pthread_self(), "load");
+                std::uint64_t value = 1;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    for (int step = 0; step < 1000; ++step) value = value * 6364136223846793005ull + 1442695040888963407ull;
+                    benchmark::DoNotOptimize(value);
+                }
+            });
+        }
+    }
+    ~CPULoad() {
+        stop_.store(true);
+        for (auto& thread : threads_) thread.join();
+    }
+    CPULoad(const CPULoad&) = delete;
+    CPULoad& operator=(const CPULoad&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
 
 class CookieAdapter final : public RequestAdapter {
 public:
@@ -44,93 +114,257 @@ public:
     }
 };
 
-void BM_SessionGet(benchmark::State& state) {
-    auto configuration = SessionConfiguration::withDefaultHeaders();
-    configuration.cookieStore = std::make_shared<CookieStore>();
-    auto session = Session::create(configuration);
-    session->setAdapter(std::make_shared<CookieAdapter>());
-    std::atomic<long> completed{0};
-    session->setTaskDidComplete(
-        [&completed](Session&, const DataRequest&, const std::optional<HTTPReply>&, const std::optional<Error>&) {
-            completed.fetch_add(1, std::memory_order_relaxed);
-        });
-    session->setWillCacheResponse(
-        [](Session&, const DataRequest&, const HTTPReply&, const std::shared_ptr<const Bytes>& body) { return body; });
-    const std::string url = stepsURL();
-    HTTPHeaders extra;
-    if (state.range(0) == 1) extra.add("Accept-Encoding", "identity");
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        bool done = false;
-        session->request(url, HTTPMethod::get, {}, extra)->validate().responseData(
-            [&](const DataRequest&, const std::optional<HTTPReply>&, const ReplyResult<Bytes>& result) {
-                if (result) bytes += result.value().size();
-                done = true;
+// The session side: requests with the app's hooks, their readers run on the main queue.
+class SessionSide {
+public:
+    SessionSide(bool identity, bool appLoop) : appLoop_(appLoop) {
+        auto configuration = SessionConfiguration::withDefaultHeaders();
+        configuration.cookieStore = std::make_shared<CookieStore>();
+        session_ = Session::create(configuration);
+        session_->setAdapter(std::make_shared<CookieAdapter>());
+        session_->setTaskDidComplete(
+            [this](Session&, const DataRequest&, const std::optional<HTTPReply>&, const std::optional<Error>&) {
+                completed_.fetch_add(1, std::memory_order_relaxed);
             });
-        if (!runMainUntil([&] { return done; }, std::chrono::seconds(10))) {
-            state.SkipWithError("the session request did not complete");
-            break;
-        }
+        session_->setWillCacheResponse(
+            [](Session&, const DataRequest&, const HTTPReply&, const std::shared_ptr<const Bytes>& body) { return body; });
+        if (identity) extra_.add("Accept-Encoding", "identity");
     }
-    benchmark::DoNotOptimize(bytes);
-    state.SetItemsProcessed(state.iterations());
-}
 
-// The same GET as the session sends: its default header fields (Accept-Encoding through
-// curl, which then decodes) and the adapter's Cookie. Without the same Accept-Encoding the
-// stand-in would skip compressing the reply and the two would not do the same work.
-void BM_PlainCurlGet(benchmark::State& state) {
-    CURL* easy = curl_easy_init();
-    std::string body;
-    const std::string url = stepsURL();
-    curl_slist* headers = nullptr;
-    std::string acceptEncoding;
-    for (const auto& [name, value] : Session::defaultHeaders()) {
-        if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
-            acceptEncoding = value;
-        } else {
-            headers = curl_slist_append(headers, (name + ": " + value).c_str());
-        }
+    // `count` requests, each made by the reader of the one before.
+    bool oneAfterAnother(int count) {
+        remaining_ = count;
+        next();
+        return deliverUntil([this] { return remaining_ == 0 || failed_; }) && !failed_;
     }
-    if (state.range(0) == 1) acceptEncoding = "identity";
-    headers = curl_slist_append(headers, "Cookie: nx.platform=bench;nx.token=t1");
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+
+    // `count` requests made at once.
+    bool allAtOnce(int count) {
+        remaining_ = count;
+        for (int index = 0; index < count; ++index) {
+            session_->request(url_, HTTPMethod::get, {}, extra_)->validate().responseData(reader(false));
+        }
+        return deliverUntil([this] { return remaining_ == 0; }) && !failed_;
+    }
+
+private:
+    DataRequest::Handler<Bytes> reader(bool chained) {
+        return [this, chained](const DataRequest&, const std::optional<HTTPReply>&, const ReplyResult<Bytes>& result) {
+            if (result) bytes_ += result.value().size();
+            failed_ = failed_ || !result;
+            if (--remaining_ > 0 && chained && !failed_) next();
+        };
+    }
+    void next() { session_->request(url_, HTTPMethod::get, {}, extra_)->validate().responseData(reader(true)); }
+
+    // Runs the main queue until `done` holds: through the desktop's GLib main loop (as the app)
+    // or through the dispatch layer's own pump (as the tests).
+    bool deliverUntil(const std::function<bool()>& done) const {
+        constexpr auto limit = std::chrono::seconds(60);
+        return appLoop_ ? desktop::runUntil(done, limit) : runMainUntil(done, limit);
+    }
+
+    const bool appLoop_;
+    const std::string url_ = stepsURL();
+    std::shared_ptr<Session> session_;
+    HTTPHeaders extra_;
+    std::atomic<long> completed_{0};
+    int remaining_ = 0;
+    bool failed_ = false;
+    std::size_t bytes_ = 0;
+};
+
+// The header fields the session sends: its default ones (Accept-Encoding through curl, which then
+// decodes) and the adapter's Cookie. Without the same Accept-Encoding the stand-in would skip
+// compressing the reply and the two would not do the same work.
+class PlainSide {
+public:
+    explicit PlainSide(bool identity) {
+        for (const auto& [name, value] : Session::defaultHeaders()) {
+            if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
+                acceptEncoding_ = value;
+            } else {
+                headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+            }
+        }
+        if (identity) acceptEncoding_ = "identity";
+        headers_ = curl_slist_append(headers_, "Cookie: nx.platform=bench;nx.token=t1");
+        multi_ = curl_multi_init();
+        // As many idle connections kept for reuse as the session's network thread keeps.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 256L);
+    }
+    ~PlainSide() {
+        for (CURL* easy : concurrent_) {
+            curl_multi_remove_handle(multi_, easy);
+            curl_easy_cleanup(easy);
+        }
+        if (sequential_ != nullptr) curl_easy_cleanup(sequential_);
+        curl_multi_cleanup(multi_);
+        curl_slist_free_all(headers_);
+    }
+    PlainSide(const PlainSide&) = delete;
+    PlainSide& operator=(const PlainSide&) = delete;
+
+    // `count` requests on one easy handle, one after another.
+    bool oneAfterAnother(int count) {
+        if (sequential_ == nullptr) sequential_ = makeHandle(body_);
+        for (int index = 0; index < count; ++index) {
+            body_.clear();
+            if (curl_easy_perform(sequential_) != CURLE_OK) return false;
+            benchmark::DoNotOptimize(body_.data());
+        }
+        return true;
+    }
+
+    // `count` requests at once on the multi handle.
+    bool allAtOnce(int count) {
+        if (concurrent_.empty()) {
+            concurrentBodies_.resize(static_cast<std::size_t>(count));
+            for (auto& body : concurrentBodies_) concurrent_.push_back(makeHandle(body));
+        }
+        for (std::size_t index = 0; index < concurrent_.size(); ++index) {
+            concurrentBodies_[index].clear();
+            curl_multi_add_handle(multi_, concurrent_[index]);
+        }
+        bool failed = false;
+        int running = count;
+        while (running > 0) {
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                failed = failed || message->data.result != CURLE_OK;
+                curl_multi_remove_handle(multi_, message->easy_handle);
+            }
+            if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        benchmark::DoNotOptimize(concurrentBodies_.data());
+        return !failed;
+    }
+
+private:
+    CURL* makeHandle(std::string& body) const {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, acceptEncoding_.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        return easy;
+    }
+
+    const std::string url_ = stepsURL();
+    curl_slist* headers_ = nullptr;
+    std::string acceptEncoding_;
+    CURLM* multi_ = nullptr;
+    CURL* sequential_ = nullptr;
+    std::string body_;
+    std::vector<std::string> concurrentBodies_;
+    std::vector<CURL*> concurrent_;
+};
+
+// Runs `turns` turns of each side, the session first in every other one; the session's time is
+// the iteration's, the floor's goes to the "floor" counter (seconds per iteration).
+template <typename SessionTurn, typename PlainTurn>
+void inTurns(benchmark::State& state, int turns, SessionTurn sessionTurn, PlainTurn plainTurn) {
+    double floorSeconds = 0;
     for (auto _ : state) {
-        body.clear();
-        if (curl_easy_perform(easy) != CURLE_OK) {
-            state.SkipWithError("the plain request failed");
-            break;
+        double sessionSeconds = 0;
+        for (int turn = 0; turn < turns; ++turn) {
+            bool ok = true;
+            for (int side = 0; side < 2 && ok; ++side) {
+                const auto start = Clock::now();
+                if ((side == 0) == (turn % 2 == 0)) {
+                    ok = sessionTurn();
+                    sessionSeconds += secondsSince(start);
+                } else {
+                    ok = plainTurn();
+                    floorSeconds += secondsSince(start);
+                }
+            }
+            if (!ok) return state.SkipWithError("a request failed");
         }
-        benchmark::DoNotOptimize(body.data());
+        state.SetIterationTime(sessionSeconds);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
-    state.SetItemsProcessed(state.iterations());
+    state.counters["floor"] = floorSeconds / static_cast<double>(state.iterations());
 }
 
-// The CPU column is the whole process's (the session's transfer runs on the network thread);
-// the ratio is of wall time.
-BENCHMARK(BM_PlainCurlGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_SessionGet)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime();
+void BM_Sequential(benchmark::State& state) {
+    const bool identity = state.range(0) == 1;
+    SessionSide session(identity, state.range(1) == 0);
+    PlainSide plain(identity);
+    // Both connections are open before the clock starts.
+    if (!session.oneAfterAnother(warmUpRequests) || !plain.oneAfterAnother(warmUpRequests)) {
+        return state.SkipWithError("a request failed");
+    }
+    inTurns(
+        state, sequentialRequests / sequentialBlock, [&] { return session.oneAfterAnother(sequentialBlock); },
+        [&] { return plain.oneAfterAnother(sequentialBlock); });
+    state.SetItemsProcessed(state.iterations() * sequentialRequests);
+}
+
+void BM_Concurrent(benchmark::State& state) {
+    const bool identity = state.range(0) == 1;
+    SessionSide session(identity, state.range(1) == 0);
+    PlainSide plain(identity);
+    // The connections are open, and in each side's cache, before the clock starts.
+    if (!session.allAtOnce(concurrentRequests) || !plain.allAtOnce(concurrentRequests)) {
+        return state.SkipWithError("a request failed");
+    }
+    inTurns(
+        state, concurrentRounds, [&] { return session.allAtOnce(concurrentRequests); },
+        [&] { return plain.allAtOnce(concurrentRequests); });
+    state.SetItemsProcessed(state.iterations() * concurrentRounds * concurrentRequests);
+}
+
+// One iteration is the whole case for each side: 2,000 requests one after another, or ten rounds
+// of 200. The time is the session's; the floor is the run's counter.
+BENCHMARK(BM_Sequential)
+    ->ArgNames({"identity", "loop"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(BM_Concurrent)->ArgNames({"identity", "loop"})->Args({1, 0})->Iterations(1)->UseManualTime();
+
+// Takes "--load=N" out of the arguments; the number of usable cores when absent.
+unsigned loadThreads(int& argc, char** argv) {
+    unsigned threads = usableCores();
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strncmp(argv[index], "--load=", 7) == 0) {
+            threads = static_cast<unsigned>(std::strtoul(argv[index] + 7, nullptr, 10));
+        } else {
+            argv[kept++] = argv[index];
+        }
+    }
+    argc = kept;
+    return threads;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    const unsigned load = loadThreads(argc, argv);
     service();
+    desktop::attachMainQueueToMainLoop();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // The ratios are of real time per request, one for each argument.
     benchsupport::RatioReporter reporter(
-        {{"SessionOverPlain (default headers)", "BM_SessionGet/0", "BM_PlainCurlGet/0"},
-         {"SessionOverPlain (identity)", "BM_SessionGet/1", "BM_PlainCurlGet/1"}},
+        {{"One after another, default headers, app loop", "BM_Sequential/identity:0/loop:0", "", "floor"},
+         {"One after another, identity, app loop", "BM_Sequential/identity:1/loop:0", "", "floor"},
+         {"One after another, identity, main-queue pump", "BM_Sequential/identity:1/loop:1", "", "floor"},
+         {"200 at once, identity, app loop", "BM_Concurrent/identity:1/loop:0", "", "floor"}},
         benchsupport::RatioReporter::Time::real);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("CPU-bound load: %u busy threads\n", load);
+    {
+        CPULoad busy(load);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }

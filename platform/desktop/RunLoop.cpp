@@ -49,11 +49,13 @@ void attachMainQueueToMainLoop() {
         ::g_source_set_can_recurse(source, TRUE);
         ::g_source_attach(source, nullptr);
         setMainQueueWakeHandler([] {
-            workQueued.store(true, std::memory_order_release);
+            // Work queued while the flag is already set needs no wake of its own: the drain that
+            // the earlier work's wake brings clears the flag before it counts the queue, so it
+            // runs this work too. A burst of completions costs one wake.
+            if (workQueued.exchange(true, std::memory_order_acq_rel)) return;
             // The main thread is not waiting in the loop's poll while it queues work: the loop's
             // next look at the source finds the flag. Only other threads need to wake it.
-            static thread_local const bool onMainThread = isMainThread();
-            if (!onMainThread) ::g_main_context_wakeup(nullptr);
+            if (!isMainThread()) ::g_main_context_wakeup(nullptr);
         });
         // Work queued before the handler existed.
         workQueued.store(true, std::memory_order_release);

@@ -365,7 +365,12 @@ std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {
     return std::make_shared<SerialQueue>(std::move(label));
 }
 
-bool isMainThread() { return ::gettid() == ::getpid(); }
+bool isMainThread() {
+    // Asked on every pass of the main queue: kept per thread rather than two system calls each
+    // time. A thread never becomes or stops being the main one (children here only execute).
+    static thread_local const bool mainThread = ::gettid() == ::getpid();
+    return mainThread;
+}
 
 void runMain() {
     requireMainThread("runMain");

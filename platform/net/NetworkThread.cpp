@@ -1,18 +1,20 @@
 #include "platform/net/NetworkThread.hpp"
 
 #include "platform/foundation/Console.hpp"
+#include "platform/net/HTTPHeaders.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -20,8 +22,10 @@
 namespace platform::net_internal {
 namespace {
 
-// A finished easy handle is reset and kept for the next transfer; this many at most.
-constexpr std::size_t handlePoolLimit = 16;
+// A finished easy handle is reset and kept for the next transfer; this many at most, as many as
+// the idle connections kept, so a burst's handles serve the next burst instead of being made
+// anew. A reset handle keeps its buffers (about 16 KB).
+constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 
 struct Transfer {
     std::uint64_t id = 0;
@@ -40,19 +44,21 @@ struct Transfer {
     }
 };
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
 // Line breaks inside a field would start a new one: header injection. They become spaces.
-std::string withoutLineBreaks(std::string text) {
-    for (char& c : text) {
+void appendWithoutLineBreaks(std::string& line, std::string_view text) {
+    const std::size_t start = line.size();
+    line.append(text);
+    for (std::size_t index = start; index < line.size(); ++index) {
+        char& c = line[index];
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     }
-    return text;
 }
 
 // Room for the body a reply announces, so a large one is not copied over and over as it grows;
@@ -75,7 +81,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         transfer->blockCookies.clear();
         return length;
     }
-    if (trimmed(line).empty()) {
+    const std::string_view content = trimmed(line);
+    if (content.empty()) {
         if (!transfer->blockCookies.empty()) {
             char* url = nullptr;
             curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url);
@@ -88,19 +95,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         // An obsolete folded continuation of the previous field.
         auto& previous = transfer->outcome.headers.back().second;
         previous += ' ';
-        previous += trimmed(line);
+        previous += content;
         return length;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    std::string name = trimmed(line.substr(0, colon));
-    std::string value = trimmed(line.substr(colon + 1));
+    const std::string_view name = trimmed(line.substr(0, colon));
     if (name.empty()) return length;
-    auto lowerName = name;
-    for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lowerName == "set-cookie") transfer->blockCookies.push_back(value);
-    if (lowerName == "content-length") reserveBody(*transfer, value);
-    transfer->outcome.headers.emplace_back(std::move(name), std::move(value));
+    std::string value(trimmed(line.substr(colon + 1)));
+    if (HTTPHeaders::sameName(name, "set-cookie")) transfer->blockCookies.push_back(value);
+    if (HTTPHeaders::sameName(name, "content-length")) reserveBody(*transfer, value);
+    transfer->outcome.headers.emplace_back(std::string(name), std::move(value));
     return length;
 }
 
@@ -141,6 +146,10 @@ void ensureCurlInitialised() {
 struct NetworkThread::State {
     std::mutex mutex;
     std::deque<std::function<void()>> work;  // guarded by mutex
+    // Guarded by mutex: the thread is about to wait, or waits, in curl_multi_poll and has not
+    // been woken since. Only then does `post` wake it, once, through `wakeDescriptor`.
+    bool waiting = false;
+    int wakeDescriptor = -1;  // an eventfd, never closed
 
     // Network thread only from here on.
     CURLM* multi = nullptr;
@@ -161,6 +170,12 @@ NetworkThread::NetworkThread() : state_(std::make_unique<State>()) {
     ensureCurlInitialised();
     state_->multi = curl_multi_init();
     if (state_->multi == nullptr) fatalError("libcurl multi handle could not be created");
+    // Idle connections kept for reuse, however many transfers are running. curl's own bound
+    // (four for each running transfer) closes a burst's connections as the burst drains, so the
+    // next burst would connect anew.
+    curl_multi_setopt(state_->multi, CURLMOPT_MAXCONNECTS, static_cast<long>(keptConnectionLimit));
+    state_->wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (state_->wakeDescriptor < 0) fatalError("the network thread's wake descriptor could not be created");
     State* state = state_.get();
     std::thread thread([state] { state->run(); });
     state_->threadId = thread.get_id();
@@ -174,11 +189,19 @@ NetworkThread& NetworkThread::shared() {
 }
 
 void NetworkThread::post(std::function<void()> work) {
+    bool wake = false;
     {
         std::lock_guard lock(state_->mutex);
         state_->work.push_back(std::move(work));
+        wake = std::exchange(state_->waiting, false);
     }
-    curl_multi_wakeup(state_->multi);
+    // A thread that is running finds the work before it waits again; many posts to a waiting
+    // thread wake it once.
+    if (wake) {
+        const std::uint64_t one = 1;
+        while (::write(state_->wakeDescriptor, &one, sizeof(one)) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == state_->threadId; }
@@ -281,11 +304,17 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     }
     if (!spec.acceptEncoding.empty()) set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, spec.acceptEncoding.c_str()));
 
+    std::string line;
     for (const auto& [name, value] : spec.headers) {
-        const std::string cleanName = withoutLineBreaks(name);
-        const std::string cleanValue = withoutLineBreaks(value);
+        line.clear();
+        appendWithoutLineBreaks(line, name);
         // curl drops "Name:" with nothing after it; "Name;" is how an empty value is sent.
-        const std::string line = cleanValue.empty() ? cleanName + ";" : cleanName + ": " + cleanValue;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            appendWithoutLineBreaks(line, value);
+        }
         transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before large bodies.
@@ -330,13 +359,16 @@ void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
     transfer->outcome.statusCode = status;
     transfer->outcome.effectiveURL = url != nullptr ? url : transfer->spec.url;
 
+    // The connection went back to the cache as the transfer ended. The completion runs before
+    // the handle is reset and the transfer freed, so its reader is on its way to the main queue
+    // while this thread tidies up.
     curl_multi_remove_handle(multi, easy);
-    releaseHandle(easy);
-    transfer->easy = nullptr;
     TransferOutcome outcome = std::move(transfer->outcome);
     TransferCompletion completion = std::move(transfer->done);
-    transfer.reset();
     completion(std::move(outcome));
+    releaseHandle(easy);
+    transfer->easy = nullptr;
+    transfer.reset();
 }
 
 void NetworkThread::State::runPostedWork() {
@@ -344,6 +376,7 @@ void NetworkThread::State::runPostedWork() {
     {
         std::lock_guard lock(mutex);
         batch.swap(work);
+        waiting = false;  // whatever woke the thread, later posts find it awake
     }
     for (auto& item : batch) {
         item();
@@ -369,9 +402,16 @@ void NetworkThread::State::run() {
         {
             std::lock_guard lock(mutex);
             if (!work.empty()) continue;
+            waiting = true;
         }
-        // Returns early for socket activity, for curl's own timers and for `post`.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // Returns for socket activity, for curl's own timers and for `post`, and for nothing
+        // else: there is no periodic look for work that arrived unannounced.
+        curl_waitfd wake{wakeDescriptor, CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(multi, &wake, 1, std::numeric_limits<int>::max(), nullptr);
+        if ((wake.revents & CURL_WAIT_POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto drained = ::read(wakeDescriptor, &count, sizeof(count));
+        }
     }
 }
 

@@ -23,6 +23,9 @@ namespace platform::net_internal {
 // curl_global_init, once per process, from whichever thread comes first.
 void ensureCurlInitialised();
 
+// The most idle connections the network thread keeps open for reuse.
+inline constexpr long keptConnectionLimit = 256;
+
 // What to upload: nothing, bytes in memory, or the bytes of a file (opened anew per attempt).
 struct TransferBody {
     std::shared_ptr<const std::string> bytes;  // set for a body in memory

@@ -18,8 +18,8 @@
 namespace platform {
 
 struct DataRequest::Outcome {
-    std::optional<HTTPReply> reply;
-    std::shared_ptr<const Bytes> data;  // never null
+    std::shared_ptr<const std::optional<HTTPReply>> reply;  // never null; shared with the request
+    std::shared_ptr<const Bytes> data;                      // never null
     std::optional<Error> error;
 };
 
@@ -88,6 +88,12 @@ Error transportError(int curlCode, const std::string& url) {
     }
 }
 
+// The reply of a request before any arrived.
+const std::shared_ptr<const std::optional<HTTPReply>>& noReply() {
+    static const auto none = std::make_shared<const std::optional<HTTPReply>>();
+    return none;
+}
+
 long milliseconds(double seconds) {
     if (!(seconds > 0)) return 0;
     const double value = std::ceil(seconds * 1000.0);
@@ -108,7 +114,8 @@ const char* methodName(HTTPMethod method) { return method == HTTPMethod::post ? 
 
 DataRequest::DataRequest(Passkey, std::shared_ptr<Session> session, std::string urlText, HTTPMethod method,
                          std::uint64_t sessionId)
-    : urlText_(std::move(urlText)), method_(method), sessionId_(sessionId), session_(std::move(session)) {}
+    : urlText_(std::move(urlText)), method_(method), sessionId_(sessionId), reply_(noReply()),
+      session_(std::move(session)) {}
 
 // Unfinished only when never started (every started request is held by the network thread or
 // a retry token until it finishes), and then no reader is waiting: attaching one starts it.
@@ -135,7 +142,7 @@ std::optional<URLRequest> DataRequest::urlRequest() const {
 
 std::optional<HTTPReply> DataRequest::reply() const {
     std::lock_guard lock(mutex_);
-    return reply_;
+    return *reply_;
 }
 
 int DataRequest::attemptCount() const {
@@ -241,14 +248,16 @@ void DataRequest::cancelTransferOnNetworkThread() {
 
 void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
     transferId_ = 0;
-    std::optional<HTTPReply> reply;
+    std::optional<HTTPReply> received;
     if (transfer.statusCode > 0) {
-        HTTPReply received;
-        received.statusCode = static_cast<int>(transfer.statusCode);
-        for (auto& [name, value] : transfer.headers) received.headers.add(std::move(name), std::move(value));
-        received.url = transfer.effectiveURL;
-        reply = std::move(received);
+        received.emplace();
+        received->statusCode = static_cast<int>(transfer.statusCode);
+        for (auto& [name, value] : transfer.headers) received->headers.add(std::move(name), std::move(value));
+        received->url = std::move(transfer.effectiveURL);
     }
+    // Shared with the readers' outcome rather than copied into it.
+    const auto shared = std::make_shared<const std::optional<HTTPReply>>(std::move(received));
+    const std::optional<HTTPReply>& reply = *shared;
     auto data = std::make_shared<const Bytes>(std::move(transfer.body));
 
     std::shared_ptr<Session> session;
@@ -259,7 +268,7 @@ void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
         std::lock_guard lock(mutex_);
         cancelled = cancelled_ || transfer.cancelled;
         validates = validates_;
-        reply_ = reply;
+        reply_ = shared;
         data_ = data;
         session = session_;
         sentURL = adapted_->url;
@@ -394,12 +403,13 @@ DataRequest& DataRequest::addReader(Reader reader) {
 DataRequest& DataRequest::responseText(Handler<std::string> handler) {
     return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
         if (!handler) return;
-        if (outcome.error) return handler(request, outcome.reply, ReplyResult<std::string>::failure(*outcome.error));
-        const auto charset = outcome.reply ? outcome.reply->textEncodingName() : std::nullopt;
+        if (outcome.error) return handler(request, *outcome.reply, ReplyResult<std::string>::failure(*outcome.error));
+        const std::optional<HTTPReply>& reply = *outcome.reply;
+        const auto charset = reply ? reply->textEncodingName() : std::nullopt;
         if (auto text = net_internal::decodeText(*outcome.data, charset)) {
-            return handler(request, outcome.reply, ReplyResult<std::string>::success(std::move(*text)));
+            return handler(request, *outcome.reply, ReplyResult<std::string>::success(std::move(*text)));
         }
-        handler(request, outcome.reply,
+        handler(request, *outcome.reply,
                 ReplyResult<std::string>::failure(ResponseSerializationError::make(
                     ResponseSerializationError::textDecodingFailed,
                     "The body could not be read as text in charset " + charset.value_or("utf-8") + ".")));
@@ -410,9 +420,9 @@ DataRequest& DataRequest::responseJSON(Handler<nlohmann::json> handler) {
     return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
         if (!handler) return;
         using Result = ReplyResult<nlohmann::json>;
-        if (outcome.error) return handler(request, outcome.reply, Result::failure(*outcome.error));
+        if (outcome.error) return handler(request, *outcome.reply, Result::failure(*outcome.error));
         if (outcome.data->empty()) {
-            return handler(request, outcome.reply,
+            return handler(request, *outcome.reply,
                            Result::failure(ResponseSerializationError::make(
                                ResponseSerializationError::inputDataEmpty,
                                "The body is empty, so it holds no JSON.")));
@@ -424,19 +434,19 @@ DataRequest& DataRequest::responseJSON(Handler<nlohmann::json> handler) {
             value = nlohmann::json::value_t::discarded;
         }
         if (value.is_discarded()) {
-            return handler(request, outcome.reply,
+            return handler(request, *outcome.reply,
                            Result::failure(ResponseSerializationError::make(
                                ResponseSerializationError::jsonParsingFailed, "The body is not valid JSON.")));
         }
-        handler(request, outcome.reply, Result::success(std::move(value)));
+        handler(request, *outcome.reply, Result::success(std::move(value)));
     });
 }
 
 DataRequest& DataRequest::responseData(Handler<Bytes> handler) {
     return addReader([handler = std::move(handler)](const DataRequest& request, const Outcome& outcome) {
         if (!handler) return;
-        if (outcome.error) return handler(request, outcome.reply, ReplyResult<Bytes>::failure(*outcome.error));
-        handler(request, outcome.reply, ReplyResult<Bytes>::success(*outcome.data));
+        if (outcome.error) return handler(request, *outcome.reply, ReplyResult<Bytes>::failure(*outcome.error));
+        handler(request, *outcome.reply, ReplyResult<Bytes>::success(*outcome.data));
     });
 }
 

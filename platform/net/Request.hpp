@@ -141,7 +141,7 @@ private:
     int attempts_ = 0;
     std::optional<URLRequest> original_;  // before adaptation; re-adapted for every retry
     std::optional<URLRequest> adapted_;
-    std::optional<HTTPReply> reply_;
+    std::shared_ptr<const std::optional<HTTPReply>> reply_;  // never null
     std::shared_ptr<const Bytes> data_;
     std::shared_ptr<const Outcome> outcome_;  // set when finished
     std::vector<Reader> readers_;             // waiting for the outcome

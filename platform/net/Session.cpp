@@ -147,7 +147,7 @@ std::shared_ptr<DataRequest> Session::makeRequest(std::string urlText, HTTPMetho
         // Once invalidated nothing would cancel it later: it is ended below instead.
         if (!invalidated) requests_.emplace(id, request);
     }
-    if (!URL::parse(urlText)) {
+    if (!URL::isValid(urlText)) {
         request->setUp(std::nullopt, std::nullopt, nullptr, URLError::make(URLError::badURL, urlText));
         return request;
     }
@@ -183,7 +183,7 @@ void Session::upload(MultipartFormData form, std::string url, HTTPMethod method,
                 if (result.upload) result.upload->resume();
             });
         };
-        if (!URL::parse(url)) {
+        if (!URL::isValid(url)) {
             result.error = URLError::make(URLError::badURL, url);
             return report();
         }

@@ -27,29 +27,32 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-}  // namespace
-
-std::optional<URL> URL::parse(std::string_view text) {
+// The checks of `URL::parse`, which the parts it fills come from; `into` may be null when only
+// the answer counts (a request's URL checked as it is made), which skips taking the rest apart.
+bool parseURL(std::string_view text, URL* into) {
     net_internal::ensureCurlInitialised();
     std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
-    if (!handle) return std::nullopt;
+    if (!handle) return false;
     const std::string copy(text);
     // No flags: a scheme is required, spaces and control characters are refused.
-    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return false;
 
-    URL url;
-    url.text = copy;
     auto scheme = part(handle.get(), CURLUPART_SCHEME);
     auto host = part(handle.get(), CURLUPART_HOST);
-    if (!scheme || !host || host->empty()) return std::nullopt;
-    url.scheme = asciiLowercased(*scheme);
-    if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+    if (!scheme || !host || host->empty()) return false;
+    std::string lowerScheme = asciiLowercased(*scheme);
+    if (lowerScheme != "http" && lowerScheme != "https") return false;
     // curl reads "http:///x" and "http:/x" as host "x"; here the authority must be written out.
-    const std::string_view afterScheme = std::string_view(copy).substr(url.scheme.size());
+    const std::string_view afterScheme = std::string_view(copy).substr(lowerScheme.size());
     if (afterScheme.rfind("://", 0) != 0 || afterScheme.size() == 3 || afterScheme[3] == '/' ||
         afterScheme[3] == '?' || afterScheme[3] == '#') {
-        return std::nullopt;
+        return false;
     }
+    if (into == nullptr) return true;
+
+    URL& url = *into;
+    url.text = copy;
+    url.scheme = std::move(lowerScheme);
     url.host = asciiLowercased(*host);
     if (auto port = part(handle.get(), CURLUPART_PORT)) {
         int value = 0;
@@ -59,8 +62,18 @@ std::optional<URL> URL::parse(std::string_view text) {
     std::string path = part(handle.get(), CURLUPART_PATH).value_or(std::string());
     url.path = path.empty() ? std::string(1, '/') : std::move(path);
     url.query = part(handle.get(), CURLUPART_QUERY).value_or("");
+    return true;
+}
+
+}  // namespace
+
+std::optional<URL> URL::parse(std::string_view text) {
+    URL url;
+    if (!parseURL(text, &url)) return std::nullopt;
     return url;
 }
+
+bool URL::isValid(std::string_view text) { return parseURL(text, nullptr); }
 
 std::string formURLEncode(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";

@@ -26,6 +26,8 @@ struct URL {
 
     // Nothing for text that does not parse, lacks a scheme or a host, or names another scheme.
     static std::optional<URL> parse(std::string_view text);
+    // Whether `parse` gives a URL for `text`, without taking it apart.
+    static bool isValid(std::string_view text);
 
     bool isSecure() const { return scheme == "https"; }
 };

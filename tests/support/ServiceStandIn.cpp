@@ -466,10 +466,16 @@ std::unique_ptr<ServiceStandIn> ServiceStandIn::listeningOn(int port) {
     return standIn;
 }
 
-ServiceStandIn::ServiceStandIn(int port, bool abortWhenUnbound) : server_(std::make_unique<StandInServer>()) {
+std::unique_ptr<ServiceStandIn> ServiceStandIn::withWorkers(size_t maxWorkers) {
+    return std::unique_ptr<ServiceStandIn>(new ServiceStandIn(0, true, maxWorkers));
+}
+
+ServiceStandIn::ServiceStandIn(int port, bool abortWhenUnbound, size_t maxWorkers)
+    : server_(std::make_unique<StandInServer>()) {
     auto& server = static_cast<StandInServer&>(*server_);
-    // Enough workers for 64 replies held at a gate at once, plus idle keep-alive connections.
-    server.new_task_queue = [] { return new OnDemandPool(128); };
+    // By default enough workers for 64 replies held at a gate at once, plus idle keep-alive
+    // connections.
+    server.new_task_queue = [maxWorkers] { return new OnDemandPool(maxWorkers); };
 
     // Every method and path reaches the one handler; the script decides the answer.
     const std::string anyPath = R"([\s\S]*)";

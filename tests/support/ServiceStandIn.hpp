@@ -75,6 +75,9 @@ public:
     ServiceStandIn();   // listening on 127.0.0.1, ephemeral port, before the constructor returns
     // Listening on 127.0.0.1 at `port` (0: an ephemeral one); nothing when that port cannot be bound.
     static std::unique_ptr<ServiceStandIn> listeningOn(int port);
+    // On an ephemeral port, serving up to `maxWorkers` connections at the same time instead of
+    // the usual 128 (a benchmark keeping hundreds of keep-alive connections open).
+    static std::unique_ptr<ServiceStandIn> withWorkers(size_t maxWorkers);
     ~ServiceStandIn();  // stops and joins; in-flight held replies are released first
     ServiceStandIn(const ServiceStandIn&) = delete;
     ServiceStandIn& operator=(const ServiceStandIn&) = delete;
@@ -145,7 +148,7 @@ private:
     void handle(const httplib::Request& request, std::string body, std::vector<RecordedPart> parts,
                 httplib::Response& response);
     ScriptedReply decideLocked(const RecordedRequest& request, bool& unscripted);
-    ServiceStandIn(int port, bool abortWhenUnbound);
+    ServiceStandIn(int port, bool abortWhenUnbound, size_t maxWorkers = 128);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

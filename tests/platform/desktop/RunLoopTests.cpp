@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -34,6 +36,57 @@ TEST_F(RunLoopTest, WorkPostedFromOtherThreadsRunsOnTheMainThreadInOrder) {
     poster.join();
     EXPECT_EQ(offMain.load(), 0);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(ran[i], i);
+}
+
+TEST_F(RunLoopTest, EveryTurnOfWorkFromAnotherThreadReachesTheAppLoopWithoutARecheck) {
+    // The app's loop, unlike runUntil, has no timer of its own: work from another thread runs
+    // only because its wake reached the loop. Work queued while earlier work still waits for its
+    // drain sends no wake of its own, so the poster goes in turns of one to four items, each turn
+    // after the loop ran the last: a turn finds the loop asleep, or still draining.
+    constexpr int turns = 300;
+    std::vector<int> ran;  // main thread only
+    std::mutex mutex;
+    std::condition_variable progressed;
+    int ranCount = 0;  // guarded by mutex
+    bool posterDone = false;  // guarded by mutex
+    bool gaveUp = false;
+    // Only a lost wake lets this fire.
+    const guint watchdog = ::g_timeout_add_seconds(30, [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        quitDesktopMainLoop();
+        return G_SOURCE_REMOVE;
+    }, &gaveUp);
+    std::thread poster([&] {
+        int queued = 0;
+        for (int turn = 0; turn < turns; ++turn) {
+            for (int item = 0; item <= turn % 4; ++item) {
+                DispatchQueue::main().async([&, index = queued++] {
+                    ran.push_back(index);
+                    std::lock_guard lock(mutex);
+                    ++ranCount;
+                    progressed.notify_all();
+                });
+            }
+            std::unique_lock lock(mutex);
+            progressed.wait(lock, [&] { return ranCount == queued; });
+        }
+        DispatchQueue::main().async([] { quitDesktopMainLoop(); });
+        std::lock_guard lock(mutex);
+        posterDone = true;
+        progressed.notify_all();
+    });
+    runDesktopMainLoop();
+    // After a lost wake the poster still waits for its turn: run what it queued until it ends.
+    for (;;) {
+        drainMain();
+        std::lock_guard lock(mutex);
+        if (posterDone) break;
+    }
+    poster.join();
+    if (!gaveUp) ::g_source_remove(watchdog);
+    EXPECT_FALSE(gaveUp) << "work queued from another thread sat in the queue with the loop asleep";
+    ASSERT_EQ(ran.size(), static_cast<size_t>(turns / 4 * (1 + 2 + 3 + 4)));
+    for (size_t index = 0; index < ran.size(); ++index) ASSERT_EQ(ran[index], static_cast<int>(index));
 }
 
 TEST_F(RunLoopTest, EachWakeRunsOnlyTheWorkAlreadyWaitingSoGLibSourcesInterleave) {

@@ -788,6 +788,38 @@ TEST_F(SessionTest, ReplyKeepsRepeatedFieldsApartAndDescribesItselfWithoutThem) 
     ASSERT_EQ(stored.size(), 2u) << "every reply feeds the session's cookie store";
 }
 
+TEST_F(SessionTest, RequestsMadeOneAfterAnotherByTheReadersAllStartInTurn) {
+    // Each request is made by the reader of the one before: it reaches the network thread while
+    // that thread still tidies up after the last transfer, or once it waits again. Either way it
+    // starts: the thread has no periodic look for work, so a request that missed its wake would
+    // never be sent and this would not finish.
+    service.reply("GET", "/next", ScriptedReply::text("ok"));
+    constexpr int count = 200;
+    std::vector<int> finished;  // main thread only
+    bool allOnMain = true;
+    std::function<void(int)> make = [&](int index) {
+        session->request(url("/next"), HTTPMethod::get, {{"i", std::to_string(index)}})
+            ->validate()
+            .responseText([&, index](const DataRequest&, const std::optional<HTTPReply>&,
+                                     const ReplyResult<std::string>& result) {
+                allOnMain = allOnMain && platform::isMainThread();
+                finished.push_back(result.isSuccess() ? index : -1);
+                if (index + 1 < count) make(index + 1);
+            });
+    };
+    make(0);
+    ASSERT_TRUE(platform::runMainUntil([&] { return finished.size() == static_cast<size_t>(count); }))
+        << finished.size() << " of " << count << " requests finished";
+    EXPECT_TRUE(allOnMain);
+    const auto record = service.requests("/next");
+    ASSERT_EQ(record.size(), static_cast<size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        EXPECT_EQ(finished[index], index);
+        EXPECT_EQ(record[index].queryValue("i"), std::to_string(index)) << "sent in the order made";
+    }
+    EXPECT_EQ(service.connectionCount(), 1u) << "one kept-alive connection for all of them";
+}
+
 TEST_F(SessionTest, ManyRequestsAtOnceEachCompleteOnceOnTheMainThread) {
     service.reply("GET", "/many", ScriptedReply::text("ok"));
     constexpr int count = 40;

@@ -61,10 +61,14 @@ TEST(URLTest, AcceptsAbsoluteHTTPURLsWithAHostOnly) {
     EXPECT_TRUE(URL::parse("https://127.0.0.1")->isSecure());
     EXPECT_FALSE(URL::parse("https://127.0.0.1")->port);
     EXPECT_EQ(URL::parse("http://[::1]:80/x")->host, "[::1]");
+    for (const char* valid : {"HTTP://API.Example.com:8080/a/b?x=1&y=%20#f", "https://127.0.0.1", "http://[::1]:80/x"}) {
+        EXPECT_TRUE(URL::isValid(valid)) << valid;
+    }
 
     for (const char* invalid : {"", "nothing", "/path", "ftp://h/x", "file:///etc/passwd", "http://", "http:///x", "http:/x", "http:x",
                                 "http://a b/", "javascript:alert(1)", "http://h/\r\nX: y"}) {
         EXPECT_FALSE(URL::parse(invalid)) << invalid;
+        EXPECT_FALSE(URL::isValid(invalid)) << invalid << ": the check that requests are made with agrees";
     }
 }
 
