@@ -1,5 +1,6 @@
 #include "platform/desktop/WebKitFileAccess.hpp"
 
+#include "platform/foundation/Files.hpp"
 #include "platform/web/LocalPage.hpp"
 
 #include <glib.h>
@@ -16,17 +17,6 @@ namespace fs = std::filesystem;
 // The local path of a file URL, read as the file loader reads it (web::localPathOfFileURL);
 // nothing for anything else (a host, another scheme, a path that cannot be decoded).
 std::optional<fs::path> pathOfFileURL(const std::string& url) { return web::localPathOfFileURL(url); }
-
-// Whether `inner` is `outer` or lies under it; both absolute and normalised the same way.
-bool within(const fs::path& inner, const fs::path& outer) {
-    auto innerPart = inner.begin();
-    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart) {
-        if (outerPart->empty()) continue;  // the empty last element of a path ending in "/"
-        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
-        ++innerPart;
-    }
-    return true;
-}
 
 std::string fileURLOf(const fs::path& path) {
     gchar* uri = ::g_filename_to_uri(path.c_str(), nullptr, nullptr);
@@ -59,7 +49,7 @@ FileCheck checkFileLoad(const std::string& fileURL, const std::string& readAcces
     if (error) return {std::nullopt, FileRefusal::missing};
     const fs::path realAccess = fs::weakly_canonical(lexicalAccess, error);
     if (error) return {std::nullopt, FileRefusal::outsideFolder};
-    if (!within(lexicalFile, lexicalAccess) || !within(realFile, realAccess)) return {std::nullopt, FileRefusal::outsideFolder};
+    if (!isWithinFolder(lexicalFile, lexicalAccess) || !isWithinFolder(realFile, realAccess)) return {std::nullopt, FileRefusal::outsideFolder};
     if (!fs::is_regular_file(realFile, error)) return {std::nullopt, FileRefusal::missing};
 
     // What the page may read: the access folder, or the file alone when the access URL names it.

@@ -82,6 +82,16 @@ std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(size);
 }
 
+bool isWithinFolder(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart) {
+        if (outerPart->empty()) continue;  // the empty last element of a path ending in "/"
+        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
+        ++innerPart;
+    }
+    return true;
+}
+
 bool createFolder(const std::filesystem::path& folder) {
     if (folder.empty()) return false;
     std::error_code error;

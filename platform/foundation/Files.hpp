@@ -22,6 +22,9 @@ void setDataFolder(std::filesystem::path folder);
 // "<data folder>/Documents", created when missing; both folders are made private.
 std::filesystem::path documentsFolder();
 
+// Whether `inner` is `outer` or lies under it, element by element (no "a/bc" under "a/b"); both
+// absolute and normalised the same way.
+bool isWithinFolder(const std::filesystem::path& inner, const std::filesystem::path& outer);
 // The size in bytes of a regular file; nothing when it does not exist or cannot be read.
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);
 // Creates `folder` and its parents; true when it exists afterwards.

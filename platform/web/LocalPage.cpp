@@ -1,5 +1,6 @@
 #include "platform/web/LocalPage.hpp"
 
+#include "platform/foundation/Files.hpp"
 #include "platform/foundation/Url.hpp"
 
 #include <string>
@@ -9,17 +10,6 @@ namespace platform::web {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether `inner` is `outer` or lies under it; both absolute and normalised the same way.
-bool within(const fs::path& inner, const fs::path& outer) {
-    auto innerPart = inner.begin();
-    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart) {
-        if (outerPart->empty()) continue;  // the empty last element of a path ending in "/"
-        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
-        ++innerPart;
-    }
-    return true;
-}
 
 fs::path realPathOf(const fs::path& path) {
     std::error_code error;
@@ -86,7 +76,7 @@ bool LocalPageFiles::holds(std::string_view url) const {
     const auto path = localPathOfFileURL(url);
     if (!path) return false;
     if (!folder_) return *path == path_ && realPathOf(*path) == realPath_;
-    return within(*path, path_) && within(realPathOf(*path), realPath_);
+    return isWithinFolder(*path, path_) && isWithinFolder(realPathOf(*path), realPath_);
 }
 
 }  // namespace platform::web

@@ -110,6 +110,17 @@ protected:
         return descriptions;
     }
 
+    // The user's notebook on show: true once the page has reported ready and drawn `notes` notes.
+    bool showNotebook(std::size_t notes) {
+        screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
+                                                                    std::vector<std::string>{}, std::nullopt);
+        screen->setNavigationItem(screen->navigationItem());
+        navigation->pushViewController(screen, false);
+        return desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == notes &&
+                                                  !screen->inAppLoader()->isAnimating(); },
+                                     std::chrono::seconds(20));
+    }
+
     nlohmann::json js(const std::string& script) { return apppagetests::evaluate(*screen->webView, script); }
 
     norvalix::InterfaceDisplayConfiguration display{app};
@@ -124,13 +135,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     insertNote("e1", kExact, kExact, {kExact});
     // A store can hold bytes that are no UTF-8: that note is drawn with them replaced, and so is every other.
     insertNote("b1", "y=2\xff", "", {std::string("\xe2\x82", 2)});
-    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
-                                                                std::vector<std::string>{}, std::nullopt);
-    screen->setNavigationItem(screen->navigationItem());
-    navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 5 &&
-                                                   !screen->inAppLoader()->isAnimating(); },
-                                      std::chrono::seconds(20)))
+    ASSERT_TRUE(showNotebook(5))
         << "the page reported ready and drew the notes";
 
     // Outside a preview the shared-list panel (the list's name and "Import") stays closed: its
@@ -299,13 +304,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 // note. A route the screen has, after them, tells when they have all been taken.
 TEST_F(NotebookPageTest, RoutesThatNameNothingShownDoNothing) {
     insertNote("p1", "x+1=2", "", {});
-    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
-                                                                std::vector<std::string>{}, std::nullopt);
-    screen->setNavigationItem(screen->navigationItem());
-    navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 1 &&
-                                                   !screen->inAppLoader()->isAnimating(); },
-                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(showNotebook(1));
 
     js("NotebookBridge.go('favorite', 'x+99=0'); NotebookBridge.go('unfavorite', 'x+99=0');"
        "NotebookBridge.go('select', 'gone'); NotebookBridge.go('select', '');"
@@ -353,13 +352,7 @@ TEST_F(NotebookPageTest, APreviewsPageChangesNothingOfTheUsers) {
 
 TEST_F(NotebookPageTest, ThePageKeepsToItsBundleAndGivesNothingToAnotherPage) {
     insertNote("p1", "x+1=2", "a note of mine", {});
-    screen = std::make_shared<norvalix::NotebookViewController>(app, norvalix::HostMode::norvalix, &handler,
-                                                                std::vector<std::string>{}, std::nullopt);
-    screen->setNavigationItem(screen->navigationItem());
-    navigation->pushViewController(screen, false);
-    ASSERT_TRUE(desktoptests::waitFor([&] { return screen->loaded() && screen->notes().size() == 1 &&
-                                                   !screen->inAppLoader()->isAnimating(); },
-                                      std::chrono::seconds(20)))
+    ASSERT_TRUE(showNotebook(1))
         << "the page reported ready and drew the notes";
     desktoptests::ForeignPages foreign("bridge://notebook/favorite?query=x%2B1%3D2");
     foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); },
