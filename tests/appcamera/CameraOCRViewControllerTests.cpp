@@ -768,6 +768,23 @@ TEST_F(CameraScreenTest, EditAndThePagesEditRouteHandTheLatexToTheInputAndClose)
     EXPECT_EQ(stops[0].extraInfo, "Edit result");
 }
 
+// The page's own file is never the Edit route, whatever the folders above the bundle are called.
+TEST_F(CameraScreenTest, ThePagesOwnFileUnderAFolderNamedLikeItsRouteLoadsAndEditsNothing) {
+    const std::string pageURL = "file:///home/editor/Norvalix.app/Resources/Preview_iphone_en.html";
+    networking.setPageURL(pageURL);
+    showRunning();
+    ASSERT_TRUE(pumpUntil([&] { return page().isQuiet() && !page().navigations().empty(); }));
+    EXPECT_EQ(page().navigations()[0].request.url, pageURL);
+    EXPECT_EQ(page().navigations()[0].decision, platform::web::NavigationDecision::allow) << "its own load was refused";
+
+    deliverFrame(0);
+    networking.answerUpload(0, true, true, "\\sqrt{x}");
+    page().navigate(pageURL);
+    ASSERT_TRUE(pumpUntil([&] { return page().isQuiet(); }));
+    EXPECT_TRUE(input.expressions.empty()) << "the page's reload was taken for Edit";
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+}
+
 TEST_F(CameraScreenTest, EditWithoutADelegateDoesNothing) {
     screen->setDelegate(nullptr);
     showRunning();
