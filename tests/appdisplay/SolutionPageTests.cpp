@@ -421,6 +421,31 @@ TEST_F(SolutionPageTest, RoutesAreTakenByTheirNamesNeverByTheTextsTheyCarry) {
     EXPECT_TRUE(logged("PracticeLink-TextClick-AppNotInstalled", "/practice/algebra/verify"))
         << "the practice link did not open";
 
+    // A practice path whose dot segments would climb out of "practice/" as the URL is read (in
+    // any of the forms a URL reader takes for one) opens the practice problem too, never the
+    // route it would name.
+    struct Climb {
+        const char* fragment;
+        const char* opened;
+    };
+    const Climb climbs[] = {
+        {"../verify?q=1", "/practice/verify?q=1"},
+        {"/practice/%2e%2e/saveNote", "/practice/saveNote"},
+        {"a/.%2E/../signIn", "/practice/a/signIn"},
+        {".\t./newQuery?q=y", "/practice/newQuery?q=y"},
+        {"./x/../../leaveFeedback", "/practice/x/leaveFeedback"},
+    };
+    for (const Climb& climb : climbs) {
+        SCOPED_TRACE(climb.fragment);
+        screen->dismissViewControllerAnimated(false);  // the last practice link's alert
+        js("SolutionBridge.practice(" + nlohmann::json(climb.fragment).dump() + "); 0");
+        EXPECT_TRUE(logged("PracticeLink-TextClick-AppNotInstalled", climb.opened)) << "the practice link did not open";
+    }
+    EXPECT_EQ(standIn.requestCount("/api/notebook/addNote"), 0u);
+    EXPECT_TRUE(prompts.prompts.empty()) << "a practice path was taken for the sign-in route";
+    for (const auto& request : standIn.requests("/pub_api/steps")) EXPECT_NE(request.queryValue("query"), "y");
+    EXPECT_EQ(js("location.protocol"), "file:");
+
     EXPECT_EQ(standIn.requestCount("/api/verifySolution"), 0u) << "a text of the service was taken for the verify route";
 }
 
