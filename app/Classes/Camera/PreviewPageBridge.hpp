@@ -12,7 +12,8 @@
 //
 // Page -> native: the page asks for Edit by navigating to "bridge://preview/edit"; the screen
 // takes any request whose URL text contains "edit" for it, cancels it and edits the recognised
-// LaTeX (when there is one). Every other request (the page itself, its KaTeX files) loads.
+// LaTeX (when there is one); a file URL never is (the page's own, whatever the folders above the
+// bundle are called). Every other request (the page itself, its KaTeX files) loads.
 //
 // Pure functions; any thread.
 //

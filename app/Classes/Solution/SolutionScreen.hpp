@@ -173,7 +173,8 @@ public:
     // snapshots) through the share sheet; says so when no picture can be made.
     void share();
     // The web solver's page of the problem: the site (the build's setting, WebSolverLinks) +
-    // "/solver/step-by-step/" + the service client's encoding of the expression + "?or=ios".
+    // "/solver/step-by-step/" + the service client's encoding of the expression, as one path
+    // segment (the "/" and "?" it leaves escaped too) + "?or=ios".
     std::string getLinkToSolution();
     // The feedback mail, with a picture of the whole page where the system can make one (when
     // it cannot, the user is told, and the mail goes without it).
