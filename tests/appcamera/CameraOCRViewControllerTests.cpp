@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 
 using namespace norvalix;
@@ -516,6 +517,37 @@ TEST_P(CameraStopDuringEncodingTest, TheFrameIsNotSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, CameraStopDuringEncodingTest,
+                         ::testing::Values(StopDuringEncodingCase{"stopped", false},
+                                           StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The camera stops while a frame it gave still waits for the image queue (the app resigns
+// active): that frame is not sent either, also when the camera has started again by the time the
+// frame is prepared.
+class CameraStopBeforePreparationTest : public CameraScreenTest,
+                                        public ::testing::WithParamInterface<StopDuringEncodingCase> {};
+
+TEST_P(CameraStopBeforePreparationTest, TheFrameIsNotSent) {
+    platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(7));
+    showRunning();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    screen->backgroundQueue()->async([released] { released.wait(); });  // the image queue is busy
+    screen->didCaptureStreamingImage(std::make_shared<const platform::Image>(cameratest::cornerPattern(640, 360, 8)));
+    platform::Application::shared().simulateWillResignActive();
+    if (GetParam().startsAgain) {
+        platform::Application::shared().simulateDidBecomeActive();
+        ASSERT_TRUE(pumpUntil([&] { return camera->frameRequests.load() == 2; }));
+        ASSERT_FALSE(screen->isStopped());
+    }
+    release.set_value();
+    screen->backgroundQueue()->sync([] {});
+    ui.pump();
+    EXPECT_EQ(networking.uploadCount(), 0u) << "a frame of the stopped camera was sent";
+    EXPECT_EQ(screen->incrementalCount(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, CameraStopBeforePreparationTest,
                          ::testing::Values(StopDuringEncodingCase{"stopped", false},
                                            StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });

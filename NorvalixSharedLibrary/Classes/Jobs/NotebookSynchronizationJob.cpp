@@ -34,12 +34,13 @@ void NotebookSynchronizationJob::startRun(bool followUp) {
         std::lock_guard guard(mutex_);
         // A download or merge is under way: its list may predate what made this run be asked
         // for (an edit saved meanwhile), so one more run follows it, however many were asked.
-        // Even a stop request stays, and it cancels that run.
+        // A stop request stays until then; a later one drops that run.
         if (listJobRunning_ && !followUp) {
             rerunRequested_ = true;
             return;
         }
-        stopRequested_ = false;
+        // The run that follows had its stop request cleared when it was taken on.
+        if (!followUp) stopRequested_ = false;
         if (!signedIn) {
             // Nothing to download; the steps part counts as idle even with a request in flight
             // (its reply is still stored), and whoever waits is let go.
@@ -58,7 +59,13 @@ void NotebookSynchronizationJob::startRun(bool followUp) {
         [this](bool ok, const nlohmann::json& entries) { handleEntriesFromWeb(ok, entries); });
 }
 
-void NotebookSynchronizationJob::stopJob() { stopRequested_ = true; }
+void NotebookSynchronizationJob::stopJob() {
+    std::lock_guard guard(mutex_);
+    stopRequested_ = true;
+    // The runs asked for so far go with the run under way; one asked for after the stop still
+    // follows it.
+    rerunRequested_ = false;
+}
 
 void NotebookSynchronizationJob::waitForCompletion() {
     // Blocking the main thread would keep the completions that end the run from ever running.
@@ -200,8 +207,10 @@ void NotebookSynchronizationJob::endListPart() {
 }
 
 bool NotebookSynchronizationJob::takeRerunLocked() {
-    const bool rerun = rerunRequested_ && !stopRequested_;
+    const bool rerun = rerunRequested_;
     rerunRequested_ = false;
+    // Asked for after any stop: as every run that starts, it clears the stop.
+    if (rerun) stopRequested_ = false;
     return rerun;
 }
 

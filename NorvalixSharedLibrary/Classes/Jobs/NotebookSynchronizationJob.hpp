@@ -50,11 +50,12 @@ public:
 
     // Starts a run. While a download or merge is under way it is remembered instead: once that
     // list part ends, one more run starts however many were asked for meanwhile, unless a stop was
-    // requested by then. Else clears a stop request and, for a signed-in user, downloads the
-    // notebook. For a signed-out user no request is made, the steps part counts as idle and every
+    // requested after the last of them. Else clears a stop request and, for a signed-in user,
+    // downloads the notebook. For a signed-out user no request is made, the steps part counts as idle and every
     // waiter is released.
     void runSynchronizationJob() override;
-    // The steps part makes no further request; the one in flight completes and is stored.
+    // The steps part makes no further request; the one in flight completes and is stored. Runs
+    // asked for during the download under way are dropped.
     void stopJob() override;
     // Blocks until the run under way ends. Returns at once when nothing runs, and before the first
     // steps part of the process has started (a run's first download is not waited for then).
@@ -97,8 +98,8 @@ private:
     void endStepsPart();
     // Marks the current run's event done when both parts are idle. Caller holds mutex_.
     void releaseWaitersIfIdleLocked();
-    // At the end of a list part: whether a run asked for during it is to start now (not when a
-    // stop was requested); forgets the request. Caller holds mutex_.
+    // At the end of a list part: whether a run asked for during it (and after any stop) is to
+    // start now, its stop request then cleared; forgets the request. Caller holds mutex_.
     bool takeRerunLocked();
 
     IApplication& application_;
@@ -119,7 +120,7 @@ private:
     // stepJobRunning_ while the loop's request is still in flight; a merge that follows then takes
     // over that loop instead of starting a second one next to it.
     bool stepLoopActive_ = false;
-    // A run was asked for while a list part was under way.
+    // A run was asked for while a list part was under way, and no stop since.
     bool rerunRequested_ = false;
     // Threads blocked in waitForCompletion (for tests and diagnostics).
     std::size_t waiters_ = 0;

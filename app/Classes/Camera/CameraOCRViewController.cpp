@@ -538,11 +538,14 @@ void CameraOCRViewController::didFailWithError(const platform::Error& error) {
 
 void CameraOCRViewController::didCaptureStreamingImage(const ImageRef& image) {
     consolePrint("Got image from capture manager");
+    // The frame belongs to the camera running now: a stop while it waits for the image queue or
+    // is prepared there, also one followed by a new start, keeps it from being sent.
+    const std::uint64_t stops = stopCount_.load();
     std::weak_ptr<CameraOCRViewController> weakSelf = weak_from_this();
-    backgroundQueue_->async([weakSelf, image] {
+    backgroundQueue_->async([weakSelf, image, stops] {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->processFrame(image);
+        self->processFrame(image, stops);
         releaseOnMain(std::move(self));
     });
 }
@@ -663,7 +666,9 @@ ImageRef CameraOCRViewController::rotatedImage(const ImageRef& image, double deg
 
 ImageRef CameraOCRViewController::applyTonalFilter(const ImageRef& image) const { return ciContext_.apply(image); }
 
-void CameraOCRViewController::processFrame(const ImageRef& image) {
+void CameraOCRViewController::processFrame(const ImageRef& image) { processFrame(image, stopCount_.load()); }
+
+void CameraOCRViewController::processFrame(const ImageRef& image, std::uint64_t stopsWhenGiven) {
     const PreparedFrame frame = prepareFrame(image, interfaceOrientation_.load(),
                                              {cropOverlay_.get(), cropOverlayContainer_.get()}, ciContext_,
                                              {maximumUploadWidth});
@@ -687,7 +692,7 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
     }
     const ImageRef prepared = frame.image;
     consolePrint("Done transformations");
-    uploadImage(prepared);
+    uploadImage(prepared, stopsWhenGiven);
     if (debugMode()) {
         platform::WeakResponder weakSelf = weak();
         platform::DispatchQueue::main().async([weakSelf, prepared] {
@@ -700,11 +705,12 @@ void CameraOCRViewController::processFrame(const ImageRef& image) {
     }
 }
 
-void CameraOCRViewController::uploadImage(const ImageRef& image) {
-    // A frame of a camera that has stopped since is not sent, nor one whose camera stops (and
-    // perhaps starts again) while it is being encoded.
-    const std::uint64_t stopsBefore = stopCount_.load();
-    if (stopped_.load()) return;
+void CameraOCRViewController::uploadImage(const ImageRef& image) { uploadImage(image, stopCount_.load()); }
+
+void CameraOCRViewController::uploadImage(const ImageRef& image, std::uint64_t stopsWhenGiven) {
+    // A frame of a camera that has stopped since it gave the frame is not sent, nor one whose
+    // camera stops (and perhaps starts again) while it is being encoded.
+    if (stopped_.load() || stopCount_.load() != stopsWhenGiven) return;
     const platform::Size size = image->size();
     consolePrint("Sending image sized " + doubleText(size.width) + "x" + doubleText(size.height));
     auto jpeg = jpegEncoder_ ? jpegEncoder_(*image, jpegQuality) : std::nullopt;
@@ -718,7 +724,7 @@ void CameraOCRViewController::uploadImage(const ImageRef& image) {
         // The stop counts before it empties the session id under this lock: an id read here with
         // the count unchanged belongs to the camera that gave the frame.
         std::lock_guard lock(mutex_);
-        if (stopCount_.load() != stopsBefore || stopped_.load()) return;
+        if (stopCount_.load() != stopsWhenGiven || stopped_.load()) return;
         id = sessionID_;
     }
     lastFrame_.store(clockNow().time_since_epoch().count());

@@ -148,6 +148,7 @@ public:
     void scheduleReadyTimer(double seconds);
 
     // --- Frames (the image queue)
+    // A frame of the camera that runs now; one whose camera stops before it is sent is dropped.
     void processFrame(const ImageRef& image);
     void uploadImage(const ImageRef& image);
     // The image drawn turned by `degrees` (clockwise as shown), on a canvas of its rotated
@@ -194,6 +195,10 @@ public:
 private:
     struct Timer;
 
+    // The frame given while the stop count was `stopsWhenGiven`: sent only while the count is
+    // unchanged and the camera runs.
+    void processFrame(const ImageRef& image, std::uint64_t stopsWhenGiven);
+    void uploadImage(const ImageRef& image, std::uint64_t stopsWhenGiven);
     void stopCamera(const char* reason);
     void sendStopSession(const char* reason);
     void logCameraEvent(const std::string& action, const std::string& extraInfo, double elapsedMS, bool everywhere);

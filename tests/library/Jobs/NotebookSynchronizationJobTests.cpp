@@ -231,7 +231,7 @@ TEST_F(NotebookSynchronizationJobTest, ASignedOutRunSendsNothing) {
     EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
 }
 
-TEST_F(NotebookSynchronizationJobTest, ARunDuringADownloadChangesNothing) {
+TEST_F(NotebookSynchronizationJobTest, ARunDuringADownloadWaitsForItAndKeepsTheStopUntilThen) {
     holdList();
     job->runSynchronizationJob();
     ASSERT_TRUE(apiStandIn.waitForRequests(1));
@@ -244,7 +244,47 @@ TEST_F(NotebookSynchronizationJobTest, ARunDuringADownloadChangesNothing) {
     apiStandIn.reply("GET", listPath, ScriptedReply::empty(500));
     apiStandIn.releaseHeld();
     ASSERT_TRUE(waitQuiet());
-    EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
+    EXPECT_EQ(apiStandIn.requestCount(listPath), 2u) << "the runs asked for after the stop follow the download";
+    EXPECT_FALSE(Access::stopRequested(*job)) << "the run that followed cleared the stop";
+}
+
+// A stop drops the runs asked for before it, as it ends the run under way; a run asked for after
+// it (the app active again while the download of before is still out) follows the download and
+// clears the stop, as a run does whenever it starts.
+TEST_F(NotebookSynchronizationJobTest, AStopDuringADownloadDropsTheRunsAskedBeforeItButNotOneAskedAfter) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> duringTheDownload;
+        std::size_t downloads;
+        bool stopStays;
+    };
+    auto run = [&] { job->runSynchronizationJob(); };
+    auto stop = [&] { job->stopJob(); };
+    const std::vector<Case> cases = {
+        {"run, then stop", {run, stop}, 1, true},
+        {"stop, then run", {stop, run}, 2, false},
+        {"run, stop, run", {run, stop, run}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apiStandIn.clearRecord();
+        holdList();
+        replyList(twoNotes());
+        apiStandIn.reply("GET", stepsPath, ScriptedReply::text("{}"));
+        job->runSynchronizationJob();
+        ASSERT_TRUE(apiStandIn.waitForRequests(1));
+        for (const auto& step : c.duringTheDownload) step();
+
+        apiStandIn.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return apiStandIn.requestCount(listPath) == c.downloads && Access::quiet(*job); }));
+        EXPECT_EQ(apiStandIn.requestCount(listPath), c.downloads);
+        EXPECT_EQ(Access::stopRequested(*job), c.stopStays);
+        EXPECT_EQ(apiStandIn.requestCount(stepsPath), c.stopStays ? 0u : 2u) << "the steps part runs unless stopped";
+        // The next case starts with every note uncached again.
+        replyList(nlohmann::json::array());
+        job->runSynchronizationJob();
+        ASSERT_TRUE(waitQuiet());
+    }
 }
 
 // A note edited while the download is out: the list on its way predates the edit, so the runs
@@ -318,7 +358,8 @@ TEST_F(NotebookSynchronizationJobTest, AFailedOrMalformedDownloadEndsTheRunAndTh
     EXPECT_EQ(stepsOf("stored 0"), std::nullopt);
 }
 
-// The list arrives after its user has gone: merging it would bring the notebook back.
+// The list arrives after its user has gone: merging it would bring the notebook back. A user who
+// signed in meanwhile gets their own list in the run that follows.
 TEST_F(NotebookSynchronizationJobTest, AListForAUserWhoIsNoLongerSignedInIsDropped) {
     struct Case {
         const char* name;
@@ -328,7 +369,10 @@ TEST_F(NotebookSynchronizationJobTest, AListForAUserWhoIsNoLongerSignedInIsDropp
         SCOPED_TRACE(c.name);
         app.fakeUserAccountModel().setLoggedIn(true, "user-1");
         seed(2, "mine ", false);
-        replyList(nlohmann::json::array({record("mine 0", "mine 0", 1), record("new", "new", 2)}));
+        apiStandIn.replySequence(
+            "GET", listPath,
+            {ScriptedReply::json(nlohmann::json::array({record("mine 0", "mine 0", 1), record("new", "new", 2)})),
+             ScriptedReply::json(nlohmann::json::array({record("theirs", "theirs", 3)}))});
         holdList();
         apiStandIn.clearRecord();
         job->runSynchronizationJob();
@@ -341,14 +385,24 @@ TEST_F(NotebookSynchronizationJobTest, AListForAUserWhoIsNoLongerSignedInIsDropp
         job->runSynchronizationJob();
         if (c.otherUserSignsIn) {
             app.fakeUserAccountModel().setLoggedIn(true, "user-2");
-            job->runSynchronizationJob();  // still downloading: ignored
+            job->runSynchronizationJob();  // still downloading: it follows the download
         }
         apiStandIn.releaseHeld();
         ASSERT_TRUE(waitQuiet());
-        EXPECT_EQ(completes, 0);
-        EXPECT_EQ(repository().noteCount(), 0);
-        EXPECT_EQ(apiStandIn.requestCount(stepsPath), 0u);
-        EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
+        if (c.otherUserSignsIn) {
+            EXPECT_EQ(apiStandIn.requestCount(listPath), 2u);
+            EXPECT_EQ(completes, 1) << "only the list of the user now signed in is merged";
+            EXPECT_EQ(repository().noteCount(), 1);
+            EXPECT_TRUE(repository().getNotebookEntry("theirs").has_value());
+        } else {
+            EXPECT_EQ(apiStandIn.requestCount(listPath), 1u);
+            EXPECT_EQ(completes, 0);
+            EXPECT_EQ(repository().noteCount(), 0);
+            EXPECT_EQ(apiStandIn.requestCount(stepsPath), 0u);
+        }
+        // The next case starts with nobody's notes.
+        completes = 0;
+        controller->logout();
     }
 }
 

@@ -315,6 +315,53 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
     EXPECT_EQ(storedFavorite("x+99=0"), std::nullopt);
 }
 
+// A star tapped while the notebook downloads: the list on its way predates it, and merging it puts
+// the old star back in the store. The service's taking the star asks for a synchronisation, as any
+// other edit of a note does (the app runs the job on it), so the list that follows holds the star,
+// whether or not the notebook is still shown by then.
+TEST_F(NotebookScreenTest, AStarTheServiceTookDuringADownloadIsKeptByTheRunThatFollows) {
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the notebook left before the reply" : "the notebook shown");
+        standIn.clearRecord();
+        insertNotes({{"r1", "x+1=2", std::string("Solutions"), 1000, std::nullopt, false}});
+        showNotebook();
+        ready();
+        RealJobInUse real(app, job);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        platform::ScopedObserver runsOnEdits(
+            center, center.addObserver(networking.UserUpdatedNoteNotification(), [&](const auto&) { real->runSynchronizationJob(); }));
+        auto list = [](bool starred) {
+            return ScriptedReply::json(nlohmann::json::array(
+                {{{"_id", "r1"}, {"problem", "x+1=2"}, {"savedFrom", "Solutions"},
+                  {"lastChange", "Mar 05, 2019 01:02:03 PM"}, {"isFavorite", starred}}}));
+        };
+        standIn.replySequence("GET", "/api/notebookEntriesForMobileAll", {list(false), list(true)});
+        standIn.holdUntil("GET", "/api/notebookEntriesForMobileAll", 1000, std::chrono::seconds(10));
+        standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::json(nlohmann::json::object()));
+        standIn.holdUntil("POST", "/api/notebook/updateNoteFavorite", 1000, std::chrono::seconds(10));
+        real->runSynchronizationJob();
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebookEntriesForMobileAll") == 1; }));
+
+        navigate("bridge://notebook/favorite?query=x%2B1%3D2");
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebook/updateNoteFavorite") == 1; }));
+        if (leaves) {
+            navigation->setViewControllers({});
+            screen.reset();
+            ui.pump();
+        }
+        standIn.releaseHeld();
+        ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebookEntriesForMobileAll") == 2; }))
+            << "no run followed the star";
+        ASSERT_TRUE(real.waitForTheRun());
+        EXPECT_EQ(storedFavorite("x+1=2"), true);
+
+        if (navigation) navigation->setViewControllers({});
+        screen.reset();
+        ui.pump();
+        app.dataController().notebookEntryRepository().clear();
+    }
+}
+
 TEST_F(NotebookScreenTest, AStoreErrorIsNotToldTheUserAndThePageDrawsAnEmptyList) {
     insertNotes({{"r1", "x+1=2"}});
     showNotebook();  // the solver's default filter is set

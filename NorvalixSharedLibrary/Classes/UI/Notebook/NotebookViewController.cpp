@@ -475,9 +475,17 @@ void NotebookViewController::favorite(const std::string& url, bool isFavorite) {
     if (!shown) return;
     runJavascript(NotebookPageBridge::setStarred(*problem, isFavorite));
     repository_.updateProblem(*problem, isFavorite);
-    networking_.updateNote(isFavorite, *problem, [self = weak(), problem = *problem, isFavorite](bool success) {
+    const std::string noteUpdated = networking_.UserUpdatedNoteNotification();
+    networking_.updateNote(isFavorite, *problem, [self = weak(), problem = *problem, isFavorite, noteUpdated](bool success) {
+        if (success) {
+            // The service holds the star: as after any other edit of a note, the notebook is
+            // synchronised, so that a download already under way, whose list may predate the
+            // star, is followed by one that has it. Whether or not the screen is still there.
+            platform::NotificationCenter::defaultCenter().post(noteUpdated);
+            return;
+        }
         auto* screen = static_cast<NotebookViewController*>(self.get());
-        if (!screen || success) return;
+        if (!screen) return;
         screen->repository_.updateProblem(problem, !isFavorite);
         screen->runJavascript(NotebookPageBridge::setStarred(problem, !isFavorite));
     });

@@ -123,6 +123,8 @@ public:
     void runJavascript(const std::string& script, std::function<void()> complete = {});
 
     // --- The page's routes
+    // The star shows and is stored at once; the service's refusal takes it back, its taking it
+    // posts "UserUpdatedNote", as the notes and tags editors do after they save.
     void favorite(const std::string& url, bool isFavorite);
     void noteClicked(const std::string& url);
     // The editors: pushed with show() after goingIntoEditor is set.
