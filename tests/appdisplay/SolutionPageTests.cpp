@@ -10,6 +10,7 @@
 #include "appdisplay/KeypadCaretCases.hpp"
 #include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/web/WebView.hpp"
 #include "platform/desktop/ForeignPages.hpp"
@@ -344,12 +345,15 @@ TEST_F(SolutionPageTest, ARouteTheScreenDoesNotHaveIsNoErrorAndLeavesThePageWher
     screen->webview()->setNavigationDelegate(&watched);
 
     const std::string unknown = "bridge://render/noSuchRoute?q=1";
+    platform::ConsoleCapture console;
     js("location.href = " + nlohmann::json(unknown).dump() + "; 0");
     // The screen lets it through (it is no route of its own), and the view refuses it as no file of
-    // its page; a load the view had let through would have failed.
-    ASSERT_TRUE(desktoptests::waitFor([&] { return watched.ended(unknown) || watched.decided(unknown); }))
-        << "the navigation was never decided";
-    // A route the screen has, after it: whatever the unknown one did has been done by then.
+    // its page; a load the view had let through fails, some time after a later route was taken.
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        return watched.ended(unknown) ||
+               (watched.decided(unknown) && console.contains(std::string(desktoptests::ForeignPages::refusalLine) + " to " + unknown));
+    })) << "the navigation never ended";
+    // A route the screen has, after it.
     js("location.href = 'bridge://render/norvalix_log?info1=AfterTheUnknownRoute'; 0");
     ASSERT_TRUE(desktoptests::waitFor([&] {
         for (const auto& request : standIn.requests("/detailedLog")) {
