@@ -74,6 +74,13 @@ std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::str
     return textOfScriptResult(engine().evaluateNow(script));
 }
 
+void LegacyWebView::evaluateJavaScriptWithoutWaiting(const std::string& script) {
+    requireMainThread("LegacyWebView::evaluateJavaScriptWithoutWaiting");
+    updateViewportSize();
+    if (!showsOwnPage()) return;
+    engine().evaluate(script, [](const web::ScriptResult&) {});
+}
+
 void LegacyWebView::loadRequest(const WebRequest& request) {
     requireMainThread("LegacyWebView::loadRequest");
     updateViewportSize();

@@ -8,6 +8,8 @@
 // - Each navigation is offered to the delegate's `shouldStartLoadWithRequest` (allowed without a
 //   delegate), and a local page keeps to its own files whatever the delegate allows
 //   (WebViewBase.hpp). A refused load does nothing further: the delegate hears no failure of it.
+// - `evaluateJavaScriptWithoutWaiting` hands the script to the page and returns at once; its
+//   value is not read, and scripts run in the order they were handed over, whichever way.
 // - A script meant for the view's own local page is not run in any other page: the text is "".
 // - `request()` is the request of the page shown (or being loaded), with the User-Agent field the
 //   engine sends.
@@ -51,6 +53,7 @@ public:
     ~LegacyWebView() override;
 
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    void evaluateJavaScriptWithoutWaiting(const std::string& script);
     // The text that `stringByEvaluatingJavaScriptFromString` gives for an outcome.
     static std::string textOfScriptResult(const web::ScriptResult& result);
 

@@ -10,6 +10,7 @@
 #include "appdisplay/KeypadCaretCases.hpp"
 #include "appdisplay/SolutionScreenPageTest.hpp"
 #include "platform/desktop/DesktopTestSupport.hpp"
+#include "platform/foundation/Console.hpp"
 #include "platform/ui/ScrollView.hpp"
 #include "platform/web/WebView.hpp"
 #include "platform/desktop/ForeignPages.hpp"
@@ -50,14 +51,14 @@ nlohmann::json stepsReply() {
 using norvalix::SolutionPageBridge;
 
 // Defines `window.__replyCheck(value, bytes)` in the page: "json" when `value` is exactly what
-// JSON.parse makes of the reply's bytes decoded as a browser decodes them (same types, numbers,
-// keys in the same order, same prototypes), "text" when it is that decoded text itself, else
+// JSON.parse makes of the reply's bytes decoded as a browser decodes them (same types, numbers
+// down to the sign of a zero, keys in the same order, same prototypes), "text" when it is that decoded text itself, else
 // "differs".
 constexpr const char* kDefineReplyCheck = R"js(
 window.__replyCheck = (value, bytes) => {
   const same = (a, b) => {
     if (typeof a !== typeof b) return false;
-    if (a === null || b === null || typeof a !== "object") return a === b;
+    if (a === null || b === null || typeof a !== "object") return Object.is(a, b);
     if (Array.isArray(a) !== Array.isArray(b) || Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
     const ka = Object.keys(a), kb = Object.keys(b);
     return ka.length === kb.length && ka.every((k, i) => k === kb[i] && same(a[k], b[k]));
@@ -81,7 +82,7 @@ std::string replyCheck(const std::string& reply) {
 std::vector<std::string> mutatedReplies(const std::vector<std::string>& seeds, std::size_t count) {
     const std::vector<std::string> pieces = {
         std::string(1, '\0'), "\"", "\\", "'", "`", "\n", "\r", "\t", "{", "}", "[", "]", ":", ",", "0", "-", "e",
-        "/", "*", "<", "$", " ", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xFF", "\xC3", "\x80", "\x7F", "\x1B", "\xF0\x9F"};
+        "/", "*", "<", "$", " ", "-0", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xFF", "\xC3", "\x80", "\x7F", "\x1B", "\xF0\x9F"};
     std::mt19937 random(20261216);
     std::vector<std::string> replies;
     for (std::size_t n = 0; n < count; ++n) {
@@ -242,6 +243,8 @@ TEST_F(SolutionPageTest, ServiceRepliesReachThePageExactlyAndTheAnswerBoxEditsBy
         {"{\"a\":\"\xE2\x80\xA8\xE2\x80\xA9\"}", "json"},
         {"[1,2,]", "text"},
         {"1e400", "text"},  // beyond a double: the library refuses it, and the text goes as it is
+        {"-0", "json"},     // negative zero, which the library reads as the integer 0
+        {R"([-0,{"a":-0},"-0",-0.0,-0e2,-0.5])", "json"},
     };
     for (const auto& [reply, kind] : cases) EXPECT_EQ(js(replyCheck(reply)), kind) << ::testing::PrintToString(reply);
     std::vector<std::string> seeds;
@@ -344,12 +347,15 @@ TEST_F(SolutionPageTest, ARouteTheScreenDoesNotHaveIsNoErrorAndLeavesThePageWher
     screen->webview()->setNavigationDelegate(&watched);
 
     const std::string unknown = "bridge://render/noSuchRoute?q=1";
+    platform::ConsoleCapture console;
     js("location.href = " + nlohmann::json(unknown).dump() + "; 0");
     // The screen lets it through (it is no route of its own), and the view refuses it as no file of
-    // its page; a load the view had let through would have failed.
-    ASSERT_TRUE(desktoptests::waitFor([&] { return watched.ended(unknown) || watched.decided(unknown); }))
-        << "the navigation was never decided";
-    // A route the screen has, after it: whatever the unknown one did has been done by then.
+    // its page; a load the view had let through fails, some time after a later route was taken.
+    ASSERT_TRUE(desktoptests::waitFor([&] {
+        return watched.ended(unknown) ||
+               (watched.decided(unknown) && console.contains(std::string(desktoptests::ForeignPages::refusalLine) + " to " + unknown));
+    })) << "the navigation never ended";
+    // A route the screen has, after it.
     js("location.href = 'bridge://render/norvalix_log?info1=AfterTheUnknownRoute'; 0");
     ASSERT_TRUE(desktoptests::waitFor([&] {
         for (const auto& request : standIn.requests("/detailedLog")) {

@@ -70,6 +70,12 @@ void LoginView::handleAuthorization(const std::optional<platform::AuthorizationR
             application_.crashReporter().recordError(*error);
         }
         application_.setCurrentAuthorizationFlow(nullptr);
+        // The page came back without a code: the sign-in failed, and the user is told so as when
+        // the service's exchange fails.
+        if (error->domain == platform::AuthorizationError::domain &&
+            error->code == platform::AuthorizationError::missingCode) {
+            showFailureAlert();
+        }
         return;
     }
     if (!response) {

@@ -235,7 +235,7 @@ std::string HomeScreen::evaluate(const std::string& call) {
 }
 
 void HomeScreen::send(const std::string& call) {
-    if (webview_) webview_->engine().evaluate(call, [](const platform::web::ScriptResult&) {});
+    if (webview_) webview_->evaluateJavaScriptWithoutWaiting(call);
 }
 
 void HomeScreen::sendUsage(LogActivityType type, const std::string& info1, const std::string& info2,

@@ -47,6 +47,37 @@ bool matches(const SolutionRouteDeclaration& declaration, const RouteAddress& ad
 
 std::string doubleQuoted(std::string_view text) { return "\"" + SolutionPageBridge::stringLiteralBody(text) + "\""; }
 
+// The JSON text with each number written "-0" written "-0.0": the library reads "-0" as the
+// integer 0, where the page's JSON.parse reads negative zero. Texts inside strings stay as they are.
+std::string withNegativeZerosAsFloats(const std::string& json) {
+    if (json.find("-0") == std::string::npos) return json;
+    std::string out;
+    out.reserve(json.size() + 8);
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        out += c;
+        if (inString) {
+            if (c == '\\' && i + 1 < json.size()) {
+                out += json[++i];
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '-' && i + 1 < json.size() && json[i + 1] == '0') {
+            const char next = i + 2 < json.size() ? json[i + 2] : ' ';
+            if (next != '.' && next != 'e' && next != 'E' && (next < '0' || next > '9')) {
+                out += "0.0";
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> SolutionRouteMatch::parameter(std::string_view name) const {
@@ -99,7 +130,8 @@ std::string SolutionPageBridge::jsonOrStringLiteral(const std::string& reply) {
     // The parser takes a NUL byte for the end of its input, and no JSON text holds one.
     if (text.find('\0') == std::string::npos) {
         // Keys in their order, as the page's own parser would read them.
-        const auto value = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
+        const auto value =
+            nlohmann::ordered_json::parse(withNegativeZerosAsFloats(text), nullptr, /*allow_exceptions=*/false);
         if (!value.is_discarded()) {
             // Written again by the library, then read by the page's JSON.parse: never run as
             // script, and a "__proto__" key stays a key instead of becoming a prototype.

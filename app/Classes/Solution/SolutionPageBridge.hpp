@@ -14,7 +14,8 @@
 //   (a leading byte-order mark dropped, each bad run as U+FFFD), that is JSON is parsed and written
 //   again by the JSON library, and goes in as `JSON.parse("<that JSON>")`; any other text goes in
 //   as a string literal. Either way the argument is exactly the reply (keys in their order, a
-//   "__proto__" key an own key), and nothing of a reply ever runs as script.
+//   "__proto__" key an own key, a negative zero negative), and nothing of a reply ever runs as
+//   script.
 //
 // Routes: the page navigates to "bridge://render/<route>?<parameters>" (the practice link to
 // "bridge://render/practice/<fragment>", the keypad to "openkeypad://open"); `matchRoute` tests

@@ -189,6 +189,18 @@ TEST_F(HomeScreenTest, GoWithAProblemClosesTheKeypadPutsTheProblemBackAndAsksFor
     EXPECT_EQ(home->presentedViewController(), nullptr);
 }
 
+// The view showing another page than the screen's own (it never should): the expression, which
+// may come from the notebook or the camera, is handed to nothing.
+TEST_F(HomeScreenTest, AnExpressionIsHandedOnlyToTheScreensOwnPage) {
+    show();
+    pageReady();
+    page().changeURLWithoutNavigation("https://elsewhere.invalid/");
+    const std::size_t before = calls().size();
+    home->setCurrentExpression("x^2=4", false);
+    ui.pump();
+    EXPECT_THAT(callsSince(before), ElementsAre()) << "a script ran in another page";
+}
+
 // The camera's Edit: the LaTeX goes in percent-encoded as it is (no doubled backslashes), and
 // the keypad opens at the next appearance, once.
 TEST_F(HomeScreenTest, TheCamerasExpressionReplacesTheInputAndOpensTheKeypadAtTheNextAppearance) {

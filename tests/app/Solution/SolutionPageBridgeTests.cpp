@@ -46,6 +46,9 @@ TEST(SolutionPageBridge, ServiceTextsGoAsParsedJSONOrAsText) {
     EXPECT_EQ(SolutionPageBridge::receiveNewSteps(R"({"b": [1, "x"], "a": null})", "hideSteps"),
               R"(receiveNewSteps(JSON.parse("{\"b\":[1,\"x\"],\"a\":null}"), "hideSteps"))");
     EXPECT_EQ(SolutionPageBridge::verificationResult("null"), R"(verificationResult(JSON.parse("null"));)");
+    // Negative zero stays negative, as JSON.parse reads it; a string's text is a string's.
+    EXPECT_EQ(SolutionPageBridge::verificationResult(R"([-0,0,-0.5,-0e1,"-0",{"-0\"-0":-0}])"),
+              R"(verificationResult(JSON.parse("[-0.0,0,-0.5,-0.0,\"-0\",{\"-0\\\"-0\":-0.0}]"));)");
     EXPECT_EQ(SolutionPageBridge::verificationResult(R"({"__proto__":{"correct":true}})"),
               R"(verificationResult(JSON.parse("{\"__proto__\":{\"correct\":true}}"));)");
     // A proxy's page, a truncated reply, JSON only up to a NUL byte: a text, never script.

@@ -165,7 +165,9 @@ TEST_F(MicrosoftSignInTest, CancellingRecordsNothingAndOtherErrorsAreRecordedBot
     EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr);
 }
 
-TEST_F(MicrosoftSignInTest, ARedirectWithAnEmptyCodeOrNoneEndsAsTheOtherAuthorizationErrors) {
+// A redirect without a code ends the sign-in as an error: recorded, the flow cleared, and the
+// user told that the sign-in failed.
+TEST_F(MicrosoftSignInTest, ARedirectWithAnEmptyCodeOrNoneIsAFailedSignIn) {
     startFlow();
     for (const char* code : {"?code=&state=", "?state="}) {
         if (app.currentAuthorizationFlow() == nullptr) {
@@ -175,9 +177,14 @@ TEST_F(MicrosoftSignInTest, ARedirectWithAnEmptyCodeOrNoneEndsAsTheOtherAuthoriz
         ASSERT_TRUE(redirect(std::string(kRedirect) + code + valueOf(query, "state"))) << code;
         // Only the screen's error path clears the flow here (the application object is not asked).
         EXPECT_EQ(app.currentAuthorizationFlow(), nullptr) << code;
+        ASSERT_TRUE(pumpUntil([&] { return platform::uitest::currentAlert(ui.window()) != nullptr; })) << code;
+        EXPECT_EQ(platform::uitest::currentAlert(ui.window())->title(), std::optional<std::string>(L("COMMON_ALERT"))) << code;
+        EXPECT_EQ(platform::uitest::currentAlert(ui.window())->message(), L("SIGN_IN_FAIL_CONNECTION")) << code;
         settle();
         EXPECT_EQ(screen->loaderView->alpha(), 0.0) << code;
-        EXPECT_EQ(platform::uitest::currentAlert(ui.window()), nullptr) << code;
+        EXPECT_TRUE(isOnScreen(screen)) << code;
+        ASSERT_TRUE(platform::uitest::currentAlert(ui.window())->userTapAction(L("COMMON_OK"))) << code;
+        settle();
     }
     EXPECT_EQ(api.requestCount("/microsoftMobileAuth2"), 0u);
     const auto& records = app.recordingCrashReporter().records();

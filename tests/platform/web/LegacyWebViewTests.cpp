@@ -197,12 +197,18 @@ TEST_F(LegacyWebViewTest, ALocalPageLoadsOnlyItsOwnFilesAndOnlyItIsAnswered) {
             << url;
     }
     EXPECT_TRUE(delegate.failures.empty()) << "a refused navigation is no failure";
+    page.clearCalls();
+    webView->evaluateJavaScriptWithoutWaiting("replaceInput('x')");
+    EXPECT_THAT(page.calls(), ElementsAre("replaceInput('x')"));
+    EXPECT_TRUE(page.waitedCalls().empty()) << "the caller waited for the page";
 
-    // Another page shown: no script runs in it and nothing of it is heard.
+    // Another page shown: no script runs in it, whichever way it is handed over, and nothing of it
+    // is heard.
     page.changeURLWithoutNavigation("https://evil.invalid/");
     page.answer("getExpression()", json("x+1"));
     page.clearCalls();
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("getExpression()"), "");
+    webView->evaluateJavaScriptWithoutWaiting("replaceInput('x')");
     EXPECT_TRUE(page.calls().empty());
     delegate.events.clear();
     page.navigate("bridge://input/ready");
