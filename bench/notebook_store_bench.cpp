@@ -1,6 +1,9 @@
 // The notebook store against plain SQLite doing the same work on a file of the same shape:
 //   Insert/20000       20,000 notes written in one transaction (the store's context, one save)
 //   TagFilter/20000    entries(forFilter) with a one-tag filter over 20,000 notes, 5 tags
+//   AllNotes/20000     entries(forFilter) with the blank filter, as the notebook screen opens: every
+//                      note with the fields its rows draw and its tags; the plain twin reads the
+//                      same columns and the join table into rows of values
 //   CachingPass/N/G    the background caching pass over N notes, every G-th of them (none for
 //                      G = 0) from the graphing calculator, which are never cached: as the
 //                      synchronisation job runs it, one visit to the store's queue per note, which
@@ -32,6 +35,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -166,6 +171,57 @@ void PlainTagFilter(benchmark::State& state) {
     sqlite3_finalize(query);
 }
 
+void AllNotes(benchmark::State& state) {
+    Store store;
+    store.seed(static_cast<int>(state.range(0)), true);
+    const norvalix::Filter filter;
+    for (auto _ : state) {
+        auto notes = store.controller.notebookEntryRepository().entries(filter);
+        benchmark::DoNotOptimize(notes.size());
+    }
+}
+
+void PlainAllNotes(benchmark::State& state) {
+    Plain plain;
+    plain.seed(static_cast<int>(state.range(0)), true);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(plain.db,
+                       "SELECT n.pk, n.problem, n.isFavorite, n.remoteID, n.notes, n.savedFrom, n.graph FROM note n"
+                       " ORDER BY n.lastChange DESC",
+                       -1, &query, nullptr);
+    sqlite3_stmt* tags = nullptr;
+    sqlite3_prepare_v2(plain.db, "SELECT j.note, t.tagText FROM note_tag j JOIN tag t ON t.pk = j.tag", -1, &tags, nullptr);
+    const auto text = [](sqlite3_stmt* statement, int column) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return value ? std::string(value) : std::string();
+    };
+    for (auto _ : state) {
+        struct Row {
+            long long pk;
+            std::string problem;
+            int favorite;
+            std::string remote, notes, savedFrom, graph;
+            std::vector<std::string> tags;
+        };
+        std::vector<Row> rows;
+        std::unordered_map<long long, std::size_t> byKey;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            byKey.emplace(sqlite3_column_int64(query, 0), rows.size());
+            rows.push_back({sqlite3_column_int64(query, 0), text(query, 1), sqlite3_column_int(query, 2), text(query, 3),
+                            text(query, 4), text(query, 5), text(query, 6), {}});
+        }
+        sqlite3_reset(query);
+        while (sqlite3_step(tags) == SQLITE_ROW) {
+            const auto row = byKey.find(sqlite3_column_int64(tags, 0));
+            if (row != byKey.end()) rows[row->second].tags.push_back(text(tags, 1));
+        }
+        sqlite3_reset(tags);
+        benchmark::DoNotOptimize(rows.size());
+    }
+    sqlite3_finalize(query);
+    sqlite3_finalize(tags);
+}
+
 void CachingPass(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -239,6 +295,8 @@ BENCHMARK(Insert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 BENCHMARK(PlainInsert)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 BENCHMARK(TagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(PlainTagFilter)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(AllNotes)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(PlainAllNotes)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 // The same sizes and mixes for the pass and its plain twin; one run each, the whole pass timed.
 void cachingPassRuns(benchmark::internal::Benchmark* runs) {
     runs->Args({10000, 0})->Args({20000, 0})->Args({20000, 2});
