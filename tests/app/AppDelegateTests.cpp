@@ -421,7 +421,7 @@ TEST_F(AppDelegateTest, ASharedProblemComesBackExactlyFromItsLink) {
     const std::vector<std::string> problems = {
         "x^2=4", "1/2", "1//2", "x/", "/x", "//", "a?b", "?", "a#b", "#", "50%", "%2F", "%", "a b", " x ",
         "\\frac{1}{2}", "a\\b", "x+1&y=2", "q=1&query=2", "\xCF\x80r\xC2\xB2 \xE2\x89\xA4 1", "a/./b", "a/../b",
-        "...", "notebook/abc", "\t",
+        "...", ".", "..", "notebook/abc", "\t",
     };
     for (const std::string& problem : problems) {
         const std::string fromTheNotebook = norvalix::webSolverLink(problem).value_or("");

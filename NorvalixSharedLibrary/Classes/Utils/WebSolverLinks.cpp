@@ -25,6 +25,12 @@ std::optional<std::string> webSolverLink(std::string_view problem) {
 std::string webSolverLinkOfEncodedProblem(std::string_view encodedProblem) {
     // Percent-encoded text is ASCII, so this cannot fail.
     const std::string segment = platform::percentEncode(encodedProblem, segmentAllowed().adding("%")).value_or("");
+    // "." and ".." are dot segments, which every reader of the link resolves away, escaped or
+    // not: those two problems go as the query parameter that the link handler also reads.
+    if (segment == "." || segment == "..") {
+        return webSolverSiteAddress() + std::string(webSolverStepByStepPath) + std::string(webSolverLinkSuffix) +
+               "&query=" + segment;
+    }
     return webSolverSiteAddress() + std::string(webSolverStepByStepPath) + segment + std::string(webSolverLinkSuffix);
 }
 

@@ -5,7 +5,8 @@
 // "/solver/step-by-step/", the encoded problem, and "?or=ios". The encoded problem is one path
 // segment: its "/" and "?" are escapes, so that the app's link handler, which reads the third path
 // segment on, gets back exactly the problem (older links that wrote "/" as it is still read as
-// the segments joined by "/"). Pure functions; any thread.
+// the segments joined by "/"). The problems "." and "..", which no path can hold, go as the
+// parameter "query" of ".../solver/step-by-step/?or=ios". Pure functions; any thread.
 //
 //   std::optional<std::string> link = norvalix::webSolverLink("x^2=4/2");   // ".../solver/step-by-step/x%5E2=4%2F2?or=ios"
 //   norvalix::isWebSolverSiteLink(*link);                                    // true
