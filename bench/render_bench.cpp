@@ -9,7 +9,9 @@
 //   that makes the labels' layouts afresh and keeps the others;
 // - a draw of an unchanged screen (every view keeps its layout) against a floor that keeps all
 //   its layouts.
-// Run by hand from a release build; the last lines give the three ratios.
+// And a table of 100,000 rows, laid out at its top and at its middle and drawn there, against a
+// floor that places the rows in plain loops and draws the rows on show with cairo and pango.
+// Run by hand from a release build; the last lines give the four ratios.
 //
 //   render_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "RatioReporter.hpp"
@@ -361,9 +363,13 @@ BENCHMARK(PlainCairoAndPangoKeptLayouts)->Unit(benchmark::kMillisecond);
 
 // A table of 100,000 rows (a long list of examples): reloaded, laid out, scrolled to its middle
 // and drawn in every frame. Layout costs the same per row wherever the row lies in the list.
+constexpr std::size_t kManyRows = 100000;
+constexpr double kManyRowsHeight = 44;
+constexpr double kManyRowsMiddle = 50000 * kManyRowsHeight;
+
 class ManyRows : public TableViewDataSource {
 public:
-    std::size_t numberOfRowsInSection(TableView&, std::size_t) override { return 100000; }
+    std::size_t numberOfRowsInSection(TableView&, std::size_t) override { return kManyRows; }
     std::shared_ptr<TableViewCell> cellForRowAt(TableView& table, IndexPath p) override {
         auto cell = table.dequeueReusableCell("row", p);
         cell->textLabel()->setText("Example " + std::to_string(p.row + 1));
@@ -371,27 +377,85 @@ public:
     }
 };
 
-void TableOf100000Rows(benchmark::State& state) {
+struct ManyRowsTable {
     ManyRows rows;
-    auto table = std::make_shared<TableView>(Rect{{0, 0}, kScreen});
-    table->setRowHeight(44);
-    table->registerCell("row", [](const std::string& id) {
-        return std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, id);
-    });
-    table->setDataSource(&rows);
-    for (auto _ : state) {
+    std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect{{0, 0}, kScreen});
+
+    ManyRowsTable() {
+        table->setRowHeight(kManyRowsHeight);
+        table->registerCell("row", [](const std::string& id) {
+            return std::make_shared<TableViewCell>(TableViewCellStyle::defaultStyle, id);
+        });
+        table->setDataSource(&rows);
+    }
+    void frame(Canvas& canvas) {
         table->setContentOffset({0, 0});
         table->reloadData();
         table->layoutIfNeeded();
-        table->setContentOffset({0, 50000 * 44});
+        table->setContentOffset({0, kManyRowsMiddle});
         table->layoutIfNeeded();
+        renderView(*table, canvas);
+    }
+};
+
+void TableOf100000Rows(benchmark::State& state) {
+    ManyRowsTable many;
+    for (auto _ : state) {
         auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
-        renderView(*table, *canvas);
+        many.frame(*canvas);
         benchmark::DoNotOptimize(canvas);
     }
-    state.counters["rows"] = 100000;
+    state.counters["rows"] = double(kManyRows);
 }
 BENCHMARK(TableOf100000Rows)->Unit(benchmark::kMillisecond);
+
+// Its floor: in plain loops, every row's height and running top for each of the two layouts and
+// the rows on show found among all of them; then the rows on show drawn with cairo and pango, their
+// texts laid out afresh (the cells shown at the middle are those of the top with new texts). What
+// is drawn is read from the table once, before timing.
+void PlainTableOf100000Rows(benchmark::State& state) {
+    ManyRowsTable many;
+    {
+        auto canvas = Canvas::begin(kScreen, Canvas::Opacity::transparent, kScale);
+        many.frame(*canvas);
+    }
+    Floor list;
+    list.read(*many.table);
+    list.chevrons.clear();  // its cells have no disclosure indicator
+    // The table is the root: what it shows is read in its own (scrolled) coordinates.
+    const double scrolled = many.table->bounds().origin.y;
+    for (Text& t : list.texts) t.rect.origin.y -= scrolled;
+    for (Rect& r : list.separators) r.origin.y -= scrolled;
+    list.layouts = Floor::Layouts::fresh;
+    std::vector<double> heights(kManyRows), tops(kManyRows + 1);
+    int width = int(kScreen.width * kScale), height = int(kScreen.height * kScale);
+    for (auto _ : state) {
+        std::size_t shown = 0;
+        for (double offset : {0.0, kManyRowsMiddle}) {
+            for (std::size_t r = 0; r < kManyRows; ++r) heights[r] = kManyRowsHeight;
+            double top = 0;
+            for (std::size_t r = 0; r < kManyRows; ++r) {
+                tops[r] = top;
+                top += heights[r];
+            }
+            tops[kManyRows] = top;
+            for (std::size_t r = 0; r < kManyRows; ++r) {
+                if (tops[r] + heights[r] > offset && tops[r] < offset + kScreen.height) ++shown;
+            }
+        }
+        benchmark::DoNotOptimize(shown);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(surface, kScale, kScale);
+        cairo_t* cr = cairo_create(surface);
+        list.draw(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_surface_destroy(surface);
+    }
+    state.counters["texts"] = double(list.texts.size());
+}
+BENCHMARK(PlainTableOf100000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -402,7 +466,8 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter(
         {{"FirstDraw", "RendererFirstDraw", "PlainCairoAndPango"},
          {"AfterTextChanges", "RendererAfterTextChanges", "PlainCairoAndPangoNewLabelTexts"},
-         {"UnchangedScreen", "Renderer", "PlainCairoAndPangoKeptLayouts"}},
+         {"UnchangedScreen", "Renderer", "PlainCairoAndPangoKeptLayouts"},
+         {"TableOf100000Rows", "TableOf100000Rows", "PlainTableOf100000Rows"}},
         benchsupport::RatioReporter::Time::cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

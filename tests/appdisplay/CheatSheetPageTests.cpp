@@ -139,7 +139,7 @@ TEST_F(CheatSheetPageTest, ThePageKeepsToItsBundle) {
     screen = std::make_shared<norvalix::CheatSheetViewController>(app);
     navigation->pushViewController(screen, false);
     ASSERT_TRUE(shown()) << "the Algebra page never reported ready";
-    desktoptests::ForeignPages foreign(std::string(norvalix::CheatSheetPageBridge::readyURL));
+    desktoptests::ForeignPages foreign{std::string(norvalix::CheatSheetPageBridge::readyURL)};
     foreign.expectKeptToBundle([&](const std::string& script) { return apppagetests::textOf(js(script)); },
                                apppagetests::textOf(js("location.href")));
     EXPECT_EQ(js("document.querySelector('h1').textContent"), "Algebra");

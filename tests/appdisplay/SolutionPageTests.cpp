@@ -265,6 +265,14 @@ TEST_F(SolutionPageTest, ServiceRepliesReachThePageExactlyAndTheAnswerBoxEditsBy
                                                      "showSteps")),
               1);
     EXPECT_EQ(js("document.querySelector('li.step .step-title').textContent"), "Own");
+    // Keys named like the prototype's methods are data as well: a title holding them, which is
+    // no text, is shown as its JSON, and the steps after it are drawn.
+    EXPECT_EQ(js(SolutionPageBridge::receiveNewSteps(
+                  R"({"steps":[{"title":{"toString":1,"valueOf":2},"latex":"x"},{"title":["a",{"toString":3}],"latex":"y"}]})",
+                  "showSteps")),
+              2);
+    EXPECT_EQ(js("document.querySelectorAll('li.step .step-title')[0].textContent"), R"({"toString":1,"valueOf":2})");
+    EXPECT_EQ(js("document.querySelectorAll('li.step .step-title')[1].textContent"), R"(["a",{"toString":3}])");
 
     // The answer box: every keypad key as the keypad sends it, then a digit; the caret moves by
     // the same stops as in the input box.

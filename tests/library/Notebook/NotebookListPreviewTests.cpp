@@ -232,12 +232,15 @@ TEST_F(NotebookListPreviewTest, AnImportAcceptedAfterThePreviewWasLeftStillSynch
     EXPECT_EQ(alert(), nullptr);
 }
 
-// The service as far as lists go: the user's notebook, to which an import adds the list's notes
-// that it does not hold yet. Its handler runs on the stand-in's threads and goes with the service;
-// a request already in the handler when the service goes keeps the state it shares.
+// The service as far as lists go: the user's notebook (empty unless given), to which an import
+// adds the list's notes that it does not hold yet. Its handler runs on the stand-in's threads and
+// goes with the service; a request already in the handler when the service goes keeps the state it
+// shares.
 class ListService {
 public:
-    explicit ListService(testsupport::ServiceStandIn& standIn) : standIn_(standIn) {
+    explicit ListService(testsupport::ServiceStandIn& standIn, nlohmann::json notebook = nlohmann::json::array())
+        : standIn_(standIn) {
+        state_->notebook = std::move(notebook);
         standIn_.setHandler([state = state_](const testsupport::RecordedRequest& request) -> std::optional<ScriptedReply> {
             std::lock_guard guard(state->mutex);
             if (request.path == saveList) {
@@ -270,9 +273,20 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Once the service has gone, a request is the stand-in's own 404, never its handler's answer.
+// Once the service has gone, a request is the stand-in's own 404, never its handler's answer:
+// the notebook that the service held reaches nobody.
 TEST_F(NotebookListPreviewTest, TheListServicesHandlerGoesWithIt) {
-    { ListService gone(standIn); }
+    {
+        ListService gone(standIn, nlohmann::json::array({{{"_id", "k1"}, {"problem", "kept by the service"},
+                                                           {"savedFrom", "Solutions"},
+                                                           {"lastChange", "Mar 05, 2019 01:02:03 PM"}}}));
+    }
+    // -1 until the reply has come, then whether the request succeeded.
+    auto succeeded = std::make_shared<std::atomic<int>>(-1);
+    app.networking().getNotebookEntries([succeeded](bool ok, const nlohmann::json&) { *succeeded = ok ? 1 : 0; });
+    ASSERT_TRUE(platform::uitest::pumpUntil([&] { return *succeeded >= 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(*succeeded, 0) << "the notebook was answered by the handler of a service that has gone";
+
     RealJobInUse realJob(app, job);
     realJob->runSynchronizationJob();
     ASSERT_TRUE(platform::uitest::pumpUntil([&] { return standIn.requestCount("/api/notebookEntriesForMobileAll") > 0; },

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 using namespace platform;
@@ -184,12 +183,12 @@ TEST_F(TableViews, AutomaticHeightsAreMeasuredFromTheCellWhenShown) {
     EXPECT_EQ(table->rectForRowAt({0, 19}).size.height, 80) << "scrolled into view, the last row is measured too";
 }
 
-// Placing a row costs the same at the end of a long list as at its start: a list of 100,000
-// examples lays out and scrolls at once (summing every earlier row for each row took minutes).
-TEST_F(TableViews, AVeryLongListLaysOutAndScrollsInLinearTime) {
+// Rows are placed by the running offsets of their section: in a list of 100,000 examples the
+// last rows, their headers and a point far down still land exactly (what placing them costs is
+// measured by bench/render_bench).
+TEST_F(TableViews, AVeryLongListPlacesItsRowsByRunningOffsets) {
     rows.counts = {60000, 40000};
     rows.titles = {"FIRST", "SECOND"};
-    const auto started = std::chrono::steady_clock::now();
     table->reloadData();
     table->layoutIfNeeded();
     // Header 28, 60,000 rows, footer 0; header 28, 40,000 rows.
@@ -202,7 +201,6 @@ TEST_F(TableViews, AVeryLongListLaysOutAndScrollsInLinearTime) {
     table->scrollToRowAt({1, 39999}, TableViewScrollPosition::bottom, false);
     table->layoutIfNeeded();
     EXPECT_EQ(table->cellForRowAt({1, 39999})->textLabel()->text(), "row 1.39999");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(TableViews, UpdatesThatDisagreeWithTheDataSourceAreReported) {
