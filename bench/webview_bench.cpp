@@ -7,7 +7,11 @@
 //
 // Times are real time per round trip: most of the work happens in WebKit's web process, which
 // neither thread's CPU time would count. The last lines give the ratio of the web view's time to
-// the plain call's, for each repetition in the order run and for the medians. Needs a display:
+// the plain call's, for each repetition in the order run and for the medians. The web process's
+// pace drifts from one repetition to the next, so the same ratio is also measured in turns: each
+// iteration of WebViewInTurns makes one call through the web view and one plain call on its
+// WebKit view, each going first in every other iteration; the run's time is the web view's and
+// its counter "floor" the plain call's, so every run is a pair of its own. Needs a display:
 //
 //   xvfb-run -a webview_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include "RatioReporter.hpp"
@@ -69,25 +73,40 @@ platform::WebView& webView() {
     return *view;
 }
 
+// One plain call of the script on `view`, waited for by iterating the GLib main context.
+void plainCall(WebKitWebView* view) {
+    bool done = false;
+    ::webkit_web_view_evaluate_javascript(
+        view, script, -1, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            JSCValue* value = ::webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
+            if (value != nullptr) {
+                // Read the value as a caller would (the web view hands out JSON).
+                char* json = ::jsc_value_to_json(value, 0);
+                benchmark::DoNotOptimize(json);
+                ::g_free(json);
+                ::g_object_unref(value);
+            }
+            *static_cast<bool*>(data) = true;
+        },
+        &done);
+    while (!done) ::g_main_context_iteration(nullptr, TRUE);
+}
+
+// One call through the web view, waited for on the app's loop; false when it failed.
+bool webViewCall(platform::WebView& view) {
+    bool done = false;
+    bool failed = false;
+    view.evaluateJavaScript(script, [&](std::optional<nlohmann::json> value, std::optional<platform::Error> error) {
+        benchmark::DoNotOptimize(value);
+        failed = error.has_value();
+        done = true;
+    });
+    return platform::desktop::runUntil([&] { return done; }, 10s) && !failed;
+}
+
 void plainEvaluate(benchmark::State& state, WebKitWebView* view) {
-    for (auto _ : state) {
-        bool done = false;
-        ::webkit_web_view_evaluate_javascript(
-            view, script, -1, nullptr, nullptr, nullptr,
-            [](GObject* object, GAsyncResult* result, gpointer data) {
-                JSCValue* value = ::webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, nullptr);
-                if (value != nullptr) {
-                    // Read the value as a caller would (the web view hands out JSON).
-                    char* json = ::jsc_value_to_json(value, 0);
-                    benchmark::DoNotOptimize(json);
-                    ::g_free(json);
-                    ::g_object_unref(value);
-                }
-                *static_cast<bool*>(data) = true;
-            },
-            &done);
-        while (!done) ::g_main_context_iteration(nullptr, TRUE);
-    }
+    for (auto _ : state) plainCall(view);
 }
 // The floor: the plain call on the web view's own WebKit view, in its window.
 void PlainOnEngineView(benchmark::State& state) {
@@ -117,16 +136,36 @@ BENCHMARK(EngineEvaluate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void WebViewEvaluateJavaScript(benchmark::State& state) {
     platform::WebView& view = webView();
     for (auto _ : state) {
-        bool done = false;
-        view.evaluateJavaScript(script, [&](std::optional<nlohmann::json> value, std::optional<platform::Error> error) {
-            benchmark::DoNotOptimize(value);
-            if (error) state.SkipWithError("the page call failed");
-            done = true;
-        });
-        if (!platform::desktop::runUntil([&] { return done; }, 10s)) state.SkipWithError("no completion");
+        if (!webViewCall(view)) state.SkipWithError("the page call failed");
     }
 }
 BENCHMARK(WebViewEvaluateJavaScript)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void WebViewInTurns(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    platform::WebView& view = webView();
+    auto* plain = WEBKIT_WEB_VIEW(dynamic_cast<platform::desktop::WebKitPageEngine&>(view.engine()).widget());
+    double floorSeconds = 0;
+    bool webViewFirst = true;
+    for (auto _ : state) {
+        double webViewSeconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool throughWebView = (side == 0) == webViewFirst;
+            const Clock::time_point start = Clock::now();
+            if (throughWebView) {
+                if (!webViewCall(view)) state.SkipWithError("the page call failed");
+            } else {
+                plainCall(plain);
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            (throughWebView ? webViewSeconds : floorSeconds) += seconds;
+        }
+        webViewFirst = !webViewFirst;
+        state.SetIterationTime(webViewSeconds);
+    }
+    state.counters["floor"] = floorSeconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(WebViewInTurns)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 
@@ -143,7 +182,8 @@ int main(int argc, char** argv) {
     // The ratio is of real time per call.
     benchsupport::RatioReporter reporter(
         {{"WebViewEvaluateJavaScriptOverPlainOnEngineView", "WebViewEvaluateJavaScript", "PlainOnEngineView"},
-         {"PlainWebKitEvaluateOverPlainOnEngineView", "PlainWebKitEvaluate", "PlainOnEngineView"}},
+         {"PlainWebKitEvaluateOverPlainOnEngineView", "PlainWebKitEvaluate", "PlainOnEngineView"},
+         {"WebViewOverPlainInTurns", "WebViewInTurns/manual_time", "", "floor"}},
         benchsupport::RatioReporter::Time::real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
