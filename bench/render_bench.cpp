@@ -333,20 +333,25 @@ void RendererAfterTextChanges(benchmark::State& state) {
 }
 BENCHMARK(RendererAfterTextChanges)->Unit(benchmark::kMillisecond);
 
+// The floor's list drawn once into a fresh image surface of the screen's size and scale.
+void drawOnSurface(Floor& list, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_set_device_scale(surface, kScale, kScale);
+    cairo_t* cr = cairo_create(surface);
+    list.draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    cairo_surface_destroy(surface);
+}
+
 void plainCairoAndPango(benchmark::State& state, Floor::Layouts layouts) {
     Floor& list = floorList();
     list.layouts = layouts;
     int width = int(kScreen.width * kScale), height = int(kScreen.height * kScale);
     for (auto _ : state) {
         list.round ^= 1;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_surface_set_device_scale(surface, kScale, kScale);
-        cairo_t* cr = cairo_create(surface);
-        list.draw(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_surface_destroy(surface);
+        drawOnSurface(list, width, height);
     }
     list.round = 0;
     state.counters["texts"] = double(list.texts.size());
@@ -444,14 +449,7 @@ void PlainTableOf100000Rows(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(shown);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_surface_set_device_scale(surface, kScale, kScale);
-        cairo_t* cr = cairo_create(surface);
-        list.draw(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_surface_destroy(surface);
+        drawOnSurface(list, width, height);
     }
     state.counters["texts"] = double(list.texts.size());
 }

@@ -495,6 +495,11 @@ struct StopDuringEncodingCase {
     friend void PrintTo(const StopDuringEncodingCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// A camera stops for good, or stops and starts again before the frame goes on.
+const auto stopCases = ::testing::Values(StopDuringEncodingCase{"stopped", false},
+                                         StopDuringEncodingCase{"stoppedAndStartedAgain", true});
+std::string stopCaseName(const ::testing::TestParamInfo<StopDuringEncodingCase>& info) { return info.param.name; }
+
 class CameraStopDuringEncodingTest : public CameraScreenTest,
                                      public ::testing::WithParamInterface<StopDuringEncodingCase> {};
 
@@ -516,10 +521,7 @@ TEST_P(CameraStopDuringEncodingTest, TheFrameIsNotSent) {
     EXPECT_EQ(screen->incrementalCount(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, CameraStopDuringEncodingTest,
-                         ::testing::Values(StopDuringEncodingCase{"stopped", false},
-                                           StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, CameraStopDuringEncodingTest, stopCases, stopCaseName);
 
 // The camera stops while a frame it gave still waits for the image queue (the app resigns
 // active): that frame is not sent either, also when the camera has started again by the time the
@@ -547,10 +549,7 @@ TEST_P(CameraStopBeforePreparationTest, TheFrameIsNotSent) {
     EXPECT_EQ(screen->incrementalCount(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, CameraStopBeforePreparationTest,
-                         ::testing::Values(StopDuringEncodingCase{"stopped", false},
-                                           StopDuringEncodingCase{"stoppedAndStartedAgain", true}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, CameraStopBeforePreparationTest, stopCases, stopCaseName);
 
 TEST_F(CameraScreenTest, TheCounterRunsOnFromTheStoredValueAndWrapsAfter4999) {
     platform::UserDefaults::standard().set(CameraOCRViewController::incrementalCountKey, platform::Value(4998));
