@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
+#include "support/NotebookSynchronizationJobAccess.hpp"
 #include "support/ServiceStandIn.hpp"
 
 #include <gmock/gmock.h>
@@ -30,25 +31,6 @@
 #include <thread>
 #include <vector>
 
-namespace norvalix {
-
-// What the tests read inside the job.
-struct NotebookSynchronizationJobTestAccess {
-    static bool stepJobRunning(NotebookSynchronizationJob& job) { return job.stepJobRunning_; }
-    static bool listJobRunning(NotebookSynchronizationJob& job) { return job.listJobRunning_; }
-    static bool stopRequested(NotebookSynchronizationJob& job) { return job.stopRequested_; }
-    // No download, merge, steps request or queued step is left.
-    static bool quiet(NotebookSynchronizationJob& job) {
-        std::lock_guard guard(job.mutex_);
-        return !job.listJobRunning_ && !job.stepLoopActive_;
-    }
-    static std::size_t waiters(NotebookSynchronizationJob& job) {
-        std::lock_guard guard(job.mutex_);
-        return job.waiters_;
-    }
-};
-
-}  // namespace norvalix
 
 namespace {
 

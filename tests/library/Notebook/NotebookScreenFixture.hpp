@@ -24,6 +24,7 @@
 
 #include "support/FakeApplication.hpp"
 #include "support/FakeConstants.hpp"
+#include "support/NotebookSynchronizationJobAccess.hpp"
 #include "support/ScriptedPages.hpp"
 #include "support/ServiceStandIn.hpp"
 #include "support/TempDirectory.hpp"
@@ -75,18 +76,16 @@ public:
     norvalix::NotebookSynchronizationJob& operator*() { return job_; }
     norvalix::NotebookSynchronizationJob* operator->() { return &job_; }
 
-    // Waits, the main queue turning, until the job's run has ended; false when it has not ended
-    // within the bound (the job is waited for all the same, so that it never outlives the test).
+    // Waits, the main queue turning, until the job's run has ended and nothing of it is left
+    // (download, merge, steps); false when that takes longer than the bound (the job is waited for
+    // all the same, so that it never outlives the test). The job's own waitForCompletion returns at
+    // once during a first download, with the merge still to come.
     bool waitForTheRun(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-        std::atomic<bool> finished{false};
-        std::thread waiter([&] {
-            job_.waitForCompletion();
-            finished = true;
-        });
-        const bool inTime = platform::uitest::pumpUntil([&] { return finished.load(); }, bound);
+        using Access = norvalix::NotebookSynchronizationJobTestAccess;
+        auto quiet = [this] { return Access::quiet(job_); };
+        const bool inTime = platform::uitest::pumpUntil(quiet, bound);
         // The run may be waiting for main-queue work of its own: keep the queue turning until it ends.
-        while (!finished.load()) platform::uitest::pumpUntil([&] { return finished.load(); }, std::chrono::seconds(1));
-        waiter.join();
+        while (!quiet()) platform::uitest::pumpUntil(quiet, std::chrono::seconds(1));
         return inTime;
     }
 

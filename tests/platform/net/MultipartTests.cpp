@@ -139,6 +139,64 @@ INSTANTIATE_TEST_SUITE_P(Threshold, MultipartUploadTest,
                                            ThresholdCase{"ThroughAFile", 50'000, true}),
                          [](const ::testing::TestParamInfo<ThresholdCase>& param) { return std::string(param.param.label); });
 
+// Requests one after another are served by one kept transfer handle: each is sent as it is,
+// with nothing left over from the one before (method, body, header fields, encoding).
+TEST(MultipartUploadSequenceTest, EachRequestOnAKeptHandleSendsOnlyItsOwn) {
+    testsupport::ServiceStandIn service;
+    testsupport::TempDirectory folder;
+    auto session = Session::create(nettest::isolatedConfiguration());
+    service.reply("POST", "/upload", ScriptedReply::text("ok"));
+    service.reply("POST", "/form", ScriptedReply::text("ok"));
+    service.reply("GET", "/plain", ScriptedReply::text("ok"));
+
+    auto uploadFromFile = [&](const std::string& name) {
+        MultipartFormData form;
+        form.append(name, "0042.jpg", "image/jpeg", awkwardBytes(5000));
+        Captured<Bytes> data;
+        session->upload(
+            std::move(form), service.baseURL() + "/upload", HTTPMethod::post, {},
+            [&](const MultipartEncodingResult& result) {
+                if (result.upload) result.upload->responseData(capture(data));
+            },
+            {.memoryThreshold = 1000, .temporaryFolder = folder.path()});
+        return waitFor(data);
+    };
+    auto send = [&](const std::string& path, HTTPMethod method, Parameters parameters, HTTPHeaders headers) {
+        Captured<Bytes> data;
+        session->request(service.baseURL() + path, method, std::move(parameters), std::move(headers))
+            ->responseData(capture(data));
+        return waitFor(data);
+    };
+    HTTPHeaders firstOnly;
+    firstOnly.add("X-First", "1");
+    firstOnly.add("Accept-Encoding", "identity");
+
+    ASSERT_TRUE(uploadFromFile("first"));
+    ASSERT_TRUE(send("/form", HTTPMethod::post, {{"a", "1"}}, {}));
+    ASSERT_TRUE(uploadFromFile("second"));
+    ASSERT_TRUE(send("/plain", HTTPMethod::get, {}, firstOnly));
+    ASSERT_TRUE(send("/plain", HTTPMethod::get, {}, {}));
+
+    const auto recorded = service.requests();
+    ASSERT_EQ(recorded.size(), 5u);
+    ASSERT_EQ(recorded[0].parts.size(), 1u);
+    EXPECT_EQ(recorded[0].parts[0].name, "first");
+    EXPECT_EQ(recorded[1].body, "a=1");
+    ASSERT_EQ(recorded[2].parts.size(), 1u) << "the file is sent, not the form before it";
+    EXPECT_EQ(recorded[2].parts[0].name, "second");
+    EXPECT_EQ(recorded[2].parts[0].bytes, nettest::bytesText(awkwardBytes(5000)));
+    for (std::size_t index : {3u, 4u}) {
+        EXPECT_EQ(recorded[index].method, "GET") << index;
+        EXPECT_EQ(recorded[index].body, "") << index;
+        EXPECT_EQ(recorded[index].header("Content-Type"), std::nullopt) << index;
+    }
+    EXPECT_EQ(recorded[3].header("X-First"), "1");
+    EXPECT_EQ(recorded[3].header("Accept-Encoding"), "identity");
+    EXPECT_EQ(recorded[4].header("X-First"), std::nullopt);
+    EXPECT_EQ(recorded[4].header("Accept-Encoding"), recorded[1].header("Accept-Encoding"));
+    EXPECT_NE(recorded[4].header("Accept-Encoding"), "identity");
+}
+
 TEST(MultipartUploadFailureTest, AMissingTemporaryFolderFailsTheEncodingOnceAndSendsNothing) {
     testsupport::ServiceStandIn service;
     testsupport::TempDirectory folder;
