@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -22,15 +21,19 @@
 namespace platform::net_internal {
 namespace {
 
-// A finished easy handle is reset and kept for the next transfer; this many at most, as many as
-// the idle connections kept, so a burst's handles serve the next burst instead of being made
-// anew. A reset handle keeps its buffers (about 16 KB).
+// A finished easy handle is kept for the next transfer; this many at most, as many as the idle
+// connections kept, so a burst's handles serve the next burst instead of being made anew. A kept
+// handle keeps its buffers (about 16 KB) and the options every transfer shares; each transfer
+// sets all the others itself (see `configure`). Resetting the handle instead would free what the
+// next transfer makes again.
 constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 
 struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
+    // The header list curl sends: a node for each of the spec's lines, then "Expect:". The
+    // nodes point into the spec's strings, which live as long as the transfer.
+    std::vector<curl_slist> headerNodes;
     TransferSpec spec;
     TransferCompletion done;
     TransferOutcome outcome;
@@ -39,7 +42,6 @@ struct Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (headerList != nullptr) curl_slist_free_all(headerList);
         if (fileDescriptor >= 0) ::close(fileDescriptor);
     }
 };
@@ -49,16 +51,6 @@ std::string_view trimmed(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-// Line breaks inside a field would start a new one: header injection. They become spaces.
-void appendWithoutLineBreaks(std::string& line, std::string_view text) {
-    const std::size_t start = line.size();
-    line.append(text);
-    for (std::size_t index = start; index < line.size(); ++index) {
-        char& c = line[index];
-        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-    }
 }
 
 // Room for the body a reply announces, so a large one is not copied over and over as it grows;
@@ -134,7 +126,25 @@ int onSeekFile(void* context, curl_off_t offset, int origin) {
 
 void nameThisThread() { ::pthread_setname_np(::pthread_self(), "network"); }
 
+char expectNothing[] = "Expect:";  // no "Expect: 100-continue" round trip before large bodies
+
 }  // namespace
+
+std::string headerLine(std::string_view name, std::string_view value) {
+    std::string line;
+    line.reserve(name.size() + value.size() + 2);
+    line.append(name);
+    if (value.empty()) {
+        line += ';';
+    } else {
+        line += ": ";
+        line.append(value);
+    }
+    for (char& c : line) {
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    }
+    return line;
+}
 
 void ensureCurlInitialised() {
     static std::once_flag once;
@@ -145,7 +155,7 @@ void ensureCurlInitialised() {
 
 struct NetworkThread::State {
     std::mutex mutex;
-    std::deque<std::function<void()>> work;  // guarded by mutex
+    std::vector<std::function<void()>> work;  // guarded by mutex
     // Guarded by mutex: the thread is about to wait, or waits, in curl_multi_poll and has not
     // been woken since. Only then does `post` wake it, once, through `wakeDescriptor`.
     bool waiting = false;
@@ -157,6 +167,8 @@ struct NetworkThread::State {
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 1;
     std::vector<CURL*> idleHandles;
+    // The work being run; swapped with `work`, so the two keep their room between turns.
+    std::vector<std::function<void()>> batch;
 
     void run();
     void runPostedWork();
@@ -261,16 +273,43 @@ CURL* NetworkThread::State::takeHandle() {
         idleHandles.pop_back();
         return easy;
     }
-    return curl_easy_init();
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) return nullptr;
+    // The options that are the same for every transfer, set once for the handle's life.
+    bool ok = true;
+    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L));
+    // Loopback never goes through a proxy named in the environment.
+    set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1"));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    if (!ok) {
+        curl_easy_cleanup(easy);
+        return nullptr;
+    }
+    return easy;
 }
 
 void NetworkThread::State::releaseHandle(CURL* easy) {
-    if (idleHandles.size() < handlePoolLimit) {
-        curl_easy_reset(easy);
-        idleHandles.push_back(easy);
-    } else {
+    if (idleHandles.size() >= handlePoolLimit) {
         curl_easy_cleanup(easy);
+        return;
     }
+    // A kept handle points at nothing of the transfer that is about to be freed.
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    idleHandles.push_back(easy);
 }
 
 bool NetworkThread::State::configure(Transfer& transfer) {
@@ -279,48 +318,37 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
 
+    // The handle may come from an earlier transfer: every option below is set for every transfer,
+    // to its default where this one does not use it, so nothing of the earlier one is sent.
     set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
-    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText));
-    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L));
-    // Loopback never goes through a proxy named in the environment.
-    set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1"));
-    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader));
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
 
     // The request time-out is an idle limit: connecting, and any stretch without a byte moving.
     const long idle = spec.idleTimeoutMilliseconds > 0 ? spec.idleTimeoutMilliseconds : 60'000;
     set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idle));
-    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000)));
-    if (spec.resourceTimeoutMilliseconds > 0) {
-        set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, spec.resourceTimeoutMilliseconds));
-    }
-    if (!spec.acceptEncoding.empty()) set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, spec.acceptEncoding.c_str()));
+    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(0L, spec.resourceTimeoutMilliseconds)));  // 0: none
+    set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
+                         spec.acceptEncoding.empty() ? nullptr : spec.acceptEncoding.c_str()));
 
-    std::string line;
-    for (const auto& [name, value] : spec.headers) {
-        line.clear();
-        appendWithoutLineBreaks(line, name);
-        // curl drops "Name:" with nothing after it; "Name;" is how an empty value is sent.
-        if (value.empty()) {
-            line += ';';
-        } else {
-            line += ": ";
-            appendWithoutLineBreaks(line, value);
-        }
-        transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
+    auto& nodes = transfer.headerNodes;
+    nodes.resize(spec.headerLines.size() + 1);
+    for (std::size_t index = 0; index < spec.headerLines.size(); ++index) {
+        nodes[index] = {const_cast<char*>(spec.headerLines[index].c_str()), &nodes[index + 1]};
     }
-    // No "Expect: 100-continue" round trip before large bodies.
-    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
-    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList));
+    nodes.back() = {expectNothing, nullptr};
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nodes.data()));
 
+    // No body, then this transfer's. Setting the in-memory body makes a POST: the method comes after.
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr));
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1)));
+    set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr)));
+    set(curl_easy_setopt(easy, CURLOPT_READDATA, nullptr));
+    set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr)));
+    set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr));
     if (!spec.post) {
         set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
     } else if (!spec.body.filePath.empty()) {
@@ -372,27 +400,29 @@ void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
 }
 
 void NetworkThread::State::runPostedWork() {
-    std::deque<std::function<void()>> batch;
     {
         std::lock_guard lock(mutex);
         batch.swap(work);
         waiting = false;  // whatever woke the thread, later posts find it awake
     }
+    // Items run may post more: those go to `work`, for the next turn.
     for (auto& item : batch) {
         item();
         item = nullptr;  // captures go before the next item runs
     }
+    batch.clear();
 }
 
 void NetworkThread::State::run() {
     nameThisThread();
+    // Collected first in each turn: completions may add or cancel transfers.
+    std::vector<std::pair<CURL*, CURLcode>> finished;
     for (;;) {
         runPostedWork();
         int running = 0;
         curl_multi_perform(multi, &running);
 
-        // Collected first: completions may add or cancel transfers.
-        std::vector<std::pair<CURL*, CURLcode>> finished;
+        finished.clear();
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,18 @@ struct TransferBody {
     std::uint64_t fileSize = 0;
 };
 
+// A header field as one line to send: "Name: value", or "Name;" for an empty value (curl drops
+// "Name:" with nothing after it). Line breaks and NUL inside either become spaces, so no field
+// can start another (header injection).
+std::string headerLine(std::string_view name, std::string_view value);
+
+// Built by the thread that starts the transfer, so the network thread only runs it.
 struct TransferSpec {
     std::string url;
     bool post = false;
-    // Header fields to send as they are ("Name: value"); curl's own Accept-Encoding handling
-    // takes `acceptEncoding` instead of a field.
-    std::vector<std::pair<std::string, std::string>> headers;
+    // Header fields to send, each a `headerLine`; curl's own Accept-Encoding handling takes
+    // `acceptEncoding` instead of a field.
+    std::vector<std::string> headerLines;
     std::string acceptEncoding;  // "" sends none
     TransferBody body;
     long idleTimeoutMilliseconds = 60'000;

@@ -172,13 +172,16 @@ DataRequest& DataRequest::validate() {
 }
 
 DataRequest& DataRequest::resume() {
+    net_internal::TransferSpec spec;
     {
         std::lock_guard lock(mutex_);
         if (phase_ != Phase::initial) return *this;
         phase_ = Phase::sending;
+        spec = transferSpec();
     }
     std::shared_ptr<DataRequest> self = shared_from_this();
-    NetworkThread::shared().post([self] { self->sendAttemptOnNetworkThread(); });
+    NetworkThread::shared().post(
+        [self, spec = std::move(spec)]() mutable { self->sendAttemptOnNetworkThread(std::move(spec)); });
     return *this;
 }
 
@@ -208,32 +211,37 @@ bool DataRequest::goesOn(std::unique_lock<std::mutex>& lock) {
     return false;
 }
 
-void DataRequest::sendAttemptOnNetworkThread() {
+net_internal::TransferSpec DataRequest::transferSpec() const {
     net_internal::TransferSpec spec;
+    const SessionConfiguration& configuration = session_->configuration();
+    spec.url = adapted_->url;
+    spec.post = adapted_->method == HTTPMethod::post;
+    spec.headerLines.reserve(adapted_->headers.size());
+    for (const auto& [name, value] : adapted_->headers) {
+        // curl sends Accept-Encoding itself when asked to decode, and then decodes.
+        if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
+            spec.acceptEncoding = value;
+        } else {
+            spec.headerLines.push_back(net_internal::headerLine(name, value));
+        }
+    }
+    if (body_) {
+        spec.body.bytes = body_->bytes;
+        if (body_->file) {
+            spec.body.filePath = body_->file->path();
+            spec.body.fileSize = body_->fileSize;
+        }
+    }
+    spec.idleTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForRequest);
+    spec.resourceTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForResource);
+    return spec;
+}
+
+void DataRequest::sendAttemptOnNetworkThread(net_internal::TransferSpec spec) {
     {
         std::unique_lock lock(mutex_);
         if (!goesOn(lock)) return;
         ++attempts_;
-        const SessionConfiguration& configuration = session_->configuration();
-        spec.url = adapted_->url;
-        spec.post = adapted_->method == HTTPMethod::post;
-        for (const auto& [name, value] : adapted_->headers) {
-            // curl sends Accept-Encoding itself when asked to decode, and then decodes.
-            if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
-                spec.acceptEncoding = value;
-            } else {
-                spec.headers.emplace_back(name, value);
-            }
-        }
-        if (body_) {
-            spec.body.bytes = body_->bytes;
-            if (body_->file) {
-                spec.body.filePath = body_->file->path();
-                spec.body.fileSize = body_->fileSize;
-            }
-        }
-        spec.idleTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForRequest);
-        spec.resourceTimeoutMilliseconds = milliseconds(configuration.timeoutIntervalForResource);
     }
     std::shared_ptr<DataRequest> self = shared_from_this();
     transferId_ = NetworkThread::shared().addTransfer(
@@ -346,11 +354,13 @@ void DataRequest::prepareRetryOnNetworkThread() {
             return;
         }
     }
+    net_internal::TransferSpec spec;
     {
         std::lock_guard lock(mutex_);
         adapted_ = std::move(request);
+        spec = transferSpec();
     }
-    sendAttemptOnNetworkThread();
+    sendAttemptOnNetworkThread(std::move(spec));
 }
 
 void DataRequest::finish(std::optional<Error> error) {

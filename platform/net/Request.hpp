@@ -39,6 +39,7 @@ class Session;
 namespace net_internal {
 struct RequestBody;
 struct TransferOutcome;
+struct TransferSpec;
 struct RetryToken;
 }  // namespace net_internal
 
@@ -118,8 +119,11 @@ private:
                std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure);
     DataRequest& addReader(Reader reader);
     void finish(std::optional<Error> error);
+    // What the network thread sends for the adapted request; mutex_ held. Built on the thread
+    // that starts or retries the request, so the network thread only runs it.
+    net_internal::TransferSpec transferSpec() const;
     // Network thread only from here on.
-    void sendAttemptOnNetworkThread();
+    void sendAttemptOnNetworkThread(net_internal::TransferSpec spec);
     void cancelTransferOnNetworkThread();
     void prepareRetryOnNetworkThread();
     void onTransferDone(net_internal::TransferOutcome transfer);

@@ -179,6 +179,19 @@ TEST_F(SessionTest, HeadersLayerConfigurationThenRequestThenAdapter) {
     EXPECT_EQ(adapter->runs, 1);
 }
 
+TEST_F(SessionTest, AFieldIsSentWithAnEmptyValueAndLineBreaksNeverStartAnother) {
+    service.reply("GET", "/headers", ScriptedReply::text("ok"));
+    Captured<std::string> text;
+    session->request(url("/headers"), HTTPMethod::get, {}, {{"X-Empty", ""}, {"X-Note", "a\r\nX-Injected: 1"}})
+        ->responseText(capture(text));
+    ASSERT_TRUE(waitFor(text));
+
+    const auto recorded = service.requests().at(0);
+    EXPECT_EQ(recorded.header("X-Empty"), "");
+    EXPECT_EQ(recorded.header("X-Note"), "a  X-Injected: 1");
+    EXPECT_EQ(recorded.header("X-Injected"), std::nullopt);
+}
+
 // ---- Validation and the delegate hooks ------------------------------------------------------
 
 struct StatusCase {
