@@ -31,8 +31,8 @@ constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
-    // The header list curl sends: a node for each of the spec's lines, then "Expect:". The
-    // nodes point into the spec's strings, which live as long as the transfer.
+    // The header list curl sends: a node for each of the transfer's header lines, then
+    // "Expect:". The nodes point into those lines, which live as long as the transfer.
     std::vector<curl_slist> headerNodes;
     TransferSpec spec;
     TransferCompletion done;

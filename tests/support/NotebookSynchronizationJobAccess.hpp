@@ -1,6 +1,7 @@
 #pragma once
 // What tests read inside the notebook synchronisation job: its flags, whether it is quiet, and
-// its waiters.
+// its waiters. Any thread: `quiet` and `waiters` take the job's lock; the three flags are read
+// without it, at moments when the job holds still (its reply held by the stand-in).
 #include "Classes/Jobs/NotebookSynchronizationJob.hpp"
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 
 namespace norvalix {
 
-// What the tests read inside the job.
 struct NotebookSynchronizationJobTestAccess {
     static bool stepJobRunning(NotebookSynchronizationJob& job) { return job.stepJobRunning_; }
     static bool listJobRunning(NotebookSynchronizationJob& job) { return job.listJobRunning_; }
