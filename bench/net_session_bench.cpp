@@ -4,7 +4,11 @@
 // - 2,000 requests one after another: each reader makes the next request, as an app's handler
 //   does. The floor is one easy handle, whose connection is reused.
 // - 200 requests at once, until all 200 readers have run; ten rounds. The floor is one multi
-//   handle driving 200 easy handles, whose connections its cache keeps between rounds.
+//   handle driving 200 easy handles, whose connections its cache keeps between rounds. It runs on
+//   the main thread (argument "floorThread" 0), or on the session's own network thread (1),
+//   timed there, the main thread waiting: the session's transfers are that thread's work, and on
+//   a virtual machine the core a thread stays on can change its pace by a third for seconds at a
+//   time, so only a floor on the same thread compares the two sides' code and not their cores.
 // The floor runs inside each measured run, in turns with the session (blocks of 100 requests, or
 // single rounds of 200, each side going first in every other turn), so a busy spell of the
 // machine falls on both sides alike; its time is the run's "floor" counter.
@@ -26,6 +30,7 @@
 #include "RatioReporter.hpp"
 #include "platform/desktop/RunLoop.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/net/NetworkThread.hpp"
 #include "platform/net/Session.hpp"
 #include "support/ServiceStandIn.hpp"
 
@@ -37,11 +42,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +79,30 @@ testsupport::ServiceStandIn& service() {
 std::string stepsURL() { return service().baseURL() + "/pub_api/steps?q=x%5E2"; }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// How long `work` ran, or nothing when it failed.
+std::optional<double> timed(const std::function<bool()>& work) {
+    const auto start = Clock::now();
+    if (!work()) return std::nullopt;
+    return secondsSince(start);
+}
+
+// `timed(work)`, run on the session's network thread while this thread waits for it: the hop
+// there and back is not counted.
+std::optional<double> timedOnTheNetworkThread(const std::function<bool()>& work) {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<std::optional<double>> result;
+    platform::net_internal::NetworkThread::shared().post([&] {
+        auto seconds = timed(work);
+        std::lock_guard lock(mutex);
+        result = seconds;
+        done.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return result.has_value(); });
+    return *result;
+}
 
 // Busy threads at normal priority.
 class CPULoad {
@@ -266,7 +298,8 @@ private:
 };
 
 // Runs `turns` turns of each side, the session first in every other one; the session's time is
-// the iteration's, the floor's goes to the "floor" counter (seconds per iteration).
+// the iteration's, the floor's (as the plain turn measures it) goes to the "floor" counter
+// (seconds per iteration).
 template <typename SessionTurn, typename PlainTurn>
 void inTurns(benchmark::State& state, int turns, SessionTurn sessionTurn, PlainTurn plainTurn) {
     double floorSeconds = 0;
@@ -275,13 +308,14 @@ void inTurns(benchmark::State& state, int turns, SessionTurn sessionTurn, PlainT
         for (int turn = 0; turn < turns; ++turn) {
             bool ok = true;
             for (int side = 0; side < 2 && ok; ++side) {
-                const auto start = Clock::now();
                 if ((side == 0) == (turn % 2 == 0)) {
+                    const auto start = Clock::now();
                     ok = sessionTurn();
                     sessionSeconds += secondsSince(start);
                 } else {
-                    ok = plainTurn();
-                    floorSeconds += secondsSince(start);
+                    const std::optional<double> seconds = plainTurn();
+                    ok = seconds.has_value();
+                    floorSeconds += seconds.value_or(0);
                 }
             }
             if (!ok) return state.SkipWithError("a request failed");
@@ -301,7 +335,7 @@ void BM_Sequential(benchmark::State& state) {
     }
     inTurns(
         state, sequentialRequests / sequentialBlock, [&] { return session.oneAfterAnother(sequentialBlock); },
-        [&] { return plain.oneAfterAnother(sequentialBlock); });
+        [&] { return timed([&] { return plain.oneAfterAnother(sequentialBlock); }); });
     state.SetItemsProcessed(state.iterations() * sequentialRequests);
 }
 
@@ -309,13 +343,14 @@ void BM_Concurrent(benchmark::State& state) {
     const bool identity = state.range(0) == 1;
     SessionSide session(identity, state.range(1) == 0);
     PlainSide plain(identity);
+    const bool floorOnTheNetworkThread = state.range(2) == 1;
+    auto plainRound = [&] {
+        const auto round = [&] { return plain.allAtOnce(concurrentRequests); };
+        return floorOnTheNetworkThread ? timedOnTheNetworkThread(round) : timed(round);
+    };
     // The connections are open, and in each side's cache, before the clock starts.
-    if (!session.allAtOnce(concurrentRequests) || !plain.allAtOnce(concurrentRequests)) {
-        return state.SkipWithError("a request failed");
-    }
-    inTurns(
-        state, concurrentRounds, [&] { return session.allAtOnce(concurrentRequests); },
-        [&] { return plain.allAtOnce(concurrentRequests); });
+    if (!session.allAtOnce(concurrentRequests) || !plainRound()) return state.SkipWithError("a request failed");
+    inTurns(state, concurrentRounds, [&] { return session.allAtOnce(concurrentRequests); }, plainRound);
     state.SetItemsProcessed(state.iterations() * concurrentRounds * concurrentRequests);
 }
 
@@ -328,7 +363,12 @@ BENCHMARK(BM_Sequential)
     ->Args({1, 1})
     ->Iterations(1)
     ->UseManualTime();
-BENCHMARK(BM_Concurrent)->ArgNames({"identity", "loop"})->Args({1, 0})->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Concurrent)
+    ->ArgNames({"identity", "loop", "floorThread"})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Iterations(1)
+    ->UseManualTime();
 
 // Takes "--load=N" out of the arguments; the number of usable cores when absent.
 unsigned loadThreads(int& argc, char** argv) {
@@ -358,7 +398,9 @@ int main(int argc, char** argv) {
         {{"One after another, default headers, app loop", "BM_Sequential/identity:0/loop:0", "", "floor"},
          {"One after another, identity, app loop", "BM_Sequential/identity:1/loop:0", "", "floor"},
          {"One after another, identity, main-queue pump", "BM_Sequential/identity:1/loop:1", "", "floor"},
-         {"200 at once, identity, app loop", "BM_Concurrent/identity:1/loop:0", "", "floor"}},
+         {"200 at once, identity, app loop", "BM_Concurrent/identity:1/loop:0/floorThread:0", "", "floor"},
+         {"200 at once, identity, app loop, floor on the network thread", "BM_Concurrent/identity:1/loop:0/floorThread:1",
+          "", "floor"}},
         benchsupport::RatioReporter::Time::real);
     std::printf("CPU-bound load: %u busy threads\n", load);
     {
