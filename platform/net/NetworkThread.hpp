@@ -39,7 +39,8 @@ struct TransferBody {
 // can start another (header injection).
 std::string headerLine(std::string_view name, std::string_view value);
 
-// Built by the thread that starts the transfer, so the network thread only runs it.
+// Built by the thread that starts the request, so the network thread only runs it; a retry is
+// built on the network thread itself.
 struct TransferSpec {
     std::string url;
     bool post = false;

@@ -31,7 +31,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 using Access = norvalix::NotebookSynchronizationJobTestAccess;
