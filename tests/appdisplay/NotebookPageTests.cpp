@@ -173,6 +173,10 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     EXPECT_EQ(js("state.entries.find(e => e.remoteID === 'e1')"),
               nlohmann::json({{"remoteID", "e1"}, {"problem", kExact}, {"notes", kExact}, {"tags", {kExact}},
                               {"isFavorite", false}, {"savedFrom", "Solutions"}, {"selected", false}, {"graph", ""}}));
+    EXPECT_EQ(js("state.entries.find(e => e.remoteID === 'p1')"),
+              nlohmann::json({{"remoteID", "p1"}, {"problem", "x+1=2"}, {"notes", ""}, {"tags", nlohmann::json::array()},
+                              {"isFavorite", false}, {"savedFrom", "Solutions"}, {"selected", false}, {"graph", ""}}))
+        << "a note with nothing but its problem has every member";
     const auto exactRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.tag') && "
                           "r.querySelector('.tag').textContent.startsWith('it'))";
     EXPECT_EQ(js("(" + std::string(exactRow) + ").querySelector('.problem').dataset.source"), kExact);

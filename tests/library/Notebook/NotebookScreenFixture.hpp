@@ -182,7 +182,7 @@ protected:
     // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>", or for stored notes
     // "displayNotebookEntries(JSON.parse('<rows>')<the rows' entries><flags>": the literal is read
     // back as a script engine reads it (its escapes are \\, \' and \uXXXX), and each row makes an
-    // entry of its values in the members' order.
+    // entry of its values in the rows' order, the members it leaves out at their defaults.
     std::optional<Drawn> lastDrawn() {
         const auto drawn = callsStartingWith("displayNotebookEntries(");
         if (drawn.empty()) return std::nullopt;
@@ -214,12 +214,13 @@ protected:
         const std::string fromRows = norvalix::NotebookEntriesCall::entriesFromRows;
         if (rest.rfind(fromRows, 0) == 0) {
             rest = rest.substr(fromRows.size());
-            const char* members[] = {"remoteID", "problem", "notes", "tags", "isFavorite", "savedFrom", "selected", "graph"};
+            const char* members[] = {"remoteID", "problem", "savedFrom", "notes", "tags", "isFavorite", "selected", "graph"};
+            const nlohmann::json defaults[] = {nullptr, nullptr, nullptr, "", nlohmann::json::array(), false, false, ""};
             nlohmann::json objects = nlohmann::json::array();
             for (const auto& row : entries) {
-                if (!row.is_array() || row.size() != std::size(members)) return std::nullopt;
+                if (!row.is_array() || row.size() < 3 || row.size() > std::size(members)) return std::nullopt;
                 nlohmann::json entry = nlohmann::json::object();
-                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = row[m];
+                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = m < row.size() ? row[m] : defaults[m];
                 objects.push_back(std::move(entry));
             }
             entries = std::move(objects);

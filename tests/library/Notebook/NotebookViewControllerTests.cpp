@@ -61,6 +61,33 @@ TEST_F(NotebookScreenTest, BeforeTheReadyRouteOnlyTheListsPlaceShows) {
     EXPECT_EQ(screen->topButtonEdit()->accessibilityLabel(), "EDIT_NOTEBOOK");
 }
 
+// The list is read while the page loads; what "/ready" draws is what the store and the filter
+// hold then, whatever changed since the screen appeared.
+TEST_F(NotebookScreenTest, ReadyDrawsTheStoreAndFilterOfThatMomentNotThoseOfTheLoad) {
+    auto& repository = app.dataController().notebookEntryRepository();
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, {"x+1=2", "y=2"}},
+        {"a note saved", [&] { insertNotes({{"r3", "z=3", std::string("Solutions"), 3000}}); }, {"z=3", "x+1=2", "y=2"}},
+        {"a note deleted", [&] { repository.removeNotes({repository.entries(*repository.blankFilter()).back()}); }, {"x+1=2"}},
+        {"the filter replaced", [&] { screen->filterByName("algebra"); }, {"y=2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        repository.clear();
+        insertNotes({{"r1", "x+1=2", std::string("Solutions"), 2000}, {"r2", "y=2", std::string("Solutions"), 1000, std::nullopt, std::nullopt, {"algebra"}}});
+        showNotebook();
+        c.meanwhile();
+        ready();
+        EXPECT_EQ(drawnProblems(), c.drawn);
+        EXPECT_EQ(screen->notes().size(), c.drawn.size());
+    }
+}
+
 TEST_F(NotebookScreenTest, TheEntriesAreTheStoredNotesNewestFirst) {
     insertNotes({{"r1", "x+1=2", std::string("Solutions"), 1000, std::string("by hand"), true, {"algebra"}},
                  {"r2", "\\frac{1}{2}", std::string("Solutions"), 3000},

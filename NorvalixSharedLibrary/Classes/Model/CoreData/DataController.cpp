@@ -132,7 +132,11 @@ bool DataController::setAsideDamagedStore(const std::filesystem::path& url, cons
     return true;
 }
 
-DataController::~DataController() = default;
+DataController::~DataController() {
+    // Blocks queued on the context may use the repository (a screen's read ahead): they run
+    // while both are still there.
+    managedObjectContext_->performAndWait([] {});
+}
 
 NotebookEntryRepositoryType& DataController::notebookEntryRepository() { return *notebookEntryRepository_; }
 

@@ -306,7 +306,7 @@ std::string NotebookPageBridge::stringLiteral(std::string_view text) {
 
 NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries(JSON.parse('[") {
     // About what a note with a short problem, a tag and a few notes takes.
-    call_.reserve(256 + expectedNotes * 120);
+    call_.reserve(256 + expectedNotes * 100);
 }
 
 void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
@@ -314,31 +314,51 @@ void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
     first_ = false;
     bool replaced = false;
     // Each text is read once, as the store's value, and written from there.
-    const auto text = [&](const platform::Value& value) {
-        const std::string* stored = value.stringIf();
+    const auto text = [&](const std::string* stored) {
         replaced = appendLiteralText(call_, stored ? std::string_view(*stored) : std::string_view()) || replaced;
     };
     const platform::Value remoteID = note.value("remoteID");
-    text(remoteID);
-    call_ += ',';
-    text(note.value("problem"));
-    call_ += ',';
-    text(note.value("notes"));
-    call_ += ",[";
-    // NotebookEntry::tagStrings, without copying the texts: the set's order, tags without a text skipped.
-    bool firstTag = true;
+    const platform::Value notes = note.value("notes");
+    const platform::Value graph = note.value("graph");
+    // NotebookEntry::tagStrings: the set's order, tags without a text skipped.
+    std::vector<platform::Value> tags;
     for (const auto& tag : note.relatedObjects("tags")) {
-        const platform::Value tagText = tag->value("tagText");
-        const std::string* stored = tagText.stringIf();
-        if (!stored) continue;
-        if (!firstTag) call_ += ',';
-        firstTag = false;
-        replaced = appendLiteralText(call_, *stored) || replaced;
+        platform::Value tagText = tag->value("tagText");
+        if (tagText.stringIf()) tags.push_back(std::move(tagText));
     }
-    call_ += note.isFavorite().value_or(false) ? "],true," : "],false,";
-    text(note.value("savedFrom"));
-    call_ += selected ? ",true," : ",false,";
-    text(note.value("graph"));
+    const std::string* notesText = notes.stringIf();
+    const std::string* graphText = graph.stringIf();
+    const bool favorite = note.isFavorite().value_or(false);
+    // How many of the members after savedFrom the row holds: up to the last one not at its default.
+    const int tail = graphText && !graphText->empty()     ? 5
+                     : selected                           ? 4
+                     : favorite                           ? 3
+                     : !tags.empty()                      ? 2
+                     : notesText && !notesText->empty()   ? 1
+                                                          : 0;
+    text(remoteID.stringIf());
+    call_ += ',';
+    text(note.value("problem").stringIf());
+    call_ += ',';
+    text(note.value("savedFrom").stringIf());
+    if (tail >= 1) {
+        call_ += ',';
+        text(notesText);
+    }
+    if (tail >= 2) {
+        call_ += ",[";
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (i > 0) call_ += ',';
+            text(tags[i].stringIf());
+        }
+        call_ += ']';
+    }
+    if (tail >= 3) call_ += favorite ? ",true" : ",false";
+    if (tail >= 4) call_ += selected ? ",true" : ",false";
+    if (tail >= 5) {
+        call_ += ',';
+        text(graphText);
+    }
     call_ += ']';
     if (replaced) {
         const std::string* id = remoteID.stringIf();

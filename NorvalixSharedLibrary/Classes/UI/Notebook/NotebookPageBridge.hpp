@@ -105,17 +105,19 @@ public:
 
 // The call for stored notes, written in one pass: each note goes straight into the call's text,
 // already escaped for the literal, with no tree of the array and no copy of a note's texts in
-// between. The JSON text holds one row per note, its values in the order of the entry's members
-// (remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph), and the call makes
-// the entries of the rows before the page's function gets them:
+// between. The JSON text holds one row per note: its values in the order remoteID, problem,
+// savedFrom, notes, tags, isFavorite, selected, graph, the trailing ones that hold their default
+// ("", [], false) left out; the call makes the entries of the rows, defaults put back, before
+// the page's function gets them:
 //
-//   displayNotebookEntries(JSON.parse('[["r1","x+1=2","",[],false,"Solutions",false,""]]')
-//       .map(([remoteID, ...]) => ({remoteID, ...})), <limitedStyle>, <editMode>, <graphingHost>, false);
+//   displayNotebookEntries(JSON.parse('[["r1","x+1=2","Solutions"],["r2","y=2","Solutions","",["algebra"]]]')
+//       .map(([remoteID, problem, savedFrom, notes = "", ...]) => ({remoteID, ...})), <limitedStyle>,
+//       <editMode>, <graphingHost>, false);
 //
-// Without a member's name in every row the text is half as long, which halves what the page's
-// engine takes in and the copies of it on the way (a notebook of 20,000 notes is about 1.8 MB).
-// A text that is no UTF-8 goes with its bad runs replaced, and its note's id is told. One thread
-// at a time.
+// Without a member's name in every row, and without the members that most notes leave empty, the
+// text is less than half as long, which is what the page's engine takes in and copies on the way
+// (a notebook of 20,000 notes is about 1.4 MB). A text that is no UTF-8 goes with its bad runs
+// replaced, and its note's id is told. One thread at a time.
 //
 //   NotebookEntriesCall call(notes.size());
 //   for (const auto& note : notes) call.add(*note, selected(*note));
@@ -125,7 +127,7 @@ class NotebookEntriesCall {
 public:
     // What follows the rows' JSON.parse in the call: the entries made of the rows.
     static constexpr const char* entriesFromRows =
-        ".map(([remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph]) => "
+        ".map(([remoteID, problem, savedFrom, notes = \"\", tags = [], isFavorite = false, selected = false, graph = \"\"]) => "
         "({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
 
     explicit NotebookEntriesCall(std::size_t expectedNotes);

@@ -45,6 +45,33 @@ struct NotebookViewController::Liveness {
     NotebookViewController* screen = nullptr;
 };
 
+// Reading 20,000 notes and writing them into the page's call takes as long as the page takes to
+// draw them, and the page has nothing to draw before both are done: so the reload that finds the
+// page still loading reads and writes them on the store's queue meanwhile, and the reload of
+// "/ready" takes them from there. They stand for a read made then only while the store has not
+// changed since (no write, no merge), the filter selects the same notes and nothing is selected
+// (every row says "not selected"); otherwise that reload reads afresh.
+struct NotebookViewController::PreparedEntries {
+    // Asked on the main queue:
+    std::string filterFormat;  // what the filter selected
+    std::uint64_t askedAt = 0;  // the store's change count
+    // Written on the store's queue by the read, read there by the reload that takes it:
+    bool read = false;
+    std::uint64_t readAt = 0;  // the store's change count after the read
+    std::vector<std::shared_ptr<NotebookEntry>> notes;
+    std::optional<NotebookEntriesCall> call;
+};
+
+namespace {
+
+// What a filter selects, as its predicate's text ("" for every note).
+std::string selectionOf(const Filter& filter) {
+    const auto predicate = filter.predicate();
+    return predicate ? predicate->format() : std::string();
+}
+
+}  // namespace
+
 NotebookViewController::NotebookViewController(IApplication& application, HostMode hostMode,
                                                IViewNoteHandler* viewNoteHandler,
                                                const std::vector<std::string>& defaultTypeFilter,
@@ -271,6 +298,7 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     }
 
     if (!loaded_) {
+        prepareEntries();
         finish();
         return;
     }
@@ -278,7 +306,8 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     startLoader();
     refreshEditModeControls();
     const std::size_t previousCount = notes_.size();
-    notes_ = repository_.entries(*filter_);
+    std::shared_ptr<PreparedEntries> prepared = takePreparedEntries();
+    notes_ = prepared ? std::move(prepared->notes) : repository_.entries(*filter_);
 
     // -1 is a store error, which the user is not told about: the page draws the empty list.
     const std::int64_t storedCount = repository_.noteCount();
@@ -306,12 +335,55 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
         stopLoader();
         refreshEditModeControls();
     } else {
-        loadNotes();
+        loadNotes(prepared ? std::move(prepared->call) : std::nullopt);
     }
     finish();
 }
 
-void NotebookViewController::loadNotes() {
+void NotebookViewController::prepareEntries() {
+    if (!selectedNoteRemoteIDs_.empty()) return;
+    auto& context = application_.dataController().managedObjectContext();
+    std::string selection = selectionOf(*filter_);
+    if (preparedEntries_ && preparedEntries_->filterFormat == selection && preparedEntries_->askedAt == context.changeCount()) {
+        return;
+    }
+    auto preparing = std::make_shared<PreparedEntries>();
+    preparing->filterFormat = std::move(selection);
+    preparing->askedAt = context.changeCount();
+    preparedEntries_ = preparing;
+    // The repository and the context outlive the blocks queued on the context (DataController
+    // lets them run before either goes); the screen may be gone by then, and nothing of it is used.
+    context.perform([preparing, filter = filter_->copyFilter(), &repository = repository_, &context] {
+        preparing->notes = repository.entries(*filter);
+        NotebookEntriesCall call(preparing->notes.size());
+        for (const auto& note : preparing->notes) call.add(*note, false);
+        preparing->call = std::move(call);
+        preparing->readAt = context.changeCount();
+        preparing->read = true;
+    });
+}
+
+std::shared_ptr<NotebookViewController::PreparedEntries> NotebookViewController::takePreparedEntries() {
+    std::shared_ptr<PreparedEntries> prepared = std::exchange(preparedEntries_, nullptr);
+    if (!prepared || !selectedNoteRemoteIDs_.empty() || prepared->filterFormat != selectionOf(*filter_)) return nullptr;
+    auto& context = application_.dataController().managedObjectContext();
+    bool current = false;
+    // After the read: the queue runs its blocks in turn.
+    context.performAndWait([&] { current = prepared->read && prepared->readAt == context.changeCount(); });
+    return current ? prepared : nullptr;
+}
+
+void NotebookViewController::loadNotes(std::optional<NotebookEntriesCall> written) {
+    NotebookEntriesCall call = written ? std::move(*written) : writeEntriesCall();
+    if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
+    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
+    runJavascript(std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator), [this] {
+        stopLoader();
+        refreshEditModeControls();
+    });
+}
+
+NotebookEntriesCall NotebookViewController::writeEntriesCall() {
     NotebookEntriesCall call(notes_.size());
     // The selection keeps only ids of notes shown; with nothing selected (as at every opening)
     // there is nothing to keep, and no id is read for it.
@@ -338,13 +410,7 @@ void NotebookViewController::loadNotes() {
             return !std::binary_search(shownIDs.begin(), shownIDs.end(), id);
         });
     }
-
-    if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
-    const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    runJavascript(std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator), [this] {
-        stopLoader();
-        refreshEditModeControls();
-    });
+    return call;
 }
 
 // ---- Controls --------------------------------------------------------------------------------

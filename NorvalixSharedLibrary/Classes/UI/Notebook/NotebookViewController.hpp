@@ -29,6 +29,7 @@
 #include "Classes/Interfaces/IViewNoteHandler.hpp"
 #include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
 #include "Classes/UI/Notebook/HostMode.hpp"
+#include "Classes/UI/Notebook/NotebookPageBridge.hpp"
 #include "Classes/Utils/WKWebView_IBWrapper.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
@@ -197,7 +198,18 @@ private:
     // hidden. Whoever takes it clears the mark when done.
     std::optional<std::unique_lock<std::mutex>> beginReload();
     void reloadNotebookOnlyIfCountDiffers();
-    void loadNotes();
+    // Draws `notes` in the page: with the call read ahead (see PreparedEntries), or with one
+    // written now.
+    void loadNotes(std::optional<NotebookEntriesCall> written = std::nullopt);
+    // The page's call for `notes`, the selection pruned to the notes it shows.
+    NotebookEntriesCall writeEntriesCall();
+    // The list and its call read ahead on the store's queue while the page loads.
+    struct PreparedEntries;
+    // Starts that read, unless one is under way or done for the same filter and an unchanged
+    // store.
+    void prepareEntries();
+    // The read ahead, when it stands for a read made now; else nothing (and it is dropped).
+    std::shared_ptr<PreparedEntries> takePreparedEntries();
     // Records that the notes told by `which` were drawn with replacement characters; a reload
     // that finds the same notes again records nothing more.
     void recordTextsNotUtf8(const std::string& which);
@@ -243,6 +255,8 @@ private:
     // out that the screen is gone (or has stopped observing) instead of touching it.
     struct Liveness;
     std::shared_ptr<Liveness> liveness_;
+    // The list read ahead while the page loads; taken by the first reload after "/ready".
+    std::shared_ptr<PreparedEntries> preparedEntries_;
 };
 
 // Registers the nib "Notebook" unless one of that name is registered already.
