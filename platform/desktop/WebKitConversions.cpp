@@ -43,6 +43,36 @@ std::optional<nlohmann::json> toJSON(JSCValue* value) {
     return parsed;
 }
 
+GVariant* toVariant(nlohmann::json value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::string: {
+            // The variant's bytes are the text's own, its closing NUL included.
+            auto* text = new std::string(std::move(value.get_ref<std::string&>()));
+            GBytes* bytes = ::g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                                         [](gpointer held) { delete static_cast<std::string*>(held); }, text);
+            GVariant* variant = ::g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+            ::g_bytes_unref(bytes);
+            return variant;
+        }
+        case nlohmann::json::value_t::number_integer: return ::g_variant_new_int64(value.get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned: {
+            const auto number = value.get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(INT64_MAX)) return ::g_variant_new_int64(static_cast<std::int64_t>(number));
+            return ::g_variant_new_uint64(number);
+        }
+        case nlohmann::json::value_t::number_float: return ::g_variant_new_double(value.get<double>());
+        case nlohmann::json::value_t::object: {
+            GVariantBuilder builder;
+            ::g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+            for (auto& [key, member] : value.items()) {
+                ::g_variant_builder_add(&builder, "{sv}", key.c_str(), toVariant(std::move(member)));
+            }
+            return ::g_variant_builder_end(&builder);
+        }
+        default: return ::g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);  // never asked for (see the header)
+    }
+}
+
 std::optional<Image> imageOfTexture(GdkTexture* texture, int viewWidth, Rect rect, double scale) {
     const int width = ::gdk_texture_get_width(texture);
     const int height = ::gdk_texture_get_height(texture);

@@ -9,6 +9,7 @@
 #include <optional>
 
 typedef struct _JSCValue JSCValue;
+typedef struct _GVariant GVariant;
 typedef struct _GdkTexture GdkTexture;
 
 namespace platform::desktop::conversions {
@@ -17,6 +18,13 @@ namespace platform::desktop::conversions {
 // and plain objects become their JSON. Nothing for a value JSON cannot hold (a function, a
 // cycle, a number that is not finite).
 std::optional<nlohmann::json> toJSON(JSCValue* value);
+
+// A JSON text, number or object of them as the GVariant that WebKit hands a page function as the
+// same JavaScript value: a text as "s", a whole number as "x" ("t" beyond its range), another
+// number as "d", an object as "a{sv}" (WebKit takes no other kind). Texts (keys included) must be
+// UTF-8 without NUL (web::invalidFunctionArguments tells); a text is handed over without a copy,
+// the variant keeping it. A floating reference.
+GVariant* toVariant(nlohmann::json value);
 
 // `rect` (points of a view `viewWidth` points wide) of `texture`, at `scale` pixels per point
 // (the texture's own when `scale` is not positive). Nothing when the rectangle misses the texture.

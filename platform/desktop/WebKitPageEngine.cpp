@@ -537,42 +537,80 @@ bool WebKitPageEngine::isLoading() const {
 
 namespace {
 
+using ScriptDone = std::function<void(ScriptResult)>;
+
+// Hands what WebKit reported of a script or function to `done`; nothing when it was cancelled.
+void deliver(JSCValue* value, GError* failure, const ScriptDone& done) {
+    if (failure != nullptr) {
+        const bool cancelled = failure->domain == G_IO_ERROR && failure->code == G_IO_ERROR_CANCELLED;
+        const std::string message = failure->message != nullptr ? failure->message : "";
+        const bool exception =
+            failure->domain == WEBKIT_JAVASCRIPT_ERROR && failure->code == WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED;
+        const bool unsupported =
+            failure->domain == WEBKIT_JAVASCRIPT_ERROR && failure->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
+        ::g_error_free(failure);
+        if (cancelled) return;
+        const long code = exception     ? web::javaScriptExceptionOccurred
+                          : unsupported ? javaScriptResultTypeIsUnsupported
+                                        : javaScriptErrorUnknown;
+        done(Error::withDescription(web::javaScriptErrorDomain, code, message));
+        return;
+    }
+    std::optional<nlohmann::json> json = conversions::toJSON(value);
+    ::g_object_unref(value);
+    if (!json) {
+        done(Error::withDescription(web::javaScriptErrorDomain, javaScriptResultTypeIsUnsupported,
+                                    "JavaScript execution returned a result of an unsupported type"));
+        return;
+    }
+    done(std::move(*json));
+}
+
 // Runs `script` in the page and hands its outcome to `done` straight from the GLib main loop.
 // `done` is not called when `cancellable` is cancelled first.
-void evaluateInPage(WebKitWebView* view, GCancellable* cancellable, const std::string& script,
-                    std::function<void(ScriptResult)> done) {
-    auto* callback = new std::function<void(ScriptResult)>(std::move(done));
+void evaluateInPage(WebKitWebView* view, GCancellable* cancellable, const std::string& script, ScriptDone done) {
     ::webkit_web_view_evaluate_javascript(
         view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, cancellable,
         [](GObject* object, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(ScriptResult)>> owned(static_cast<std::function<void(ScriptResult)>*>(data));
+            std::unique_ptr<ScriptDone> owned(static_cast<ScriptDone*>(data));
             GError* failure = nullptr;
             JSCValue* value = ::webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &failure);
-            if (failure != nullptr) {
-                const bool cancelled = failure->domain == G_IO_ERROR && failure->code == G_IO_ERROR_CANCELLED;
-                const std::string message = failure->message != nullptr ? failure->message : "";
-                const bool exception =
-                    failure->domain == WEBKIT_JAVASCRIPT_ERROR && failure->code == WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED;
-                const bool unsupported =
-                    failure->domain == WEBKIT_JAVASCRIPT_ERROR && failure->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT;
-                ::g_error_free(failure);
-                if (cancelled) return;
-                const long code = exception     ? web::javaScriptExceptionOccurred
-                                  : unsupported ? javaScriptResultTypeIsUnsupported
-                                                : javaScriptErrorUnknown;
-                (*owned)(Error::withDescription(web::javaScriptErrorDomain, code, message));
-                return;
-            }
-            std::optional<nlohmann::json> json = conversions::toJSON(value);
-            ::g_object_unref(value);
-            if (!json) {
-                (*owned)(Error::withDescription(web::javaScriptErrorDomain, javaScriptResultTypeIsUnsupported,
-                                                "JavaScript execution returned a result of an unsupported type"));
-                return;
-            }
-            (*owned)(std::move(*json));
+            deliver(value, failure, *owned);
         },
-        callback);
+        new ScriptDone(std::move(done)));
+}
+
+// As evaluateInPage, for the body of a function with `arguments` (valid: see
+// web::invalidFunctionArguments).
+void callInPage(WebKitWebView* view, GCancellable* cancellable, const std::string& body, nlohmann::json arguments,
+                ScriptDone done) {
+    ::webkit_web_view_call_async_javascript_function(
+        view, body.data(), static_cast<gssize>(body.size()), conversions::toVariant(std::move(arguments)), nullptr,
+        nullptr, cancellable,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<ScriptDone> owned(static_cast<ScriptDone*>(data));
+            GError* failure = nullptr;
+            JSCValue* value =
+                ::webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object), result, &failure);
+            deliver(value, failure, *owned);
+        },
+        new ScriptDone(std::move(done)));
+}
+
+// `done` as the engine's caller gets it: WebKit's callback runs from the GLib loop, as
+// main-queue work does, so the outcome goes to the caller at once; only while an evaluateNow
+// waits (it holds the main queue) does it wait as main-queue work of its own, so that no app
+// code runs inside that call. Nothing once the engine is gone.
+ScriptDone forCaller(std::weak_ptr<void> engineAlive, ScriptDone done) {
+    return [weak = std::move(engineAlive), done = std::move(done)](ScriptResult result) mutable {
+        if (!mainQueueIsHeld()) {
+            if (weak.lock()) done(std::move(result));
+            return;
+        }
+        DispatchQueue::main().async([weak, done = std::move(done), result = std::move(result)]() mutable {
+            if (weak.lock()) done(std::move(result));
+        });
+    };
 }
 
 }  // namespace
@@ -583,18 +621,23 @@ void WebKitPageEngine::evaluate(const std::string& script, std::function<void(Sc
         evaluateInPage(state.view, state.cancellable, script, [](ScriptResult) {});
         return;
     }
-    evaluateInPage(state.view, state.cancellable, script, [weak = state.weak(), done = std::move(done)](ScriptResult result) mutable {
-        // WebKit's callback runs from the GLib loop, as main-queue work does, so the outcome goes
-        // to the caller at once; only while an evaluateNow waits (it holds the main queue) does it
-        // wait as main-queue work of its own, so that no app code runs inside that call.
-        if (!mainQueueIsHeld()) {
-            if (weak.lock()) done(std::move(result));
-            return;
+    evaluateInPage(state.view, state.cancellable, script, forCaller(state.weak(), std::move(done)));
+}
+
+void WebKitPageEngine::callFunction(const std::string& body, nlohmann::json arguments,
+                                    std::function<void(ScriptResult)> done) {
+    State& state = *state_;
+    if (auto invalid = web::invalidFunctionArguments(arguments)) {
+        // Reported as WebKit's own outcomes are: later, from the loop.
+        if (done) {
+            DispatchQueue::main().async([weak = state.weak(), done = std::move(done), error = std::move(*invalid)] {
+                if (weak.lock()) done(error);
+            });
         }
-        DispatchQueue::main().async([weak, done = std::move(done), result = std::move(result)]() mutable {
-            if (weak.lock()) done(std::move(result));
-        });
-    });
+        return;
+    }
+    callInPage(state.view, state.cancellable, body, std::move(arguments),
+               done ? forCaller(state.weak(), std::move(done)) : ScriptDone([](ScriptResult) {}));
 }
 
 ScriptResult WebKitPageEngine::evaluateNow(const std::string& script) {

@@ -32,6 +32,8 @@ public:
     std::string currentURL() const override;
     bool isLoading() const override;
     void evaluate(const std::string& script, std::function<void(web::ScriptResult)> done) override;
+    void callFunction(const std::string& body, nlohmann::json arguments,
+                      std::function<void(web::ScriptResult)> done) override;
     web::ScriptResult evaluateNow(const std::string& script) override;
     void setViewportSize(Size size) override;
     Size contentSize() const override;

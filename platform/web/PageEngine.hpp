@@ -8,9 +8,10 @@
 // - Every call on the client arrives on the main queue as work of its own: never from inside
 //   `load...`, `evaluate` or `evaluateNow`, so a navigation that a script starts reaches the
 //   delegate after the evaluation that started it has returned.
-// - `evaluate` completes exactly once, on the main thread, with the script's value as JSON (null
-//   for undefined or no value) or with an error: never from inside `evaluate` or `evaluateNow`,
-//   and not at all when `done` is empty (nobody waits for the outcome).
+// - `evaluate` and `callFunction` complete exactly once, on the main thread, with the value as
+//   JSON (null for undefined or no value) or with an error: never from inside `evaluate`,
+//   `callFunction` or `evaluateNow`, and not at all when `done` is empty (nobody waits for the
+//   outcome).
 // - A navigation the page starts (a link, `location.href = ...`, a form) is first offered to the
 //   client, which decides it; a cancelled navigation leaves the page where it was.
 //
@@ -47,6 +48,8 @@ inline constexpr const char* javaScriptErrorDomain = "WKErrorDomain";
 inline constexpr long javaScriptExceptionOccurred = 4;
 // The page shown is not the web view's own local page: the script was not run.
 inline constexpr long javaScriptFrameNotTheViewsPage = 11;
+// A function's arguments cannot reach the page as they are: the function was not run.
+inline constexpr long javaScriptInvalidArguments = 14;
 
 enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
 
@@ -104,6 +107,15 @@ public:
 
     // Runs `script` in the page; `done` follows the rules above.
     virtual void evaluate(const std::string& script, std::function<void(ScriptResult)> done) = 0;
+    // Runs `body` as the body of an async function whose parameters are the members of
+    // `arguments` (a JSON object), each member's value a text, a number or an object of such
+    // values (what WebKit hands over), reaching the page as the same JavaScript value; `done` gets
+    // what the function returns (a promise it returns is awaited). Data handed over this way is
+    // neither scanned nor compiled as part of a script, which a large text would be. Arguments of
+    // any other kind (true, false, null, an array), or a text (a key included) that is no UTF-8 or
+    // holds a NUL, fail the call (javaScriptInvalidArguments) without running it.
+    virtual void callFunction(const std::string& body, nlohmann::json arguments,
+                              std::function<void(ScriptResult)> done) = 0;
     // Runs `script` and waits for its outcome without running the main queue meanwhile (the
     // older web view's synchronous evaluation).
     virtual ScriptResult evaluateNow(const std::string& script) = 0;
@@ -124,6 +136,9 @@ public:
     virtual void snapshot(Rect rect, double scale,
                           std::function<void(std::optional<Image>, std::optional<Error>)> done) = 0;
 };
+
+// Why `arguments` cannot be a function's arguments (see callFunction), or nothing when they can.
+std::optional<Error> invalidFunctionArguments(const nlohmann::json& arguments);
 
 // Makes the engine of each new web view. The default makes scripted engines; the desktop
 // installs the WebKit engine's. Main queue only.

@@ -79,7 +79,19 @@ ScriptResult ScriptedPageEngine::answerFor(const std::string& script) {
 void ScriptedPageEngine::evaluate(const std::string& script, std::function<void(ScriptResult)> done) {
     requireMainThread("ScriptedPageEngine::evaluate");
     calls_.push_back(script);
+    callArguments_.emplace_back();
     ScriptResult result = answerFor(script);
+    if (!done) return;
+    postWork([done = std::move(done), result = std::move(result)] { done(result); });
+}
+
+void ScriptedPageEngine::callFunction(const std::string& body, nlohmann::json arguments,
+                                      std::function<void(ScriptResult)> done) {
+    requireMainThread("ScriptedPageEngine::callFunction");
+    std::optional<Error> invalid = invalidFunctionArguments(arguments);
+    calls_.push_back(body);
+    callArguments_.push_back(std::move(arguments));
+    ScriptResult result = invalid ? ScriptResult(std::move(*invalid)) : answerFor(body);
     if (!done) return;
     postWork([done = std::move(done), result = std::move(result)] { done(result); });
 }
@@ -87,6 +99,7 @@ void ScriptedPageEngine::evaluate(const std::string& script, std::function<void(
 ScriptResult ScriptedPageEngine::evaluateNow(const std::string& script) {
     requireMainThread("ScriptedPageEngine::evaluateNow");
     calls_.push_back(script);
+    callArguments_.emplace_back();
     waitedCalls_.push_back(script);
     return answerFor(script);
 }

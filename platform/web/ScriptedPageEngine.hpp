@@ -4,10 +4,12 @@
 // test play the page: navigate, finish or fail a load, change its content size, scroll, and
 // give snapshots.
 //
-// - Evaluations (`evaluate` and `evaluateNow` alike) are recorded in order in `calls()`. The
+// - Evaluations (`evaluate`, `evaluateNow` and `callFunction` alike) are recorded in order in
+//   `calls()` (a function call by its body), with their arguments in `callArguments()`. The
 //   answer is the exact-text answer when there is one, else the first rule (the most recently
 //   added first) that takes the call: a prefix, a regular expression over the whole text, or a
-//   function. An unanswered call yields null. A rule's function may play the page (for example
+//   function. An unanswered call yields null. A function call whose arguments no page could take
+//   fails as the WebKit engine's does, unanswered. A rule's function may play the page (for example
 //   `navigate`): whatever it starts reaches the web view later, on the main queue.
 // - Loads (`loadFileURL`, `loadHTMLString`, `loadURL`) are recorded in `loads()`, and each is
 //   offered to the web view as a navigation like the page's own (an HTML text at its base URL,
@@ -83,10 +85,13 @@ public:
 
     // --- What the web view asked for
     const std::vector<std::string>& calls() const { return calls_; }
+    // For each call of `calls()`: the arguments of a function call, null for a script.
+    const std::vector<nlohmann::json>& callArguments() const { return callArguments_; }
     // The calls made with `evaluateNow`, whose caller waited for the page, in order.
     const std::vector<std::string>& waitedCalls() const { return waitedCalls_; }
     void clearCalls() {
         calls_.clear();
+        callArguments_.clear();
         waitedCalls_.clear();
     }
     const std::vector<Load>& loads() const { return loads_; }
@@ -132,6 +137,7 @@ public:
     std::string currentURL() const override { return currentURL_; }
     bool isLoading() const override { return inFlight_.has_value() && inFlight_->started; }
     void evaluate(const std::string& script, std::function<void(ScriptResult)> done) override;
+    void callFunction(const std::string& body, nlohmann::json arguments, std::function<void(ScriptResult)> done) override;
     ScriptResult evaluateNow(const std::string& script) override;
     void setViewportSize(Size size) override { viewportSize_ = size; }
     Size contentSize() const override { return contentSize_; }
@@ -172,6 +178,7 @@ private:
     std::vector<std::pair<std::string, ScriptResult>> exact_;
     std::vector<ScriptRule> rules_;
     std::vector<std::string> calls_;
+    std::vector<nlohmann::json> callArguments_;
     std::vector<std::string> waitedCalls_;
     std::vector<Load> loads_;
     std::vector<OfferedNavigation> navigations_;

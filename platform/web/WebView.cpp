@@ -65,20 +65,13 @@ void WebView::setCustomUserAgent(std::string userAgent) {
     engine().setCustomUserAgent(customUserAgent_);
 }
 
-void WebView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
-    requireMainThread("WebView::evaluateJavaScript");
-    updateViewportSize();
-    if (!showsOwnPage()) {
-        if (completion) failNotOwnPage([completion = std::move(completion)](const Error& error) { completion(std::nullopt, error); });
-        return;
-    }
-    if (!completion) {
-        engine().evaluate(script, {});
-        return;
-    }
-    auto once = std::make_shared<EvaluationCompletion>(std::move(completion));
-    engine().evaluate(script, [once](web::ScriptResult result) {
-        EvaluationCompletion done = std::move(*once);
+namespace {
+
+// The engine's outcome as the web view's completion has it: no value for undefined and null.
+std::function<void(web::ScriptResult)> deliverOnce(WebView::EvaluationCompletion completion) {
+    auto once = std::make_shared<WebView::EvaluationCompletion>(std::move(completion));
+    return [once](web::ScriptResult result) {
+        WebView::EvaluationCompletion done = std::move(*once);
         *once = nullptr;
         if (!done) return;
         if (auto* error = std::get_if<Error>(&result)) {
@@ -91,7 +84,29 @@ void WebView::evaluateJavaScript(const std::string& script, EvaluationCompletion
         } else {
             done(std::move(value), std::nullopt);
         }
-    });
+    };
+}
+
+}  // namespace
+
+bool WebView::readyToRun(EvaluationCompletion& completion) {
+    updateViewportSize();
+    if (showsOwnPage()) return true;
+    if (completion) failNotOwnPage([completion = std::move(completion)](const Error& error) { completion(std::nullopt, error); });
+    return false;
+}
+
+void WebView::evaluateJavaScript(const std::string& script, EvaluationCompletion completion) {
+    requireMainThread("WebView::evaluateJavaScript");
+    if (!readyToRun(completion)) return;
+    engine().evaluate(script, completion ? deliverOnce(std::move(completion)) : nullptr);
+}
+
+void WebView::callAsyncJavaScript(const std::string& functionBody, nlohmann::json arguments,
+                                  EvaluationCompletion completion) {
+    requireMainThread("WebView::callAsyncJavaScript");
+    if (!readyToRun(completion)) return;
+    engine().callFunction(functionBody, std::move(arguments), completion ? deliverOnce(std::move(completion)) : nullptr);
 }
 
 void WebView::takeSnapshot(const SnapshotConfiguration& configuration, SnapshotCompletion completion) {

@@ -10,7 +10,8 @@
 // - A script meant for the view's own local page is not run in any other page: its completion
 //   has the error `javaScriptFrameNotTheViewsPage` of WKErrorDomain.
 // - `evaluateJavaScript` completes once, on the main queue, with the script's value (none for
-//   undefined and null) or an error. So do snapshots.
+//   undefined and null) or an error. So do `callAsyncJavaScript` (with the function's result)
+//   and snapshots.
 // - The delegate hears everything on the main queue, never from inside a call it made.
 // - A local page reads files only under the folder it was granted: the read-access URL of
 //   `loadFileURL` (a folder, or the page file alone), the folder of a file base URL for
@@ -124,6 +125,11 @@ public:
     void setCustomUserAgent(std::string userAgent);
 
     void evaluateJavaScript(const std::string& script, EvaluationCompletion completion = {});
+    // Runs `functionBody` as the body of an async function whose parameters are the members of
+    // `arguments` (a JSON object); their values reach the page as they are, without being
+    // written into a script (web::PageEngine::callFunction).
+    void callAsyncJavaScript(const std::string& functionBody, nlohmann::json arguments,
+                             EvaluationCompletion completion = {});
     void takeSnapshot(const SnapshotConfiguration& configuration, SnapshotCompletion completion);
 
     WebViewNavigationDelegate* navigationDelegate() const { return navigationDelegate_; }
@@ -136,6 +142,9 @@ protected:
     void applyConfiguration(WebViewConfiguration configuration);
 
 private:
+    // Brings the page's size up to date; false (the completion told, when there is one) when
+    // the page shown is not the view's own.
+    bool readyToRun(EvaluationCompletion& completion);
     void decideNavigation(const web::NavigationRequest& request,
                           std::function<void(web::NavigationDecision)> decide) override;
     void didStartLoad() override;

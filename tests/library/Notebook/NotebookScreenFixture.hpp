@@ -179,14 +179,39 @@ protected:
         nlohmann::json entries;
         std::string flags;  // ", false, false, false, false);"
     };
-    // The call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>", or for stored notes
-    // "displayNotebookEntries(JSON.parse('<rows>')<the rows' entries><flags>": the literal is read
-    // back as a script engine reads it (its escapes are \\, \' and \uXXXX), and each row makes an
-    // entry of its values in the rows' order, the members it leaves out at their defaults.
+    // A shared list's call is "displayNotebookEntries(JSON.parse('<JSON text>')<flags>": the
+    // literal is read back as a script engine reads it (its escapes are \\, \' and \uXXXX). The
+    // stored notes' is the function "displayNotebookEntries(JSON.parse(rows)<the rows'
+    // entries><flags>" with the argument "rows": each row makes an entry of its values in the
+    // rows' order, the members it leaves out at their defaults.
     std::optional<Drawn> lastDrawn() {
-        const auto drawn = callsStartingWith("displayNotebookEntries(");
-        if (drawn.empty()) return std::nullopt;
-        const std::string& call = drawn.back();
+        const auto& all = page().calls();
+        std::size_t last = all.size();
+        for (std::size_t k = all.size(); k-- > 0;) {
+            if (all[k].rfind("displayNotebookEntries(", 0) == 0) {
+                last = k;
+                break;
+            }
+        }
+        if (last == all.size()) return std::nullopt;
+        const std::string& call = all[last];
+        const nlohmann::json& arguments = page().callArguments().at(last);
+        const std::string rowsPrefix = std::string("displayNotebookEntries(JSON.parse(rows)") + norvalix::NotebookEntriesCall::entriesFromRows;
+        if (call.rfind(rowsPrefix, 0) == 0) {
+            if (!arguments.is_object() || !arguments.contains("rows") || !arguments["rows"].is_string()) return std::nullopt;
+            const nlohmann::json rows = nlohmann::json::parse(arguments["rows"].get<std::string>(), nullptr, false);
+            if (!rows.is_array()) return std::nullopt;
+            const char* members[] = {"remoteID", "problem", "savedFrom", "notes", "tags", "isFavorite", "selected", "graph"};
+            const nlohmann::json defaults[] = {nullptr, nullptr, nullptr, "", nlohmann::json::array(), false, false, ""};
+            nlohmann::json entries = nlohmann::json::array();
+            for (const auto& row : rows) {
+                if (!row.is_array() || row.size() < 3 || row.size() > std::size(members)) return std::nullopt;
+                nlohmann::json entry = nlohmann::json::object();
+                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = m < row.size() ? row[m] : defaults[m];
+                entries.push_back(std::move(entry));
+            }
+            return Drawn{std::move(entries), call.substr(rowsPrefix.size())};
+        }
         const std::string prefix = "displayNotebookEntries(JSON.parse('";
         if (call.rfind(prefix, 0) != 0) return std::nullopt;
         std::string json;
@@ -209,23 +234,7 @@ protected:
             }
         }
         if (call.compare(i, 2, "')") != 0) return std::nullopt;
-        std::string rest = call.substr(i + 2);
-        nlohmann::json entries = nlohmann::json::parse(json);
-        const std::string fromRows = norvalix::NotebookEntriesCall::entriesFromRows;
-        if (rest.rfind(fromRows, 0) == 0) {
-            rest = rest.substr(fromRows.size());
-            const char* members[] = {"remoteID", "problem", "savedFrom", "notes", "tags", "isFavorite", "selected", "graph"};
-            const nlohmann::json defaults[] = {nullptr, nullptr, nullptr, "", nlohmann::json::array(), false, false, ""};
-            nlohmann::json objects = nlohmann::json::array();
-            for (const auto& row : entries) {
-                if (!row.is_array() || row.size() < 3 || row.size() > std::size(members)) return std::nullopt;
-                nlohmann::json entry = nlohmann::json::object();
-                for (std::size_t m = 0; m < std::size(members); ++m) entry[members[m]] = m < row.size() ? row[m] : defaults[m];
-                objects.push_back(std::move(entry));
-            }
-            entries = std::move(objects);
-        }
-        return Drawn{std::move(entries), rest};
+        return Drawn{nlohmann::json::parse(json), call.substr(i + 2)};
     }
     std::vector<std::string> drawnProblems() {
         std::vector<std::string> problems;

@@ -65,6 +65,67 @@ TEST_F(WebKitPageEngineTest, EvaluateTurnsScriptValuesIntoJSONAndExceptionsIntoE
     EXPECT_EQ(std::get<Error>(syntax).code, web::javaScriptExceptionOccurred);
 }
 
+// Each argument (a text, a number, an object of them) reaches the function as the JavaScript
+// value of its JSON, and what the function returns (or the promise it returns settles on) comes
+// back; arguments no page can take fail the call before anything of it runs.
+TEST_F(WebKitPageEngineTest, AFunctionGetsItsArgumentsAsTheirValuesAndItsResultComesBack) {
+    ASSERT_TRUE(loadHTML("<html><body></body></html>"));
+    const auto called = [&](const std::string& body, nlohmann::json arguments) {
+        std::optional<ScriptResult> result;
+        engine->callFunction(body, std::move(arguments), [&](ScriptResult value) { result = std::move(value); });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); })) << body;
+        return result.value_or(ScriptResult(Error::withDescription("test", 0, "no outcome")));
+    };
+
+    const nlohmann::json arguments = {
+        {"text", "quote \" and \\ backslash, ' and \u2028\u2029 and </script> and \u00e9\U0001F600"},
+        {"empty", ""},
+        {"whole", -42},
+        {"large", 9007199254740992LL},
+        {"fraction", 2.5},
+        {"nested", {{"count", 3}, {"inner", {{"deep", "x"}}}}},
+    };
+    // Each parameter's own type, as the page sees it, beside its value.
+    const ScriptResult echoed = called(
+        "return {text, empty, whole, large, fraction, nested, types: [typeof text, typeof whole, typeof nested]};",
+        arguments);
+    ASSERT_TRUE(std::holds_alternative<nlohmann::json>(echoed)) << std::get<Error>(echoed).description();
+    nlohmann::json expected = arguments;
+    expected["types"] = {"string", "number", "object"};
+    EXPECT_EQ(std::get<nlohmann::json>(echoed), expected);
+
+    // A large text arrives whole.
+    const std::string large(2'000'000, 'z');
+    EXPECT_EQ(std::get<nlohmann::json>(called("return rows.length + ':' + rows.slice(-3);", {{"rows", large}})), "2000000:zzz");
+    EXPECT_EQ(std::get<nlohmann::json>(called("return await new Promise(r => setTimeout(() => r(x * 2), 0));", {{"x", 21}})), 42);
+    EXPECT_EQ(std::get<nlohmann::json>(called("window.ranWith = a;", {{"a", 1}})), nullptr) << "no return: undefined";
+
+    ScriptResult thrown = called("throw new Error('the function broke');", nlohmann::json::object());
+    ASSERT_TRUE(std::holds_alternative<Error>(thrown));
+    EXPECT_EQ(std::get<Error>(thrown).code, web::javaScriptExceptionOccurred);
+
+    struct Refused {
+        const char* name;
+        nlohmann::json arguments;
+    };
+    const Refused refused[] = {
+        {"no object", nlohmann::json::array({1})},
+        {"a Boolean", {{"a", true}}},
+        {"null", {{"a", nullptr}}},
+        {"an array", {{"a", nlohmann::json::array({"x"})}}},
+        {"a text that is no UTF-8", {{"a", "bad \xff byte"}}},
+        {"a NUL in a nested text", {{"a", {{"b", std::string("nul\0inside", 10)}}}}},
+        {"a key that is no UTF-8", {{"\xc3", 1}}},
+    };
+    for (const Refused& r : refused) {
+        ScriptResult result = called("window.refusedRan = true;", r.arguments);
+        ASSERT_TRUE(std::holds_alternative<Error>(result)) << r.name;
+        EXPECT_EQ(std::get<Error>(result).domain, web::javaScriptErrorDomain) << r.name;
+        EXPECT_EQ(std::get<Error>(result).code, web::javaScriptInvalidArguments) << r.name;
+    }
+    EXPECT_EQ(value("window.refusedRan === undefined"), true) << "no refused function ran";
+}
+
 TEST_F(WebKitPageEngineTest, EvaluateCompletesOnceOnTheMainQueueAndNotFromInsideTheCall) {
     ASSERT_TRUE(loadHTML("<html><body></body></html>"));
     int completions = 0;

@@ -135,6 +135,28 @@ TEST_F(WebViewTest, UnansweredCallsYieldNoValueAndRulesTakeCallsWithArguments) {
     EXPECT_THAT(page.calls(), ElementsAre("getHeight(3)", "square(12)", "square(x)", "echo()", "unknown()"));
 }
 
+// A function call is recorded by its body, with its arguments beside it (a script's are null),
+// answered as a script of that text; arguments no page can take fail it unanswered.
+TEST_F(WebViewTest, AFunctionCallIsRecordedWithItsArgumentsAndAnsweredByItsBody) {
+    page.answerPrefix("draw(", json(7));
+    std::vector<std::pair<std::optional<json>, std::optional<Error>>> outcomes;
+    const auto record = [&outcomes](std::optional<json> value, std::optional<Error> error) {
+        outcomes.emplace_back(std::move(value), std::move(error));
+    };
+    webView->callAsyncJavaScript("draw(JSON.parse(rows));", json{{"rows", "[1,2]"}, {"count", 2}}, record);
+    webView->evaluateJavaScript("draw([]);", record);
+    webView->callAsyncJavaScript("draw(flag);", json{{"flag", true}}, record);
+    EXPECT_TRUE(outcomes.empty()) << "completed inside the call";
+    EXPECT_THAT(page.calls(), ElementsAre("draw(JSON.parse(rows));", "draw([]);", "draw(flag);"));
+    EXPECT_THAT(page.callArguments(), ElementsAre(json{{"rows", "[1,2]"}, {"count", 2}}, json(), json{{"flag", true}}));
+    platform::drainMain();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].first, json(7));
+    EXPECT_EQ(outcomes[1].first, json(7));
+    ASSERT_TRUE(outcomes[2].second.has_value()) << "a Boolean argument is refused";
+    EXPECT_EQ(outcomes[2].second->code, platform::web::javaScriptInvalidArguments);
+}
+
 TEST_F(WebViewTest, APageWithJavaScriptOffFailsEveryEvaluation) {
     auto off = std::make_shared<WebView>(platform::Rect{0, 0, 10, 10},
                                          platform::WebViewConfiguration{platform::WebPreferences{false}, {}});
@@ -539,6 +561,7 @@ TEST_F(WebViewTest, AViewShowingAnotherPageThanItsOwnRunsNoScriptThereAndHearsNo
         evaluation.error = std::move(error);
     });
     webView->evaluateJavaScript("saveNoteSuccess()");
+    webView->callAsyncJavaScript("saveNoteSuccess();", json{{"note", "user-1"}});
     EXPECT_TRUE(page.calls().empty()) << "a script reached the other page";
     EXPECT_EQ(evaluation.calls, 0) << "completed from inside the call";
     platform::drainMain();

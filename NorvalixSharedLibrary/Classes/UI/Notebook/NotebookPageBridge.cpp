@@ -83,38 +83,35 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
-// Whether a byte goes into the entries' literal as it is: printable ASCII but for the double
-// quote (escaped in the JSON), the backslash (escaped in the JSON and in the literal) and the
-// single quote (escaped in the literal).
-constexpr bool plainInLiteral(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '\''; }
+// Whether a byte goes into a JSON string as it is: ASCII but for the controls, the double quote
+// and the backslash.
+constexpr bool plainInJSON(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-// Appends `text` as a JSON string, written as it stands inside the single-quoted literal of
-// displayNotebookEntries: every backslash of the JSON doubled, a single quote escaped. False when
-// the text is no valid UTF-8; then nothing was appended.
-bool appendLiteralJSONString(std::string& out, std::string_view text) {
+// Appends `text` as a JSON string. False when the text is no valid UTF-8; then nothing was
+// appended.
+bool appendJSONString(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         std::size_t plain = i;
-        while (plain < text.size() && plainInLiteral(static_cast<unsigned char>(text[plain]))) ++plain;
+        while (plain < text.size() && plainInJSON(static_cast<unsigned char>(text[plain]))) ++plain;
         out.append(text.data() + i, plain - i);
         i = plain;
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '"': out += "\\\\\""; ++i; continue;
-            case '\\': out += "\\\\\\\\"; ++i; continue;
-            case '\'': out += "\\'"; ++i; continue;
-            case '\b': out += "\\\\b"; ++i; continue;
-            case '\f': out += "\\\\f"; ++i; continue;
-            case '\n': out += "\\\\n"; ++i; continue;
-            case '\r': out += "\\\\r"; ++i; continue;
-            case '\t': out += "\\\\t"; ++i; continue;
+            case '"': out += "\\\""; ++i; continue;
+            case '\\': out += "\\\\"; ++i; continue;
+            case '\b': out += "\\b"; ++i; continue;
+            case '\f': out += "\\f"; ++i; continue;
+            case '\n': out += "\\n"; ++i; continue;
+            case '\r': out += "\\r"; ++i; continue;
+            case '\t': out += "\\t"; ++i; continue;
             default: break;
         }
         if (c < 0x20) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
             ++i;
             continue;
@@ -124,22 +121,17 @@ bool appendLiteralJSONString(std::string& out, std::string_view text) {
             out.resize(start);
             return false;
         }
-        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\\\u2028" : "\\\\u2029";
-        } else {
-            out.append(text, i, length);
-        }
+        out.append(text, i, length);
         i += length;
     }
     out += '"';
     return true;
 }
 
-// As appendLiteralJSONString, each run that is no UTF-8 replaced by U+FFFD; true when one was.
-bool appendLiteralText(std::string& out, std::string_view text) {
-    if (appendLiteralJSONString(out, text)) return false;
-    appendLiteralJSONString(out, platform::replacingInvalidUtf8(text));
+// As appendJSONString, each run that is no UTF-8 replaced by U+FFFD; true when one was.
+bool appendText(std::string& out, std::string_view text) {
+    if (appendJSONString(out, text)) return false;
+    appendJSONString(out, platform::replacingInvalidUtf8(text));
     return true;
 }
 
@@ -304,18 +296,18 @@ std::string NotebookPageBridge::stringLiteral(std::string_view text) {
     return out;
 }
 
-NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : call_("displayNotebookEntries(JSON.parse('[") {
+NotebookEntriesCall::NotebookEntriesCall(std::size_t expectedNotes) : rows_("[") {
     // About what a note with a short problem, a tag and a few notes takes.
-    call_.reserve(256 + expectedNotes * 100);
+    rows_.reserve(64 + expectedNotes * 90);
 }
 
 void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
-    call_ += first_ ? "[" : ",[";
+    rows_ += first_ ? "[" : ",[";
     first_ = false;
     bool replaced = false;
     // Each text is read once, as the store's value, and written from there.
     const auto text = [&](const std::string* stored) {
-        replaced = appendLiteralText(call_, stored ? std::string_view(*stored) : std::string_view()) || replaced;
+        replaced = appendText(rows_, stored ? std::string_view(*stored) : std::string_view()) || replaced;
     };
     const platform::Value remoteID = note.value("remoteID");
     const platform::Value notes = note.value("notes");
@@ -337,40 +329,41 @@ void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
                      : notesText && !notesText->empty()   ? 1
                                                           : 0;
     text(remoteID.stringIf());
-    call_ += ',';
+    rows_ += ',';
     text(note.value("problem").stringIf());
-    call_ += ',';
+    rows_ += ',';
     text(note.value("savedFrom").stringIf());
     if (tail >= 1) {
-        call_ += ',';
+        rows_ += ',';
         text(notesText);
     }
     if (tail >= 2) {
-        call_ += ",[";
+        rows_ += ",[";
         for (std::size_t i = 0; i < tags.size(); ++i) {
-            if (i > 0) call_ += ',';
+            if (i > 0) rows_ += ',';
             text(tags[i].stringIf());
         }
-        call_ += ']';
+        rows_ += ']';
     }
-    if (tail >= 3) call_ += favorite ? ",true" : ",false";
-    if (tail >= 4) call_ += selected ? ",true" : ",false";
+    if (tail >= 3) rows_ += favorite ? ",true" : ",false";
+    if (tail >= 4) rows_ += selected ? ",true" : ",false";
     if (tail >= 5) {
-        call_ += ',';
+        rows_ += ',';
         text(graphText);
     }
-    call_ += ']';
+    rows_ += ']';
     if (replaced) {
         const std::string* id = remoteID.stringIf();
         replacedIDs_.push_back(platform::replacingInvalidUtf8(id ? std::string_view(*id) : std::string_view()));
     }
 }
 
-std::string NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
-    call_ += "]')";
-    call_ += entriesFromRows;
-    appendFlags(call_, limitedStyle, editMode, graphingHost, false);
-    return std::move(call_);
+PageFunctionCall NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
+    rows_ += ']';
+    PageFunctionCall call{std::string("displayNotebookEntries(JSON.parse(rows)") + entriesFromRows, nlohmann::json::object()};
+    appendFlags(call.body, limitedStyle, editMode, graphingHost, false);
+    call.arguments["rows"] = std::move(rows_);
+    return call;
 }
 
 }  // namespace norvalix

@@ -6,12 +6,13 @@
 //
 // Encoding of the calls:
 // - The entries go in as a JSON text that the call itself reads with JSON.parse, so the page's
-//   function still gets the array of entries: a shared list's as "displayNotebookEntries(
-//   JSON.parse('<entries>'), ...);", the stored notes' as rows (NotebookEntriesCall below). The
-//   text is JSON (compact, UTF-8, U+2028 and U+2029 escaped) written as a single-quoted string
-//   literal (each backslash and single quote escaped). An engine reads a JSON text far faster
-//   than it compiles the same array as a literal of the script, which for a notebook of 20,000
-//   notes took most of the time from the call to the first rows drawn.
+//   function still gets the array of entries. A shared list's is written into the script as
+//   "displayNotebookEntries(JSON.parse('<entries>'), ...);": JSON (compact, UTF-8, U+2028 and
+//   U+2029 escaped) as a single-quoted string literal (each backslash and single quote escaped).
+//   The stored notes' go as rows in an argument of a function call (NotebookEntriesCall below),
+//   which the page's engine takes in without scanning or compiling it. An engine reads a JSON
+//   text far faster than it compiles the same array as a literal of the script, which for a
+//   notebook of 20,000 notes took most of the time from the call to the first rows drawn.
 // - In a text that is no valid UTF-8 (a store can hold such bytes) each bad run is replaced by
 //   U+FFFD, as a browser decodes it; which entries had such texts is told, so that the fault is
 //   recorded while every entry is still drawn.
@@ -103,16 +104,23 @@ public:
     static std::string stringLiteral(std::string_view text);
 };
 
-// The call for stored notes, written in one pass: each note goes straight into the call's text,
-// already escaped for the literal, with no tree of the array and no copy of a note's texts in
-// between. The JSON text holds one row per note: its values in the order remoteID, problem,
+// A call of a page function: its body, run as an async function's, and its arguments by name
+// (WebView::callAsyncJavaScript).
+struct PageFunctionCall {
+    std::string body;
+    nlohmann::json arguments;
+};
+
+// The call for stored notes, written in one pass: each note goes straight into the rows' JSON
+// text, with no tree of the array and no copy of a note's texts in between. The text, the
+// function's argument "rows", holds one row per note: its values in the order remoteID, problem,
 // savedFrom, notes, tags, isFavorite, selected, graph, the trailing ones that hold their default
-// ("", [], false) left out; the call makes the entries of the rows, defaults put back, before
-// the page's function gets them:
+// ("", [], false) left out; the function makes the entries of the rows, defaults put back,
+// before the page's function gets them:
 //
-//   displayNotebookEntries(JSON.parse('[["r1","x+1=2","Solutions"],["r2","y=2","Solutions","",["algebra"]]]')
-//       .map(([remoteID, problem, savedFrom, notes = "", ...]) => ({remoteID, ...})), <limitedStyle>,
-//       <editMode>, <graphingHost>, false);
+//   rows: [["r1","x+1=2","Solutions"],["r2","y=2","Solutions","",["algebra"]]]
+//   displayNotebookEntries(JSON.parse(rows).map(([remoteID, problem, savedFrom, notes = "", ...]) =>
+//       ({remoteID, ...})), <limitedStyle>, <editMode>, <graphingHost>, false);
 //
 // Without a member's name in every row, and without the members that most notes leave empty, the
 // text is less than half as long, which is what the page's engine takes in and copies on the way
@@ -122,10 +130,11 @@ public:
 //   NotebookEntriesCall call(notes.size());
 //   for (const auto& note : notes) call.add(*note, selected(*note));
 //   record(call.replacedIDs());
-//   run(std::move(call).finish(limited, edit, graphing));
+//   PageFunctionCall function = std::move(call).finish(limited, edit, graphing);
+//   webView.callAsyncJavaScript(function.body, std::move(function.arguments), done);
 class NotebookEntriesCall {
 public:
-    // What follows the rows' JSON.parse in the call: the entries made of the rows.
+    // What follows JSON.parse(rows) in the call: the entries made of the rows.
     static constexpr const char* entriesFromRows =
         ".map(([remoteID, problem, savedFrom, notes = \"\", tags = [], isFavorite = false, selected = false, graph = \"\"]) => "
         "({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
@@ -135,10 +144,10 @@ public:
     // The remote ids (bad runs replaced) of the notes added so far whose texts were no UTF-8.
     const std::vector<std::string>& replacedIDs() const { return replacedIDs_; }
     // The call (not a preview).
-    std::string finish(bool limitedStyle, bool editMode, bool graphingHost) &&;
+    PageFunctionCall finish(bool limitedStyle, bool editMode, bool graphingHost) &&;
 
 private:
-    std::string call_;
+    std::string rows_;
     bool first_ = true;
     std::vector<std::string> replacedIDs_;
 };

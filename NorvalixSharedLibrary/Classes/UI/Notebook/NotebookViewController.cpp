@@ -377,10 +377,12 @@ void NotebookViewController::loadNotes(std::optional<NotebookEntriesCall> writte
     NotebookEntriesCall call = written ? std::move(*written) : writeEntriesCall();
     if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
     const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    runJavascript(std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator), [this] {
-        stopLoader();
-        refreshEditModeControls();
-    });
+    PageFunctionCall function = std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator);
+    if (!webView) return;
+    webView->callAsyncJavaScript(function.body, std::move(function.arguments), scriptCompletion([this] {
+                                     stopLoader();
+                                     refreshEditModeControls();
+                                 }));
 }
 
 NotebookEntriesCall NotebookViewController::writeEntriesCall() {
@@ -456,8 +458,12 @@ void NotebookViewController::recordTextsNotUtf8(const std::string& which) {
 
 void NotebookViewController::runJavascript(const std::string& script, std::function<void()> complete) {
     if (!webView) return;
-    webView->evaluateJavaScript(script, [self = weak(), complete = std::move(complete)](
-                                            const std::optional<nlohmann::json>&, const std::optional<platform::Error>& error) {
+    webView->evaluateJavaScript(script, scriptCompletion(std::move(complete)));
+}
+
+platform::WebView::EvaluationCompletion NotebookViewController::scriptCompletion(std::function<void()> complete) {
+    return [self = weak(), complete = std::move(complete)](const std::optional<nlohmann::json>&,
+                                                           const std::optional<platform::Error>& error) {
         auto* screen = static_cast<NotebookViewController*>(self.get());
         if (!screen) return;
         if (error) {
@@ -465,7 +471,7 @@ void NotebookViewController::runJavascript(const std::string& script, std::funct
             platform::consolePrint("Notebook page script failed: " + error->localizedDescription());
         }
         if (complete) complete();
-    });
+    };
 }
 
 void NotebookViewController::setHidden(platform::View* view, bool hidden) {

@@ -210,6 +210,9 @@ private:
     void prepareEntries();
     // The read ahead, when it stands for a read made now; else nothing (and it is dropped).
     std::shared_ptr<PreparedEntries> takePreparedEntries();
+    // What follows a script or function of the page (runJavascript): a failure recorded and
+    // printed, then `complete`; nothing once the screen is gone.
+    platform::WebView::EvaluationCompletion scriptCompletion(std::function<void()> complete);
     // Records that the notes told by `which` were drawn with replacement characters; a reload
     // that finds the same notes again records nothing more.
     void recordTextsNotUtf8(const std::string& which);
