@@ -1,9 +1,9 @@
 // Opening the notebook screen until its page shows the first rows, with 1,000 and with 20,000
 // notes in the store, side by side in one run: the screen made and pushed, the page "Notebook"
-// loaded in the WebKit engine, its "ready" route, every note read from the SQLite store and
-// turned into the call, the page's reading of the entries and its drawing of the rows in view,
-// until the frame with those rows has been painted (two animation frames after the call's
-// evaluation completed: the evaluation alone ends before the page is painted). Figures of 20,000
+// loaded in the WebKit engine while every note is read from the SQLite store and written into
+// the page's call, its "ready" route, the call, the page's reading of the entries and its drawing
+// of the rows in view, until the frame with those rows has been painted (two animation frames
+// after the call's evaluation completed: the evaluation alone ends before the page is painted). Figures of 20,000
 // notes over 1,000 (goals in brackets):
 // - NotebookOpen: the whole tab open, real time (1.3);
 // - NotebookReadyToRows: from the page's "ready" to its first rows painted (1.5);
