@@ -1,5 +1,7 @@
 #include "platform/desktop/WebKitConversions.hpp"
 
+#include "platform/foundation/Console.hpp"
+
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
@@ -48,8 +50,8 @@ GVariant* toVariant(nlohmann::json value) {
         case nlohmann::json::value_t::string: {
             // The variant's bytes are the text's own, its closing NUL included.
             auto* text = new std::string(std::move(value.get_ref<std::string&>()));
-            GBytes* bytes = ::g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
-                                                         [](gpointer held) { delete static_cast<std::string*>(held); }, text);
+            const auto release = [](gpointer held) { delete static_cast<std::string*>(held); };
+            GBytes* bytes = ::g_bytes_new_with_free_func(text->c_str(), text->size() + 1, release, text);
             GVariant* variant = ::g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
             ::g_bytes_unref(bytes);
             return variant;
@@ -57,8 +59,8 @@ GVariant* toVariant(nlohmann::json value) {
         case nlohmann::json::value_t::number_integer: return ::g_variant_new_int64(value.get<std::int64_t>());
         case nlohmann::json::value_t::number_unsigned: {
             const auto number = value.get<std::uint64_t>();
-            if (number <= static_cast<std::uint64_t>(INT64_MAX)) return ::g_variant_new_int64(static_cast<std::int64_t>(number));
-            return ::g_variant_new_uint64(number);
+            if (number > static_cast<std::uint64_t>(INT64_MAX)) return ::g_variant_new_uint64(number);
+            return ::g_variant_new_int64(static_cast<std::int64_t>(number));
         }
         case nlohmann::json::value_t::number_float: return ::g_variant_new_double(value.get<double>());
         case nlohmann::json::value_t::object: {
@@ -69,7 +71,7 @@ GVariant* toVariant(nlohmann::json value) {
             }
             return ::g_variant_builder_end(&builder);
         }
-        default: return ::g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);  // never asked for (see the header)
+        default: fatalError("conversions::toVariant: WebKit takes no " + std::string(value.type_name()));
     }
 }
 

@@ -22,8 +22,8 @@ std::optional<nlohmann::json> toJSON(JSCValue* value);
 // A JSON text, number or object of them as the GVariant that WebKit hands a page function as the
 // same JavaScript value: a text as "s", a whole number as "x" ("t" beyond its range), another
 // number as "d", an object as "a{sv}" (WebKit takes no other kind). Texts (keys included) must be
-// UTF-8 without NUL (web::invalidFunctionArguments tells); a text is handed over without a copy,
-// the variant keeping it. A floating reference.
+// UTF-8 without NUL (web::invalidFunctionArguments tells); a text's bytes are not copied into its
+// variant (an object's variant copies them once, when it is first read). A floating reference.
 GVariant* toVariant(nlohmann::json value);
 
 // `rect` (points of a view `viewWidth` points wide) of `texture`, at `scale` pixels per point

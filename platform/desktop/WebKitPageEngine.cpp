@@ -584,9 +584,10 @@ void evaluateInPage(WebKitWebView* view, GCancellable* cancellable, const std::s
 // web::invalidFunctionArguments).
 void callInPage(WebKitWebView* view, GCancellable* cancellable, const std::string& body, nlohmann::json arguments,
                 ScriptDone done) {
+    // WebKit reads the arguments during the call and keeps no reference of ours.
+    GVariant* parameters = ::g_variant_ref_sink(conversions::toVariant(std::move(arguments)));
     ::webkit_web_view_call_async_javascript_function(
-        view, body.data(), static_cast<gssize>(body.size()), conversions::toVariant(std::move(arguments)), nullptr,
-        nullptr, cancellable,
+        view, body.data(), static_cast<gssize>(body.size()), parameters, nullptr, nullptr, cancellable,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptDone> owned(static_cast<ScriptDone*>(data));
             GError* failure = nullptr;
@@ -595,6 +596,7 @@ void callInPage(WebKitWebView* view, GCancellable* cancellable, const std::strin
             deliver(value, failure, *owned);
         },
         new ScriptDone(std::move(done)));
+    ::g_variant_unref(parameters);
 }
 
 // `done` as the engine's caller gets it: WebKit's callback runs from the GLib loop, as
@@ -617,11 +619,8 @@ ScriptDone forCaller(std::weak_ptr<void> engineAlive, ScriptDone done) {
 
 void WebKitPageEngine::evaluate(const std::string& script, std::function<void(ScriptResult)> done) {
     State& state = *state_;
-    if (!done) {
-        evaluateInPage(state.view, state.cancellable, script, [](ScriptResult) {});
-        return;
-    }
-    evaluateInPage(state.view, state.cancellable, script, forCaller(state.weak(), std::move(done)));
+    evaluateInPage(state.view, state.cancellable, script,
+                   done ? forCaller(state.weak(), std::move(done)) : ScriptDone([](ScriptResult) {}));
 }
 
 void WebKitPageEngine::callFunction(const std::string& body, nlohmann::json arguments,

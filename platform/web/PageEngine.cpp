@@ -1,6 +1,5 @@
 #include "platform/web/PageEngine.hpp"
 
-
 #include "platform/foundation/Text.hpp"
 #include "platform/ui/UIThread.hpp"
 #include "platform/web/ScriptedPageEngine.hpp"
@@ -11,6 +10,7 @@ PageEngineFactory& installedFactory() {
     static auto* factory = new PageEngineFactory();  // lives for the process, like the registries
     return *factory;
 }
+
 // A text that reaches a page as it is: UTF-8, without NUL.
 bool passableText(const std::string& text) { return text.find('\0') == std::string::npos && isValidUtf8(text); }
 
@@ -33,7 +33,8 @@ std::optional<Error> invalidFunctionArguments(const nlohmann::json& arguments) {
     }
     if (!passable(arguments)) {
         return Error::withDescription(javaScriptErrorDomain, javaScriptInvalidArguments,
-                                      "An argument is no text, number or object of them, or a text is no UTF-8 or holds a NUL");
+                                      "An argument is no text, number or object of them, "
+                                      "or a text is no UTF-8 or holds a NUL");
     }
     return std::nullopt;
 }

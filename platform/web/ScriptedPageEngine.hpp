@@ -137,7 +137,8 @@ public:
     std::string currentURL() const override { return currentURL_; }
     bool isLoading() const override { return inFlight_.has_value() && inFlight_->started; }
     void evaluate(const std::string& script, std::function<void(ScriptResult)> done) override;
-    void callFunction(const std::string& body, nlohmann::json arguments, std::function<void(ScriptResult)> done) override;
+    void callFunction(const std::string& body, nlohmann::json arguments,
+                      std::function<void(ScriptResult)> done) override;
     ScriptResult evaluateNow(const std::string& script) override;
     void setViewportSize(Size size) override { viewportSize_ = size; }
     Size contentSize() const override { return contentSize_; }

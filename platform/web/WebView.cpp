@@ -92,7 +92,9 @@ std::function<void(web::ScriptResult)> deliverOnce(WebView::EvaluationCompletion
 bool WebView::readyToRun(EvaluationCompletion& completion) {
     updateViewportSize();
     if (showsOwnPage()) return true;
-    if (completion) failNotOwnPage([completion = std::move(completion)](const Error& error) { completion(std::nullopt, error); });
+    if (completion) {
+        failNotOwnPage([completion = std::move(completion)](const Error& error) { completion(std::nullopt, error); });
+    }
     return false;
 }
 
@@ -106,7 +108,8 @@ void WebView::callAsyncJavaScript(const std::string& functionBody, nlohmann::jso
                                   EvaluationCompletion completion) {
     requireMainThread("WebView::callAsyncJavaScript");
     if (!readyToRun(completion)) return;
-    engine().callFunction(functionBody, std::move(arguments), completion ? deliverOnce(std::move(completion)) : nullptr);
+    engine().callFunction(functionBody, std::move(arguments),
+                          completion ? deliverOnce(std::move(completion)) : nullptr);
 }
 
 void WebView::takeSnapshot(const SnapshotConfiguration& configuration, SnapshotCompletion completion) {

@@ -84,7 +84,8 @@ protected:
     }
 
     void insertNote(const std::string& remoteID, const std::string& problem, const std::string& notes,
-                    const std::vector<std::string>& tags) {
+                    const std::vector<std::string>& tags, std::optional<bool> favorite = std::nullopt,
+                    std::optional<std::string> graph = std::nullopt) {
         auto& context = app.dataController().managedObjectContext();
         context.performAndWait([&] {
             auto note = std::dynamic_pointer_cast<norvalix::NotebookEntry>(
@@ -94,6 +95,8 @@ protected:
             note->setSavedFrom(std::string("Solutions"));
             note->setLastChange(platform::Date{1000});
             note->setNotes(notes);
+            note->setIsFavorite(favorite);
+            note->setGraph(graph);
             note->setTags(tags, context, app.crashReporter());
         });
         ASSERT_FALSE(context.save());
@@ -135,7 +138,8 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
     insertNote("e1", kExact, kExact, {kExact});
     // A store can hold bytes that are no UTF-8: that note is drawn with them replaced, and so is every other.
     insertNote("b1", "y=2\xff", "", {std::string("\xe2\x82", 2)});
-    ASSERT_TRUE(showNotebook(5))
+    insertNote("g1", "y=x^2", "", {}, true, std::string("{\"f\":\"x^2\"}"));
+    ASSERT_TRUE(showNotebook(6))
         << "the page reported ready and drew the notes";
 
     // Outside a preview the shared-list panel (the list's name and "Import") stays closed: its
@@ -166,7 +170,7 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
 
     // Hostile texts: drawn whole, as text; nothing ran and no element came of them.
     EXPECT_EQ(js("document.getElementById('page').dataset.state"), "rendered");
-    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 5);
+    EXPECT_EQ(js("document.querySelectorAll('#list .row').length"), 6);
     EXPECT_EQ(js("window.__ran === undefined"), true);
 
     // The texts reach the page exactly, and are drawn so.
@@ -177,6 +181,11 @@ TEST_F(NotebookPageTest, TextsAreDrawnAsTextOnlyTheRowsInViewExistAndAPreviewIsR
               nlohmann::json({{"remoteID", "p1"}, {"problem", "x+1=2"}, {"notes", ""}, {"tags", nlohmann::json::array()},
                               {"isFavorite", false}, {"savedFrom", "Solutions"}, {"selected", false}, {"graph", ""}}))
         << "a note with nothing but its problem has every member";
+    EXPECT_EQ(js("state.entries.find(e => e.remoteID === 'g1')"),
+              nlohmann::json({{"remoteID", "g1"}, {"problem", "y=x^2"}, {"notes", ""}, {"tags", nlohmann::json::array()},
+                              {"isFavorite", true}, {"savedFrom", "Solutions"}, {"selected", false},
+                              {"graph", "{\"f\":\"x^2\"}"}}))
+        << "a starred note with a graph";
     const auto exactRow = "Array.from(document.querySelectorAll('#list .row')).find(r => r.querySelector('.tag') && "
                           "r.querySelector('.tag').textContent.startsWith('it'))";
     EXPECT_EQ(js("(" + std::string(exactRow) + ").querySelector('.problem').dataset.source"), kExact);

@@ -73,13 +73,15 @@ TEST_F(NotebookScreenTest, ReadyDrawsTheStoreAndFilterOfThatMomentNotThoseOfTheL
     const Case cases[] = {
         {"nothing changed", [] {}, {"x+1=2", "y=2"}},
         {"a note saved", [&] { insertNotes({{"r3", "z=3", std::string("Solutions"), 3000}}); }, {"z=3", "x+1=2", "y=2"}},
-        {"a note deleted", [&] { repository.removeNotes({repository.entries(*repository.blankFilter()).back()}); }, {"x+1=2"}},
+        {"a note deleted", [&] { repository.removeNotes({repository.entries(*repository.blankFilter()).back()}); },
+         {"x+1=2"}},
         {"the filter replaced", [&] { screen->filterByName("algebra"); }, {"y=2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         repository.clear();
-        insertNotes({{"r1", "x+1=2", std::string("Solutions"), 2000}, {"r2", "y=2", std::string("Solutions"), 1000, std::nullopt, std::nullopt, {"algebra"}}});
+        insertNotes({{"r1", "x+1=2", std::string("Solutions"), 2000},
+                     {"r2", "y=2", std::string("Solutions"), 1000, std::nullopt, std::nullopt, {"algebra"}}});
         showNotebook();
         c.meanwhile();
         ready();

@@ -561,14 +561,22 @@ TEST_F(WebViewTest, AViewShowingAnotherPageThanItsOwnRunsNoScriptThereAndHearsNo
         evaluation.error = std::move(error);
     });
     webView->evaluateJavaScript("saveNoteSuccess()");
-    webView->callAsyncJavaScript("saveNoteSuccess();", json{{"note", "user-1"}});
+    Evaluation call;
+    webView->callAsyncJavaScript("saveNoteSuccess();", json{{"note", "user-1"}},
+                                 [&](std::optional<json> value, std::optional<Error> error) {
+                                     ++call.calls;
+                                     call.value = std::move(value);
+                                     call.error = std::move(error);
+                                 });
     EXPECT_TRUE(page.calls().empty()) << "a script reached the other page";
-    EXPECT_EQ(evaluation.calls, 0) << "completed from inside the call";
+    EXPECT_EQ(evaluation.calls + call.calls, 0) << "completed from inside the call";
     platform::drainMain();
-    ASSERT_EQ(evaluation.calls, 1);
-    ASSERT_TRUE(evaluation.error.has_value());
-    EXPECT_EQ(evaluation.error->domain, platform::web::javaScriptErrorDomain);
-    EXPECT_EQ(evaluation.error->code, platform::web::javaScriptFrameNotTheViewsPage);
+    for (const Evaluation* refused : {&evaluation, &call}) {
+        ASSERT_EQ(refused->calls, 1);
+        ASSERT_TRUE(refused->error.has_value());
+        EXPECT_EQ(refused->error->domain, platform::web::javaScriptErrorDomain);
+        EXPECT_EQ(refused->error->code, platform::web::javaScriptFrameNotTheViewsPage);
+    }
 
     // Its navigations reach nobody, routes included.
     page.navigate("bridge://render/saveNote");

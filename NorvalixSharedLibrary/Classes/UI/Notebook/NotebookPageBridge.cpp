@@ -360,7 +360,8 @@ void NotebookEntriesCall::add(const NotebookEntry& note, bool selected) {
 
 PageFunctionCall NotebookEntriesCall::finish(bool limitedStyle, bool editMode, bool graphingHost) && {
     rows_ += ']';
-    PageFunctionCall call{std::string("displayNotebookEntries(JSON.parse(rows)") + entriesFromRows, nlohmann::json::object()};
+    PageFunctionCall call{std::string("displayNotebookEntries(JSON.parse(rows)") + entriesFromRows,
+                          nlohmann::json::object()};
     appendFlags(call.body, limitedStyle, editMode, graphingHost, false);
     call.arguments["rows"] = std::move(rows_);
     return call;

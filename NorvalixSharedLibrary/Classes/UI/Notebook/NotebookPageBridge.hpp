@@ -136,8 +136,8 @@ class NotebookEntriesCall {
 public:
     // What follows JSON.parse(rows) in the call: the entries made of the rows.
     static constexpr const char* entriesFromRows =
-        ".map(([remoteID, problem, savedFrom, notes = \"\", tags = [], isFavorite = false, selected = false, graph = \"\"]) => "
-        "({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
+        ".map(([remoteID, problem, savedFrom, notes = \"\", tags = [], isFavorite = false, selected = false, "
+        "graph = \"\"]) => ({remoteID, problem, notes, tags, isFavorite, savedFrom, selected, graph}))";
 
     explicit NotebookEntriesCall(std::size_t expectedNotes);
     void add(const NotebookEntry& note, bool selected);

@@ -50,13 +50,15 @@ struct NotebookViewController::Liveness {
 // page still loading reads and writes them on the store's queue meanwhile, and the reload of
 // "/ready" takes them from there. They stand for a read made then only while the store has not
 // changed since (no write, no merge), the filter selects the same notes and nothing is selected
-// (every row says "not selected"); otherwise that reload reads afresh.
+// (every row says "not selected"); otherwise that reload reads afresh. So does it after a read
+// that found no note: reading nothing again costs nothing, and a fetch that failed (which the
+// repository answers with no note) deserves a try of its own.
 struct NotebookViewController::PreparedEntries {
     // Asked on the main queue:
     std::string filterFormat;  // what the filter selected
     std::uint64_t askedAt = 0;  // the store's change count
     // Written on the store's queue by the read, read there by the reload that takes it:
-    bool read = false;
+    bool read = false;  // and found notes
     std::uint64_t readAt = 0;  // the store's change count after the read
     std::vector<std::shared_ptr<NotebookEntry>> notes;
     std::optional<NotebookEntriesCall> call;
@@ -285,6 +287,7 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
         setHidden(webView.get(), true);
         setHidden(loginFirstNotebookView.get(), false);
         notes_.clear();
+        preparedEntries_.reset();
         finish();
         return;
     }
@@ -334,8 +337,10 @@ void NotebookViewController::reloadNotebookNormalNotes(bool onlyIfCountDiffers) 
     if (onlyIfCountDiffers && notes_.size() == previousCount) {
         stopLoader();
         refreshEditModeControls();
+    } else if (prepared) {
+        drawEntries(std::move(*prepared->call));
     } else {
-        loadNotes(prepared ? std::move(prepared->call) : std::nullopt);
+        loadNotes();
     }
     finish();
 }
@@ -344,9 +349,9 @@ void NotebookViewController::prepareEntries() {
     if (!selectedNoteRemoteIDs_.empty()) return;
     auto& context = application_.dataController().managedObjectContext();
     std::string selection = selectionOf(*filter_);
-    if (preparedEntries_ && preparedEntries_->filterFormat == selection && preparedEntries_->askedAt == context.changeCount()) {
-        return;
-    }
+    const bool underWay = preparedEntries_ && preparedEntries_->filterFormat == selection &&
+                          preparedEntries_->askedAt == context.changeCount();
+    if (underWay) return;
     auto preparing = std::make_shared<PreparedEntries>();
     preparing->filterFormat = std::move(selection);
     preparing->askedAt = context.changeCount();
@@ -359,7 +364,7 @@ void NotebookViewController::prepareEntries() {
         for (const auto& note : preparing->notes) call.add(*note, false);
         preparing->call = std::move(call);
         preparing->readAt = context.changeCount();
-        preparing->read = true;
+        preparing->read = !preparing->notes.empty();
     });
 }
 
@@ -373,11 +378,13 @@ std::shared_ptr<NotebookViewController::PreparedEntries> NotebookViewController:
     return current ? prepared : nullptr;
 }
 
-void NotebookViewController::loadNotes(std::optional<NotebookEntriesCall> written) {
-    NotebookEntriesCall call = written ? std::move(*written) : writeEntriesCall();
+void NotebookViewController::loadNotes() { drawEntries(writeEntriesCall()); }
+
+void NotebookViewController::drawEntries(NotebookEntriesCall call) {
     if (!call.replacedIDs().empty()) recordTextsNotUtf8(nlohmann::json(call.replacedIDs()).dump());
     const bool limitedStyle = displayConfiguration_.notebookDisplayStyle() != NotebookDisplayStyle::full;
-    PageFunctionCall function = std::move(call).finish(limitedStyle, isEdit_, hostMode_ == HostMode::graphingCalculator);
+    const bool graphingHost = hostMode_ == HostMode::graphingCalculator;
+    PageFunctionCall function = std::move(call).finish(limitedStyle, isEdit_, graphingHost);
     if (!webView) return;
     webView->callAsyncJavaScript(function.body, std::move(function.arguments), scriptCompletion([this] {
                                      stopLoader();

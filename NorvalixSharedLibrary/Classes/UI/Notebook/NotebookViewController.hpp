@@ -29,7 +29,6 @@
 #include "Classes/Interfaces/IViewNoteHandler.hpp"
 #include "Classes/Interfaces/NorvalixAppMainScreenInterfaces.hpp"
 #include "Classes/UI/Notebook/HostMode.hpp"
-#include "Classes/UI/Notebook/NotebookPageBridge.hpp"
 #include "Classes/Utils/WKWebView_IBWrapper.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
@@ -56,6 +55,7 @@ namespace norvalix {
 
 class IApplication;
 class Filter;
+class NotebookEntriesCall;
 class NotebookEntry;
 class NotebookEntryRepositoryType;
 class NetworkingType;
@@ -198,10 +198,11 @@ private:
     // hidden. Whoever takes it clears the mark when done.
     std::optional<std::unique_lock<std::mutex>> beginReload();
     void reloadNotebookOnlyIfCountDiffers();
-    // Draws `notes` in the page: with the call read ahead (see PreparedEntries), or with one
-    // written now.
-    void loadNotes(std::optional<NotebookEntriesCall> written = std::nullopt);
-    // The page's call for `notes`, the selection pruned to the notes it shows.
+    // Draws `notes_` in the page with a call written now.
+    void loadNotes();
+    // Draws the notes of `call` (written now, or read ahead: see PreparedEntries).
+    void drawEntries(NotebookEntriesCall call);
+    // The page's call for `notes_`, the selection pruned to the notes it shows.
     NotebookEntriesCall writeEntriesCall();
     // The list and its call read ahead on the store's queue while the page loads.
     struct PreparedEntries;
