@@ -3,8 +3,8 @@
 // loaded in the WebKit engine while every note is read from the SQLite store and written into
 // the page's call, its "ready" route, the call, the page's reading of the entries and its drawing
 // of the rows in view, until the frame with those rows has been painted (two animation frames
-// after the call's evaluation completed: the evaluation alone ends before the page is painted). Figures of 20,000
-// notes over 1,000 (goals in brackets):
+// after the call's evaluation completed: the evaluation alone ends before the page is painted).
+// Figures of 20,000 notes over 1,000 (goals in brackets):
 // - NotebookOpen: the whole tab open, real time (1.3);
 // - NotebookReadyToRows: from the page's "ready" to its first rows painted (1.5);
 // - peak memory (1.15): each open runs in a fresh process of its own (this program started

@@ -58,7 +58,7 @@ struct NotebookViewController::PreparedEntries {
     std::string filterFormat;  // what the filter selected
     std::uint64_t askedAt = 0;  // the store's change count
     // Written on the store's queue by the read, read there by the reload that takes it:
-    bool read = false;  // and found notes
+    bool foundNotes = false;
     std::uint64_t readAt = 0;  // the store's change count after the read
     std::vector<std::shared_ptr<NotebookEntry>> notes;
     std::optional<NotebookEntriesCall> call;
@@ -364,7 +364,7 @@ void NotebookViewController::prepareEntries() {
         for (const auto& note : preparing->notes) call.add(*note, false);
         preparing->call = std::move(call);
         preparing->readAt = context.changeCount();
-        preparing->read = !preparing->notes.empty();
+        preparing->foundNotes = !preparing->notes.empty();
     });
 }
 
@@ -374,7 +374,7 @@ std::shared_ptr<NotebookViewController::PreparedEntries> NotebookViewController:
     auto& context = application_.dataController().managedObjectContext();
     bool current = false;
     // After the read: the queue runs its blocks in turn.
-    context.performAndWait([&] { current = prepared->read && prepared->readAt == context.changeCount(); });
+    context.performAndWait([&] { current = prepared->foundNotes && prepared->readAt == context.changeCount(); });
     return current ? prepared : nullptr;
 }
 
