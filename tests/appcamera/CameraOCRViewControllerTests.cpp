@@ -324,7 +324,9 @@ TEST_F(CameraScreenTest, ARunningCameraThatFailsIsLoggedAndEndsTheActivityIndica
 
     frames->fail("The camera was unplugged.");
     ASSERT_TRUE(pumpUntil([&] { return !networking.cameraEvents("Camera error").empty(); })) << "no camera error";
-    ui.pump();
+    // The failure comes on the camera's own thread, which logs it and then hands the indicator's
+    // end to the main queue: that may come after the log has been seen here.
+    pumpUntil([&] { return !toastCenter.toastActivityOn(screen->view()).has_value(); });
     const auto events = networking.cameraEvents("Camera error");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].extraInfo, "The camera was unplugged.");
