@@ -99,13 +99,20 @@ void nameThisThread(const std::string& name) {
 
 // ---- Main queue -----------------------------------------------------------------------------
 
+// This thread's batch of main-thread wakes (MainQueueWakeBatch, MainQueueWakesAtOnce).
+struct WakeBatch {
+    int depth = 0;      // batches alive on this thread, 0 under a MainQueueWakesAtOnce
+    bool owed = false;  // work was queued in the batch and the main thread not woken for it
+};
+thread_local WakeBatch tlsWakeBatch;
+
 class MainQueue final : public DispatchQueue {
 public:
     MainQueue() : DispatchQueue("main") {}
 
     void async(Work work) override {
         dispatch_internal::requireWork(work, "DispatchQueue::async");
-        push(Item{std::move(work), {}});
+        push(Item{std::move(work), {}}, Wake::whenTheBatchEnds);
     }
 
     void sync(Work work) override {
@@ -114,12 +121,21 @@ public:
         Ownership ownership = currentOwnership();
         ownership.push_back(&mainQueueIdentity);
         SyncCompletion completion;
+        // The caller waits for it: never held back by a batch.
         push(Item{[&work, &completion] {
                       work();
                       completion.markDone();
                   },
-                  std::move(ownership)});
+                  std::move(ownership)},
+             Wake::now);
         completion.wait();
+    }
+
+    // Wakes the main thread for the work that this thread's batch held back, if any.
+    void wakeForTheBatch() {
+        if (!std::exchange(tlsWakeBatch.owed, false)) return;
+        arrived_.notify_one();
+        wake();
     }
 
     // Number of items waiting right now.
@@ -162,11 +178,19 @@ public:
     }
 
 private:
-    void push(Item item) {
+    enum class Wake { now, whenTheBatchEnds };
+
+    void push(Item item, Wake when) {
         {
             std::lock_guard lock(mutex_);
             items_.push_back(std::move(item));
         }
+        WakeBatch& batch = tlsWakeBatch;
+        if (when == Wake::whenTheBatchEnds && batch.depth > 0) {
+            batch.owed = true;
+            return;
+        }
+        batch.owed = false;  // this wake is also for the work held back before it
         arrived_.notify_one();
         wake();
     }
@@ -391,6 +415,16 @@ bool runMainUntil(const std::function<bool()>& predicate, std::chrono::milliseco
 }
 
 void setMainQueueWakeHandler(std::function<void()> handler) { mainQueue().setWakeHandler(std::move(handler)); }
+
+MainQueueWakeBatch::MainQueueWakeBatch() { ++tlsWakeBatch.depth; }
+
+MainQueueWakeBatch::~MainQueueWakeBatch() {
+    if (--tlsWakeBatch.depth == 0) mainQueue().wakeForTheBatch();
+}
+
+MainQueueWakesAtOnce::MainQueueWakesAtOnce() : heldDepth_(std::exchange(tlsWakeBatch.depth, 0)) {}
+
+MainQueueWakesAtOnce::~MainQueueWakesAtOnce() { tlsWakeBatch.depth = heldDepth_; }
 
 void drainMain() {
     requireMainThread("drainMain");

@@ -88,6 +88,34 @@ void drainMain();
 // running on another thread when this returns.
 void setMainQueueWakeHandler(std::function<void()> handler);
 
+// While one lives, main-queue work that this thread queues with `async` is queued at once and
+// in order, but the main thread is woken for it only once, when the outermost batch of this
+// thread ends: for a thread that hands over a burst of results, as the network thread does with
+// the transfers that end in one of its turns. Every wake costs the queuing thread a system call
+// and the main thread a turn of its loop. `sync` wakes at once, with the work held back before
+// it. Not movable; lives on the stack of the thread that made it.
+class MainQueueWakeBatch {
+public:
+    MainQueueWakeBatch();
+    ~MainQueueWakeBatch();
+    MainQueueWakeBatch(const MainQueueWakeBatch&) = delete;
+    MainQueueWakeBatch& operator=(const MainQueueWakeBatch&) = delete;
+};
+
+// Inside a MainQueueWakeBatch, for code that may wait for the main queue (a client's hook): while
+// one lives, main-queue work that this thread queues wakes the main thread at once, together
+// with the work the batch held back. The batch goes on when it ends.
+class MainQueueWakesAtOnce {
+public:
+    MainQueueWakesAtOnce();
+    ~MainQueueWakesAtOnce();
+    MainQueueWakesAtOnce(const MainQueueWakesAtOnce&) = delete;
+    MainQueueWakesAtOnce& operator=(const MainQueueWakesAtOnce&) = delete;
+
+private:
+    int heldDepth_;
+};
+
 // The time that delayed work is measured against. The real clock follows the steady clock; a
 // test installs a ManualClock and moves time itself.
 class DispatchClock {

@@ -17,6 +17,8 @@ public:
 
     HTTPHeaders() = default;
     HTTPHeaders(std::initializer_list<Field> fields);
+    // The fields in the order given.
+    explicit HTTPHeaders(std::vector<Field> fields) : fields_(std::move(fields)) {}
 
     // Appends a field, also when one of that name exists.
     void add(std::string name, std::string value);

@@ -1,5 +1,6 @@
 #include "platform/net/NetworkThread.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Console.hpp"
 #include "platform/net/HTTPHeaders.hpp"
 
@@ -69,7 +70,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     const std::string_view line(data, length);
     if (line.rfind("HTTP/", 0) == 0) {
         // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
+        // Room for the fields of a usual reply at once, rather than growing field by field.
         transfer->outcome.headers.clear();
+        transfer->outcome.headers.reserve(16);
         transfer->blockCookies.clear();
         return length;
     }
@@ -172,7 +175,11 @@ struct NetworkThread::State {
 
     void run();
     void runPostedWork();
-    void finishTransfer(CURL* easy, CURLcode result);
+    // Reports a transfer that ended and returns it for `tidyUp`; nothing for a handle that is
+    // not one of this thread's transfers.
+    std::unique_ptr<Transfer> finishTransfer(CURL* easy, CURLcode result);
+    // Keeps the handle of a reported transfer for the next one and frees the rest.
+    void tidyUp(std::unique_ptr<Transfer> transfer);
     CURL* takeHandle();
     void releaseHandle(CURL* easy);
     bool configure(Transfer& transfer);
@@ -370,12 +377,12 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     return ok;
 }
 
-void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
+std::unique_ptr<Transfer> NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
     Transfer* raw = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-    if (raw == nullptr) return;
+    if (raw == nullptr) return nullptr;
     auto found = transfers.find(raw->id);
-    if (found == transfers.end()) return;
+    if (found == transfers.end()) return nullptr;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers.erase(found);
 
@@ -387,16 +394,17 @@ void NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
     transfer->outcome.statusCode = status;
     transfer->outcome.effectiveURL = url != nullptr ? url : transfer->spec.url;
 
-    // The connection went back to the cache as the transfer ended. The completion runs before
-    // the handle is reset and the transfer freed, so its reader is on its way to the main queue
-    // while this thread tidies up.
+    // The connection went back to the cache as the transfer ended.
     curl_multi_remove_handle(multi, easy);
     TransferOutcome outcome = std::move(transfer->outcome);
     TransferCompletion completion = std::move(transfer->done);
     completion(std::move(outcome));
-    releaseHandle(easy);
+    return transfer;
+}
+
+void NetworkThread::State::tidyUp(std::unique_ptr<Transfer> transfer) {
+    releaseHandle(transfer->easy);
     transfer->easy = nullptr;
-    transfer.reset();
 }
 
 void NetworkThread::State::runPostedWork() {
@@ -417,6 +425,7 @@ void NetworkThread::State::run() {
     nameThisThread();
     // Collected first in each turn: completions may add or cancel transfers.
     std::vector<std::pair<CURL*, CURLcode>> finished;
+    std::vector<std::unique_ptr<Transfer>> reported;
     for (;;) {
         runPostedWork();
         int running = 0;
@@ -427,7 +436,18 @@ void NetworkThread::State::run() {
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
         }
-        for (const auto& [easy, result] : finished) finishTransfer(easy, result);
+        {
+            // The readers of the transfers that ended in this turn reach the main thread with
+            // one wake, after the last of them, and the main thread runs them while this one
+            // tidies up. Woken at the first, it ran them beside this thread's reporting, which
+            // that slowed down by more than it gained.
+            MainQueueWakeBatch oneWake;
+            for (const auto& [easy, result] : finished) {
+                if (auto transfer = finishTransfer(easy, result)) reported.push_back(std::move(transfer));
+            }
+        }
+        for (auto& transfer : reported) tidyUp(std::move(transfer));
+        reported.clear();
 
         {
             std::lock_guard lock(mutex);

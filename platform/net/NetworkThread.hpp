@@ -39,8 +39,7 @@ struct TransferBody {
 // can start another (header injection).
 std::string headerLine(std::string_view name, std::string_view value);
 
-// Built by the thread that starts the request, so the network thread only runs it; a retry is
-// built on the network thread itself.
+// What one transfer sends. Built on the network thread, which also frees it.
 struct TransferSpec {
     std::string url;
     bool post = false;

@@ -172,16 +172,13 @@ DataRequest& DataRequest::validate() {
 }
 
 DataRequest& DataRequest::resume() {
-    net_internal::TransferSpec spec;
     {
         std::lock_guard lock(mutex_);
         if (phase_ != Phase::initial) return *this;
         phase_ = Phase::sending;
-        spec = transferSpec();
     }
     std::shared_ptr<DataRequest> self = shared_from_this();
-    NetworkThread::shared().post(
-        [self, spec = std::move(spec)]() mutable { self->sendAttemptOnNetworkThread(std::move(spec)); });
+    NetworkThread::shared().post([self] { self->sendAttemptOnNetworkThread(); });
     return *this;
 }
 
@@ -237,11 +234,13 @@ net_internal::TransferSpec DataRequest::transferSpec() const {
     return spec;
 }
 
-void DataRequest::sendAttemptOnNetworkThread(net_internal::TransferSpec spec) {
+void DataRequest::sendAttemptOnNetworkThread() {
+    net_internal::TransferSpec spec;
     {
         std::unique_lock lock(mutex_);
         if (!goesOn(lock)) return;
         ++attempts_;
+        spec = transferSpec();
     }
     std::shared_ptr<DataRequest> self = shared_from_this();
     transferId_ = NetworkThread::shared().addTransfer(
@@ -260,7 +259,7 @@ void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
     if (transfer.statusCode > 0) {
         received.emplace();
         received->statusCode = static_cast<int>(transfer.statusCode);
-        for (auto& [name, value] : transfer.headers) received->headers.add(std::move(name), std::move(value));
+        received->headers = HTTPHeaders(std::move(transfer.headers));
         received->url = std::move(transfer.effectiveURL);
     }
     // Shared with the readers' outcome rather than copied into it.
@@ -269,49 +268,47 @@ void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
     auto data = std::make_shared<const Bytes>(std::move(transfer.body));
 
     std::shared_ptr<Session> session;
-    bool cancelled = false;
-    bool validates = false;
-    std::string sentURL;
+    std::optional<Error> error;
     {
         std::lock_guard lock(mutex_);
-        cancelled = cancelled_ || transfer.cancelled;
-        validates = validates_;
         reply_ = shared;
         data_ = data;
         session = session_;
-        sentURL = adapted_->url;
-    }
-
-    std::optional<Error> error;
-    if (cancelled) {
-        error = cancellationError();
-    } else if (transfer.curlCode != 0) {
-        error = transportError(transfer.curlCode, sentURL);
-    } else if (!reply) {
-        error = URLError::make(URLError::badServerResponse, sentURL);
-    } else if (validates && !reply->isSuccessful()) {
-        error = ResponseValidationError::make(reply->statusCode, reply->url);
+        if (cancelled_ || transfer.cancelled) {
+            error = cancellationError();
+        } else if (transfer.curlCode != 0) {
+            error = transportError(transfer.curlCode, adapted_->url);
+        } else if (!reply) {
+            error = URLError::make(URLError::badServerResponse, adapted_->url);
+        } else if (validates_ && !reply->isSuccessful()) {
+            error = ResponseValidationError::make(reply->statusCode, reply->url);
+        }
     }
 
     if (const auto& store = session->configuration().cookieStore) {
         for (const auto& [url, values] : transfer.cookieBatches) store->setCookies(values, url);
     }
-    if (!error && method_ == HTTPMethod::get && reply && reply->isSuccessful()) {
-        if (auto hook = session->willCacheResponse()) (*hook)(*session, *this, *reply, data);
-    }
-    if (auto hook = session->taskDidComplete()) (*hook)(*session, *this, reply, error);
+    {
+        // The network thread may be holding back its wakes of the main thread; a hook may wait
+        // for main-queue work it queues.
+        MainQueueWakesAtOnce hooksMayWait;
+        if (!error && method_ == HTTPMethod::get && reply && reply->isSuccessful()) {
+            if (auto hook = session->willCacheResponse()) (*hook)(*session, *this, *reply, data);
+        }
+        if (auto hook = session->taskDidComplete()) (*hook)(*session, *this, reply, error);
 
-    if (error && !URLError::isCancellation(*error)) {
-        if (auto retrier = session->retrier()) {
-            {
-                std::unique_lock lock(mutex_);
-                if (!goesOn(lock)) return;
-                phase_ = Phase::retrying;
+        if (error && !URLError::isCancellation(*error)) {
+            if (auto retrier = session->retrier()) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (!goesOn(lock)) return;
+                    phase_ = Phase::retrying;
+                }
+                auto token = std::make_shared<net_internal::RetryToken>(shared_from_this(), *error);
+                retrier->should(*session, *this, *error,
+                                [token](bool retry, double delaySeconds) { token->decide(retry, delaySeconds); });
+                return;
             }
-            auto token = std::make_shared<net_internal::RetryToken>(shared_from_this(), *error);
-            retrier->should(*session, *this, *error,
-                            [token](bool retry, double delaySeconds) { token->decide(retry, delaySeconds); });
-            return;
         }
     }
     finish(std::move(error));
@@ -354,13 +351,11 @@ void DataRequest::prepareRetryOnNetworkThread() {
             return;
         }
     }
-    net_internal::TransferSpec spec;
     {
         std::lock_guard lock(mutex_);
         adapted_ = std::move(request);
-        spec = transferSpec();
     }
-    sendAttemptOnNetworkThread(std::move(spec));
+    sendAttemptOnNetworkThread();
 }
 
 void DataRequest::finish(std::optional<Error> error) {

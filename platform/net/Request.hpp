@@ -119,11 +119,13 @@ private:
                std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure);
     DataRequest& addReader(Reader reader);
     void finish(std::optional<Error> error);
-    // What the network thread sends for the adapted request; mutex_ held. Built on the thread
-    // that starts or retries the request, so the network thread only runs it.
+    // What the network thread sends for the adapted request; mutex_ held. Built on the network
+    // thread, which also frees it: a block that one thread makes and another frees goes back to
+    // its maker's arena, under the lock of that arena, once the freeing thread's own small cache
+    // of such blocks is full; made on the main thread, the blocks of 200 requests at once did.
     net_internal::TransferSpec transferSpec() const;
     // Network thread only from here on.
-    void sendAttemptOnNetworkThread(net_internal::TransferSpec spec);
+    void sendAttemptOnNetworkThread();
     void cancelTransferOnNetworkThread();
     void prepareRetryOnNetworkThread();
     void onTransferDone(net_internal::TransferOutcome transfer);

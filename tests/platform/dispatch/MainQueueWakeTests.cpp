@@ -129,5 +129,73 @@ TEST_F(MainQueueWakeTest, RemovedOrReplacedHandlerIsNoLongerCalled) {
     EXPECT_EQ(second.load(), 1);
 }
 
+TEST_F(MainQueueWakeTest, WorkQueuedInABatchIsQueuedAtOnceAndWakesOnceWhenTheOutermostBatchEnds) {
+    std::atomic<int> wakes{0};
+    setMainQueueWakeHandler([&] { ++wakes; });
+    std::vector<int> ran;
+    Gate queued;
+    Gate mayEnd;
+    std::thread thread([&] {
+        MainQueueWakeBatch outer;
+        DispatchQueue::main().async([&] { ran.push_back(1); });
+        {
+            MainQueueWakeBatch inner;
+            DispatchQueue::main().async([&] { ran.push_back(2); });
+        }
+        queued.open();
+        mayEnd.waitOpen();
+        DispatchQueue::main().async([&] { ran.push_back(3); });
+    });
+
+    ASSERT_TRUE(queued.waitOpen());
+    drainMain();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "the work is in the queue before any wake";
+    EXPECT_EQ(wakes.load(), 0) << "an inner batch that ends wakes nobody";
+    mayEnd.open();
+    thread.join();
+    EXPECT_EQ(wakes.load(), 1);
+    drainMain();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(MainQueueWakeTest, SyncInABatchWakesAtOnce) {
+    // The batch cannot end while its thread waits for the main queue.
+    Gate woken;
+    setMainQueueWakeHandler([&] { woken.open(); });
+    std::atomic<bool> ran{false};
+    std::thread thread([&] {
+        MainQueueWakeBatch batch;
+        DispatchQueue::main().async([] {});
+        DispatchQueue::main().sync([&] { ran = true; });
+    });
+
+    EXPECT_TRUE(woken.waitOpen());
+    EXPECT_TRUE(runMainUntil([&] { return ran.load(); }, 5s));
+    thread.join();
+}
+
+TEST_F(MainQueueWakeTest, WakesAtOnceInsideABatchAlsoWakeForWhatTheBatchHeldBack) {
+    std::atomic<int> wakes{0};
+    setMainQueueWakeHandler([&] { ++wakes; });
+    std::vector<int> wakesSeen;
+    std::thread thread([&] {
+        MainQueueWakeBatch batch;
+        DispatchQueue::main().async([] {});
+        wakesSeen.push_back(wakes.load());
+        {
+            MainQueueWakesAtOnce atOnce;
+            DispatchQueue::main().async([] {});
+            wakesSeen.push_back(wakes.load());
+        }
+        DispatchQueue::main().async([] {});
+        wakesSeen.push_back(wakes.load());
+    });
+    thread.join();
+
+    // Held back, woken at once (for both), held back again, woken as the batch ends.
+    EXPECT_EQ(wakesSeen, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(wakes.load(), 2);
+}
+
 }  // namespace
 }  // namespace platform

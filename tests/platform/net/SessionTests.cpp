@@ -261,6 +261,62 @@ TEST_F(SessionTest, WillCacheIsCalledOnlyForGetReplieswithATwoHundredStatus) {
     EXPECT_EQ(hooks.completionsNow().size(), 4u);
 }
 
+TEST_F(SessionTest, MainQueueWorkThatAHookOrTheRetrierQueuesWakesTheMainThreadAtOnce) {
+    // The network thread holds back its wakes of the main thread while it reports the transfers
+    // that ended in one of its turns; a hook may wait for the work it queues there.
+    std::atomic<int> wakes{0};
+    std::mutex mutex;
+    std::vector<std::string> wokenAtOnce;
+    // Gone before what they point to, also when an assertion ends the test early.
+    struct Uninstall {
+        Session& session;
+        ~Uninstall() {
+            session.setRetrier(nullptr);
+            session.setWillCacheResponse(nullptr);
+            session.setTaskDidComplete(nullptr);
+            setMainQueueWakeHandler(nullptr);
+        }
+    } uninstall{*session};
+    setMainQueueWakeHandler([&] { ++wakes; });
+    auto queueAndLook = [&](const std::string& caller) {
+        const int before = wakes.load();
+        DispatchQueue::main().async([] {});
+        std::lock_guard lock(mutex);
+        if (wakes.load() > before) wokenAtOnce.push_back(caller);
+    };
+    class LookingRetrier final : public RequestRetrier {
+    public:
+        explicit LookingRetrier(std::function<void()> look) : look_(std::move(look)) {}
+        void should(Session&, const DataRequest&, const Error&, RetryCompletion completion) override {
+            look_();
+            completion(false, 0);
+        }
+
+    private:
+        std::function<void()> look_;
+    };
+    session->setRetrier(std::make_shared<LookingRetrier>([&] { queueAndLook("retrier"); }));
+    session->setWillCacheResponse([&](Session&, const DataRequest&, const HTTPReply&,
+                                      const std::shared_ptr<const Bytes>& body) -> std::shared_ptr<const Bytes> {
+        queueAndLook("will-cache");
+        return body;
+    });
+    session->setTaskDidComplete([&](Session&, const DataRequest&, const std::optional<HTTPReply>&,
+                                    const std::optional<Error>&) { queueAndLook("did-complete"); });
+    service.reply("GET", "/ok", ScriptedReply::text("ok"));
+    service.reply("GET", "/down", ScriptedReply::text("no", 503));
+
+    Captured<std::string> served;
+    session->request(url("/ok"))->responseText(capture(served));
+    ASSERT_TRUE(waitFor(served));
+    Captured<std::string> refused;
+    session->request(url("/down"))->validate().responseText(capture(refused));
+    ASSERT_TRUE(waitFor(refused));
+
+    std::lock_guard lock(mutex);
+    EXPECT_THAT(wokenAtOnce, ElementsAre("will-cache", "did-complete", "did-complete", "retrier"));
+}
+
 // ---- Retries --------------------------------------------------------------------------------
 
 TEST_F(SessionTest, RetryReRunsTheAdapterAndSendsAgain) {
