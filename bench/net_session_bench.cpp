@@ -1,6 +1,6 @@
 // GETs through a Session (adapter, both delegate hooks, a data reader on the main queue) against
-// plain libcurl doing the same GETs (the same header fields, on keep-alive connections to the
-// same loopback stand-in), in two cases:
+// plain libcurl doing the same GETs (the same header fields, time-outs and redirect rules, on
+// keep-alive connections to the same loopback stand-in), in two cases:
 // - 2,000 requests one after another: each reader makes the next request, as an app's handler
 //   does. The floor is one easy handle, whose connection is reused.
 // - 200 requests at once, until all 200 readers have run; ten rounds. The floor is one multi
@@ -284,6 +284,17 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        // The limits and redirect rules that the session gives every transfer of its own (a
+        // minute's idle and connect time-out, the week-long limit of a whole send, redirects
+        // followed within http and https): curl keeps their timers for each transfer.
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 60'000L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 7L * 24 * 3600 * 1000);
         return easy;
     }
 
