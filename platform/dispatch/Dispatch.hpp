@@ -82,7 +82,8 @@ void drainMain();
 
 // Lets another run loop (the desktop's GLib main loop) drive the main queue: `handler` is called
 // after each piece of work is queued on the main queue (delayed work included, when the timer
-// hands it over), from the thread that queued it and never under a lock of the dispatch layer.
+// hands it over; work queued in a MainQueueWakeBatch, once when the batch ends), from the thread
+// that queued it and never under a lock of the dispatch layer.
 // It must be quick and must not run the work itself: it only wakes the loop, which then calls
 // `drainMain`. An empty handler removes it. Any thread; a handler being replaced may still be
 // running on another thread when this returns.
@@ -102,9 +103,11 @@ public:
     MainQueueWakeBatch& operator=(const MainQueueWakeBatch&) = delete;
 };
 
-// Inside a MainQueueWakeBatch, for code that may wait for the main queue (a client's hook): while
-// one lives, main-queue work that this thread queues wakes the main thread at once, together
-// with the work the batch held back. The batch goes on when it ends.
+// Inside a MainQueueWakeBatch, for code that may wait for main-queue work it queues itself (a
+// client's hook): while one lives, main-queue work that this thread queues wakes the main thread
+// at once, together with the work the batch held back. Entering it wakes nobody, so such code
+// must not wait for work queued before it (that waits for the batch's end). The batch goes on
+// when it ends.
 class MainQueueWakesAtOnce {
 public:
     MainQueueWakesAtOnce();

@@ -12,7 +12,10 @@
 //
 // Threads: every member may be called from any thread. The hooks and the retrier run on the
 // network thread, never under a lock of the client; the retrier's completion may be called
-// from any thread, at any time, also from inside `should`, and only queues work.
+// from any thread, at any time, also from inside `should`, and only queues work. A hook may wait
+// for main-queue work it queues itself, never for the readers of another request: those of the
+// requests that end in the same turn of the network thread reach the main thread together, when
+// the turn has reported them all.
 // Ownership: shared (create()); every unfinished request keeps its session alive. The hooks
 // are owned by the session: an owner that the hooks point back to must outlive it, or call
 // `invalidateAndCancel()` and drop its hooks first.

@@ -147,10 +147,13 @@ TEST_F(MainQueueWakeTest, WorkQueuedInABatchIsQueuedAtOnceAndWakesOnceWhenTheOut
         DispatchQueue::main().async([&] { ran.push_back(3); });
     });
 
-    ASSERT_TRUE(queued.waitOpen());
-    drainMain();
-    EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "the work is in the queue before any wake";
-    EXPECT_EQ(wakes.load(), 0) << "an inner batch that ends wakes nobody";
+    const bool wasQueued = queued.waitOpen();
+    EXPECT_TRUE(wasQueued);
+    if (wasQueued) {
+        drainMain();
+        EXPECT_EQ(ran, (std::vector<int>{1, 2})) << "the work is in the queue before any wake";
+        EXPECT_EQ(wakes.load(), 0) << "an inner batch that ends wakes nobody";
+    }
     mayEnd.open();
     thread.join();
     EXPECT_EQ(wakes.load(), 1);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <condition_variable>
@@ -263,11 +264,32 @@ TEST_F(SessionTest, WillCacheIsCalledOnlyForGetReplieswithATwoHundredStatus) {
 
 TEST_F(SessionTest, MainQueueWorkThatAHookOrTheRetrierQueuesWakesTheMainThreadAtOnce) {
     // The network thread holds back its wakes of the main thread while it reports the transfers
-    // that ended in one of its turns; a hook may wait for the work it queues there.
-    std::atomic<int> wakes{0};
-    std::mutex mutex;
-    std::vector<std::string> wokenAtOnce;
-    // Gone before what they point to, also when an assertion ends the test early.
+    // that ended in one of its turns; a hook may wait for the work it queues there. What the hooks
+    // touch is shared with them, so a hook that runs late, after an early end of the test, finds
+    // it still there.
+    struct Seen {
+        std::atomic<int> wakes{0};
+        std::mutex mutex;
+        std::vector<std::string> wokenAtOnce;
+        void queueAndLook(const std::string& caller) {
+            const int before = wakes.load();
+            DispatchQueue::main().async([] {});
+            std::lock_guard lock(mutex);
+            if (wakes.load() > before) wokenAtOnce.push_back(caller);
+        }
+    };
+    auto seen = std::make_shared<Seen>();
+    class LookingRetrier final : public RequestRetrier {
+    public:
+        explicit LookingRetrier(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+        void should(Session&, const DataRequest&, const Error&, RetryCompletion completion) override {
+            seen_->queueAndLook("retrier");
+            completion(false, 0);
+        }
+
+    private:
+        std::shared_ptr<Seen> seen_;
+    };
     struct Uninstall {
         Session& session;
         ~Uninstall() {
@@ -277,32 +299,15 @@ TEST_F(SessionTest, MainQueueWorkThatAHookOrTheRetrierQueuesWakesTheMainThreadAt
             setMainQueueWakeHandler(nullptr);
         }
     } uninstall{*session};
-    setMainQueueWakeHandler([&] { ++wakes; });
-    auto queueAndLook = [&](const std::string& caller) {
-        const int before = wakes.load();
-        DispatchQueue::main().async([] {});
-        std::lock_guard lock(mutex);
-        if (wakes.load() > before) wokenAtOnce.push_back(caller);
-    };
-    class LookingRetrier final : public RequestRetrier {
-    public:
-        explicit LookingRetrier(std::function<void()> look) : look_(std::move(look)) {}
-        void should(Session&, const DataRequest&, const Error&, RetryCompletion completion) override {
-            look_();
-            completion(false, 0);
-        }
-
-    private:
-        std::function<void()> look_;
-    };
-    session->setRetrier(std::make_shared<LookingRetrier>([&] { queueAndLook("retrier"); }));
-    session->setWillCacheResponse([&](Session&, const DataRequest&, const HTTPReply&,
-                                      const std::shared_ptr<const Bytes>& body) -> std::shared_ptr<const Bytes> {
-        queueAndLook("will-cache");
+    setMainQueueWakeHandler([seen] { ++seen->wakes; });
+    session->setRetrier(std::make_shared<LookingRetrier>(seen));
+    session->setWillCacheResponse([seen](Session&, const DataRequest&, const HTTPReply&,
+                                         const std::shared_ptr<const Bytes>& body) -> std::shared_ptr<const Bytes> {
+        seen->queueAndLook("will-cache");
         return body;
     });
-    session->setTaskDidComplete([&](Session&, const DataRequest&, const std::optional<HTTPReply>&,
-                                    const std::optional<Error>&) { queueAndLook("did-complete"); });
+    session->setTaskDidComplete([seen](Session&, const DataRequest&, const std::optional<HTTPReply>&,
+                                       const std::optional<Error>&) { seen->queueAndLook("did-complete"); });
     service.reply("GET", "/ok", ScriptedReply::text("ok"));
     service.reply("GET", "/down", ScriptedReply::text("no", 503));
 
@@ -313,8 +318,43 @@ TEST_F(SessionTest, MainQueueWorkThatAHookOrTheRetrierQueuesWakesTheMainThreadAt
     session->request(url("/down"))->validate().responseText(capture(refused));
     ASSERT_TRUE(waitFor(refused));
 
-    std::lock_guard lock(mutex);
-    EXPECT_THAT(wokenAtOnce, ElementsAre("will-cache", "did-complete", "did-complete", "retrier"));
+    std::lock_guard lock(seen->mutex);
+    EXPECT_THAT(seen->wokenAtOnce, ElementsAre("will-cache", "did-complete", "did-complete", "retrier"));
+}
+
+TEST_F(SessionTest, ReadersOfRequestsThatEndTogetherAreAnnouncedByAWake) {
+    // Drained only when woken, as the desktop's loop drains: a reader queued without a wake to
+    // follow would wait here until the bound.
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+    };
+    auto wakes = std::make_shared<Wakes>();
+    struct Uninstall {
+        ~Uninstall() { setMainQueueWakeHandler(nullptr); }
+    } uninstall;
+    setMainQueueWakeHandler([wakes] {
+        std::lock_guard lock(wakes->mutex);
+        ++wakes->count;
+        wakes->changed.notify_all();
+    });
+    service.reply("GET", "/ok", ScriptedReply::text("ok"));
+    constexpr int requests = 20;
+    std::vector<Captured<Bytes>> replies(requests);
+    for (auto& reply : replies) session->request(url("/ok"))->responseData(capture(reply));
+
+    auto allDone = [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r.done(); }); };
+    int drainedAt = 0;
+    while (!allDone()) {
+        std::unique_lock lock(wakes->mutex);
+        ASSERT_TRUE(wakes->changed.wait_for(lock, std::chrono::seconds(5), [&] { return wakes->count > drainedAt; }))
+            << "readers were queued with no wake after them";
+        drainedAt = wakes->count;
+        lock.unlock();
+        drainMain();
+    }
+    for (const auto& reply : replies) EXPECT_EQ(reply.calls, 1);
 }
 
 // ---- Retries --------------------------------------------------------------------------------
