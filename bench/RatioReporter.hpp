@@ -6,7 +6,8 @@
 // that name, alone or followed by "/" (so "Renderer" does not match "RendererAfterTextChanges",
 // and "BM_SessionGet/1" matches the run of argument 1). Failed runs and aggregates are left out.
 // A floor may instead be measured inside the same run, side by side with the measured work, and
-// reported as a counter of seconds per iteration: then each run is its own pair.
+// reported as a counter of seconds per iteration: then each run is its own pair. The measured side
+// may be a counter of the run too (a thread's CPU time, say), in place of the run's time.
 //
 //   benchsupport::RatioReporter reporter({{"RendererOverPlain", "Renderer", "PlainCairoAndPango"}},
 //                                        benchsupport::RatioReporter::Time::cpu);
@@ -28,12 +29,14 @@ public:
     enum class Time { cpu, real };
 
     // One line of figures: `measured` over `floor`, printed under `title`. With `floorCounter`
-    // set, `floor` is left empty and the floor of each run of `measured` is that counter of it.
+    // set, `floor` is left empty and the floor of each run of `measured` is that counter of it;
+    // with `measuredCounter` set, that counter of the run is measured instead of its time.
     struct Ratio {
         std::string title;
         std::string measured;
         std::string floor;
         std::string floorCounter = {};
+        std::string measuredCounter = {};
     };
 
     RatioReporter(std::vector<Ratio> ratios, Time time) : time_(time) {
@@ -49,8 +52,13 @@ public:
             const double perIteration = accumulated / static_cast<double>(run.iterations);
             for (auto& series : series_) {
                 const std::string& counter = series.ratio.floorCounter;
+                const std::string& measuredCounter = series.ratio.measuredCounter;
                 if (names(name, series.ratio.measured)) {
-                    series.measured.push_back(perIteration);
+                    if (measuredCounter.empty()) {
+                        series.measured.push_back(perIteration);
+                    } else if (run.counters.count(measuredCounter) != 0) {
+                        series.measured.push_back(run.counters.at(measuredCounter).value);
+                    }
                     if (!counter.empty() && run.counters.count(counter) != 0) {
                         series.floor.push_back(run.counters.at(counter).value);
                     }
@@ -97,8 +105,11 @@ private:
         const double measured = median(series.measured), floor = median(series.floor);
         const std::string floorName =
             series.ratio.floorCounter.empty() ? series.ratio.floor : "its " + series.ratio.floorCounter;
+        const std::string measuredName = series.ratio.measuredCounter.empty()
+                                             ? series.ratio.measured
+                                             : series.ratio.measured + " " + series.ratio.measuredCounter;
         std::printf("%s ratio of medians %.3f: %s %.1f us, %s %.1f us per iteration\n", title, measured / floor,
-                    series.ratio.measured.c_str(), measured * 1e6, floorName.c_str(), floor * 1e6);
+                    measuredName.c_str(), measured * 1e6, floorName.c_str(), floor * 1e6);
     }
 
     Time time_;

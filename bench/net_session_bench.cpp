@@ -9,6 +9,9 @@
 //   timed there, the main thread waiting: the session's transfers are that thread's work, and on
 //   a virtual machine the core a thread stays on can change its pace by a third for seconds at a
 //   time, so only a floor on the same thread compares the two sides' code and not their cores.
+//   With the floor there, the run also reports the network thread's CPU time on each side
+//   (counters "networkCPU" and "floorCPU", seconds per iteration): time that the host takes
+//   from this machine, which a loaded host hands out unevenly, does not count in it.
 // The floor runs inside each measured run, in turns with the session (blocks of 100 requests, or
 // single rounds of 200, each side going first in every other turn), so a busy spell of the
 // machine falls on both sides alike; its time is the run's "floor" counter.
@@ -38,6 +41,7 @@
 #include <curl/curl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,21 +91,47 @@ std::optional<double> timed(const std::function<bool()>& work) {
     return secondsSince(start);
 }
 
-// `timed(work)`, run on the session's network thread while this thread waits for it: the hop
-// there and back is not counted.
-std::optional<double> timedOnTheNetworkThread(const std::function<bool()>& work) {
+// Runs `work` on the session's network thread and waits for it there.
+void onTheNetworkThread(const std::function<void()>& work) {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<std::optional<double>> result;
+    bool ran = false;
     platform::net_internal::NetworkThread::shared().post([&] {
-        auto seconds = timed(work);
+        work();
         std::lock_guard lock(mutex);
-        result = seconds;
+        ran = true;
         done.notify_one();
     });
     std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return result.has_value(); });
-    return *result;
+    done.wait(lock, [&] { return ran; });
+}
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time the network thread has used so far, read from any thread.
+double networkThreadCPUSeconds() {
+    static const clockid_t clock = [] {
+        clockid_t found = CLOCK_THREAD_CPUTIME_ID;
+        onTheNetworkThread([&found] { ::pthread_getcpuclockid(::pthread_self(), &found); });
+        return found;
+    }();
+    return cpuSeconds(clock);
+}
+
+// `timed(work)`, run on the session's network thread while this thread waits for it: the hop
+// there and back is not counted. The CPU time that `work` used is added to `cpuUsed`.
+std::optional<double> timedOnTheNetworkThread(const std::function<bool()>& work, double& cpuUsed) {
+    std::optional<double> seconds;
+    onTheNetworkThread([&] {
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        seconds = timed(work);
+        cpuUsed += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    });
+    return seconds;
 }
 
 // Busy threads at normal priority.
@@ -355,14 +385,26 @@ void BM_Concurrent(benchmark::State& state) {
     SessionSide session(identity, state.range(1) == 0);
     PlainSide plain(identity);
     const bool floorOnTheNetworkThread = state.range(2) == 1;
+    double floorCPUSeconds = 0;
     auto plainRound = [&] {
         const auto round = [&] { return plain.allAtOnce(concurrentRequests); };
-        return floorOnTheNetworkThread ? timedOnTheNetworkThread(round) : timed(round);
+        return floorOnTheNetworkThread ? timedOnTheNetworkThread(round, floorCPUSeconds) : timed(round);
     };
     // The connections are open, and in each side's cache, before the clock starts.
     if (!session.allAtOnce(concurrentRequests) || !plainRound()) return state.SkipWithError("a request failed");
+    floorCPUSeconds = 0;
+    const double networkCPUBefore = networkThreadCPUSeconds();
     inTurns(state, concurrentRounds, [&] { return session.allAtOnce(concurrentRequests); }, plainRound);
     state.SetItemsProcessed(state.iterations() * concurrentRounds * concurrentRequests);
+    if (floorOnTheNetworkThread) {
+        // Only the two sides' transfers ran on the network thread: once it has tidied up after the
+        // session's last round, what the floor did not use is the session's.
+        onTheNetworkThread([] {});
+        const double all = networkThreadCPUSeconds() - networkCPUBefore;
+        const auto iterations = static_cast<double>(state.iterations());
+        state.counters["networkCPU"] = (all - floorCPUSeconds) / iterations;
+        state.counters["floorCPU"] = floorCPUSeconds / iterations;
+    }
 }
 
 // One iteration is the whole case for each side: 2,000 requests one after another, or ten rounds
@@ -411,7 +453,9 @@ int main(int argc, char** argv) {
          {"One after another, identity, main-queue pump", "BM_Sequential/identity:1/loop:1", "", "floor"},
          {"200 at once, identity, app loop", "BM_Concurrent/identity:1/loop:0/floorThread:0", "", "floor"},
          {"200 at once, identity, app loop, floor on the network thread", "BM_Concurrent/identity:1/loop:0/floorThread:1",
-          "", "floor"}},
+          "", "floor"},
+         {"200 at once, identity, app loop, the network thread's CPU time",
+          "BM_Concurrent/identity:1/loop:0/floorThread:1", "", "floorCPU", "networkCPU"}},
         benchsupport::RatioReporter::Time::real);
     std::printf("CPU-bound load: %u busy threads\n", load);
     {
