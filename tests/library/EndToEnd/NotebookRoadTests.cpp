@@ -174,8 +174,8 @@ TEST_F(NotebookRoadTest, SignInSyncCacheServeOfflineDeleteAndSignOut) {
     // The connection goes down: the saved problem opens from the cache before findData returns,
     // without a request, and its use is queued because the log cannot be sent.
     const int portlessHost = testsupport::closedLoopbackPort();
-    const std::string serviceHost = constants->apiHostValue;
-    constants->apiHostValue = "127.0.0.1:" + std::to_string(portlessHost);
+    const std::string serviceHost = constants->apiHost();
+    constants->setApiHost("127.0.0.1:" + std::to_string(portlessHost));
     app.fakeReachability().connected = false;
     logger.resendCachedLogs();  // the app's launch-time resend: reads the empty stored queue
     std::optional<std::pair<std::string, std::string>> served;
@@ -189,7 +189,7 @@ TEST_F(NotebookRoadTest, SignInSyncCacheServeOfflineDeleteAndSignOut) {
     EXPECT_EQ(apiStandIn.requestCount(stepsPath), 2u) << "no request for a cached problem";
 
     // The connection is back: the queued use is sent and the stored queue empties.
-    constants->apiHostValue = serviceHost;
+    constants->setApiHost(serviceHost);
     app.fakeReachability().connected = true;
     apiStandIn.reply("POST", cachedLogPath, ScriptedReply::empty());
     logger.resendCachedLogs();

@@ -32,7 +32,7 @@ TEST_F(NetworkingCoreTest, HostNamesFollowTheSchemeSettingAndAreReadAfresh) {
     EXPECT_EQ(networking.fullHostName(), "http://" + apiStandIn.host());
     EXPECT_EQ(networking.fullOCRHostName(), "http://" + ocrStandIn.host());
     constants->httpsProtocolValue = true;
-    constants->apiHostValue = "api.example.test";
+    constants->setApiHost("api.example.test");
     EXPECT_EQ(networking.fullHostName(), "https://api.example.test");
     EXPECT_EQ(networking.fullOCRHostName(), "https://" + ocrStandIn.host());
 }

@@ -350,14 +350,14 @@ TEST_F(NetworkingRefreshTest, TheRefreshItselfIsNeverRetried) {
     // Nothing listens where the refresh goes: its transport failure must not start another one.
     testsupport::ServiceStandIn protectedOnly;
     protectedOnly.reply("GET", "/p", ScriptedReply::empty(403));
-    constants->apiHostValue = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-    constants->ocrHostValue = protectedOnly.host();
+    constants->setApiHost("127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
+    constants->setOcrHost(protectedOnly.host());
     auto outcome = send(networking.sessionWithAnyToken(), protectedOnly.baseURL() + "/p");
     ASSERT_TRUE(waitFor(outcome));
     platform::drainMain();
     EXPECT_FALSE(outcome->success);
     EXPECT_EQ(protectedOnly.requestCount("/p"), 1u);
-    EXPECT_EQ(reporter.countLines("Request to: http://" + constants->apiHostValue + anonymousRefresh), 1u);
+    EXPECT_EQ(reporter.countLines("Request to: http://" + constants->apiHost() + anonymousRefresh), 1u);
     EXPECT_TRUE(reporter.containsLine("Refresh was successful: false"));
     EXPECT_FALSE(reporter.containsLine("Something went wrong"));
 }

@@ -158,7 +158,7 @@ TEST_F(RecognitionUploadTest, TemporaryFileIsPrivateWhileTheUploadRuns) {
 TEST_F(RecognitionUploadTest, TemporaryFileIsRemovedWhenTheUploadFails) {
     testsupport::TempDirectory folder;
     TemporaryFolderOverride temporary(folder.path());
-    constants->ocrHostValue = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+    constants->setOcrHost("127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
     auto outcome = upload(imageBytes(5000));
     ASSERT_TRUE(wait(outcome));
     EXPECT_FALSE(outcome->answered);

@@ -133,7 +133,7 @@ TEST_F(UsageLogTest, CachedStepsLogFormAndOutcome) {
 }
 
 TEST_F(UsageLogTest, CachedStepsLogFailsWhenNothingListens) {
-    constants->apiHostValue = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+    constants->setApiHost("127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
     int calls = 0;
     bool success = true;
     networking.logCachedSteps("q", std::nullopt, false, [&](bool ok) {

@@ -268,8 +268,8 @@ TEST_F(NotebookToolbarTest, AFailedDeletionChangesNothingAndTheSameSelectionCanB
 // selection goes in one request, problems joined by a tab, and leaves the store.
 TEST_F(NotebookToolbarTest, DeletingOfflineKeepsEverythingAndOnlineRemovesTheSelection) {
     app.setNetworking(&networking);
-    const std::string serviceHost = constants->apiHostValue;
-    constants->apiHostValue = "127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+    const std::string serviceHost = constants->apiHost();
+    constants->setApiHost("127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()));
     showUsualNotebook();
     select({"p1", "r1"});
     screen->deleteClicked();
@@ -281,7 +281,7 @@ TEST_F(NotebookToolbarTest, DeletingOfflineKeepsEverythingAndOnlineRemovesTheSel
     EXPECT_TRUE(screen->isEdit());
     EXPECT_FALSE(screen->inAppLoader()->isAnimating());
 
-    constants->apiHostValue = serviceHost;
+    constants->setApiHost(serviceHost);
     standIn.reply("POST", "/api/notebook/deleteNotes", testsupport::ScriptedReply::json(nlohmann::json::object()));
     screen->deleteClicked();
     ASSERT_TRUE(platform::uitest::answerAlert(ui.window(), localized("COMMON_YES")));

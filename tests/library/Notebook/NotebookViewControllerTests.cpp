@@ -294,15 +294,15 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
         bool kept;
     };
     const int closed = testsupport::closedLoopbackPort();
-    const std::string serviceHost = constants->apiHostValue;
+    const std::string serviceHost = constants->apiHost();
     const std::vector<Case> cases = {
         {"online", [&] { standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::json(nlohmann::json::object())); }, true},
         {"refused", [&] { standIn.reply("POST", "/api/notebook/updateNoteFavorite", ScriptedReply::empty(500)); }, false},
-        {"offline", [&] { constants->apiHostValue = "127.0.0.1:" + std::to_string(closed); }, false},
+        {"offline", [&] { constants->setApiHost("127.0.0.1:" + std::to_string(closed)); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        constants->apiHostValue = serviceHost;
+        constants->setApiHost(serviceHost);
         c.prepare();
         page().clearCalls();
         const std::size_t requestsBefore = standIn.requestCount("/api/notebook/updateNoteFavorite");
@@ -329,7 +329,7 @@ TEST_F(NotebookScreenTest, AStarShowsAtOnceAndGoesBackWhenTheServiceRefusesIt) {
             EXPECT_EQ(storedFavorite("x/2=\"1\""), false);
         }
     }
-    constants->apiHostValue = serviceHost;
+    constants->setApiHost(serviceHost);
 
     // A problem that the list does not show: nothing is starred, stored or sent.
     page().clearCalls();

@@ -19,6 +19,7 @@ using platform::MemoryPressureSource;
 
 class MemoryUtilTest : public ::testing::Test {
 protected:
+    MemoryUtilTest() { debugConstants.debugModeValue = true; }
     ~MemoryUtilTest() override { MemoryUtil::uninstallAllForTesting(); }
 
     // Installs in debug mode and waits until the monitor's source receives events; it starts
@@ -34,11 +35,7 @@ protected:
 
     testsupport::FakeApplication app;
     testsupport::RecordingCrashReporter& reporter = app.recordingCrashReporter();
-    testsupport::FakeConstants debugConstants = [] {
-        testsupport::FakeConstants constants("127.0.0.1:1", "127.0.0.1:1");
-        constants.debugModeValue = true;
-        return constants;
-    }();
+    testsupport::FakeConstants debugConstants{"127.0.0.1:1", "127.0.0.1:1"};
 };
 
 TEST_F(MemoryUtilTest, OutsideDebugModeNothingIsCreatedAndNothingLogged) {

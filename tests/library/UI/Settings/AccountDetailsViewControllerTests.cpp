@@ -139,7 +139,7 @@ TEST_F(AccountDetailsTest, ARefusedOrUnreachableSaveShowsTheFailureAndTheStoredN
         EXPECT_EQ(screen->lastName->text(), "Byron");
         answer(text("COMMON_OK"));
         navigation->popToRootViewControllerAnimated(false);
-        constants->apiHostValue = apiStandIn.host();
+        constants->setApiHost(apiStandIn.host());
     }
 }
 

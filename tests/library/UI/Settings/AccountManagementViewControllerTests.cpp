@@ -71,7 +71,7 @@ TEST_F(AccountManagementTest, ClearingShowsAToastOnSuccessAndAFailureAlertOtherw
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.reply) {
-            constants->apiHostValue = apiStandIn.host();
+            constants->setApiHost(apiStandIn.host());
             apiStandIn.reply("POST", "/api/notebook/clearNotes", *c.reply);
         } else {
             goOffline();

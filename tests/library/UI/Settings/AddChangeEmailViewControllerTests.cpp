@@ -145,7 +145,7 @@ TEST_F(AddChangeEmailTest, TheServicesMessageOrTheNetworkFailureIsShownAndNothin
         SCOPED_TRACE(c.name);
         signIn("ada@example.com", true);
         if (c.reply) {
-            constants->apiHostValue = apiStandIn.host();
+            constants->setApiHost(apiStandIn.host());
             apiStandIn.reply("POST", "/api/user/updateEmail", *c.reply);
         } else {
             goOffline();

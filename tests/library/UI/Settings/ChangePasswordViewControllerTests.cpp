@@ -89,7 +89,7 @@ TEST_F(ChangePasswordTest, MismatchingPasswordsAreSentAndTheServiceDecidesWhatTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.reply) {
-            constants->apiHostValue = apiStandIn.host();
+            constants->setApiHost(apiStandIn.host());
             apiStandIn.reply("POST", "/api/user/changePassword", *c.reply);
         } else {
             goOffline();

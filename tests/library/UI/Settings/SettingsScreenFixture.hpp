@@ -57,7 +57,7 @@ protected:
         app.settings().setUserHasPassword(hasPassword);
     }
     // The service cannot be reached: the API host names a loopback port where nothing listens.
-    void goOffline() { constants->apiHostValue = "127.0.0.1:1"; }
+    void goOffline() { constants->setApiHost("127.0.0.1:1"); }
 
     template <class Screen>
     std::shared_ptr<Screen> open(std::shared_ptr<Screen> screen) {
