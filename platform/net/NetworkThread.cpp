@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -29,12 +30,19 @@ namespace {
 // next transfer makes again.
 constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 
+// The most bytes a block made for every transfer takes: glibc serves a request of 1 KB or more
+// from its large bins, and first merges every small block freed since, which in a burst of
+// transfers is a long walk for each of them.
+constexpr std::size_t smallBlock = 1000;
+
 struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     // The header list curl sends: a node for each of the transfer's header lines, then
-    // "Expect:". The nodes point into those lines, which live as long as the transfer.
-    std::vector<curl_slist> headerNodes;
+    // "Expect:". The nodes point into those lines, which live as long as the transfer. The
+    // nodes of a usual request fit in the first array, made with the transfer.
+    std::array<curl_slist, 12> fewHeaderNodes{};
+    std::vector<curl_slist> moreHeaderNodes;
     TransferSpec spec;
     TransferCompletion done;
     TransferOutcome outcome;
@@ -46,6 +54,8 @@ struct Transfer {
         if (fileDescriptor >= 0) ::close(fileDescriptor);
     }
 };
+
+static_assert(sizeof(Transfer) <= smallBlock);
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -64,6 +74,9 @@ void reserveBody(Transfer& transfer, const std::string& length) {
     transfer.outcome.body.reserve(static_cast<std::size_t>(std::min(announced, reserveLimit)));
 }
 
+// As many fields as fit in a small block.
+constexpr std::size_t usualReplyFields = smallBlock / sizeof(std::pair<std::string, std::string>);
+
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
@@ -72,7 +85,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
         // Room for the fields of a usual reply at once, rather than growing field by field.
         transfer->outcome.headers.clear();
-        transfer->outcome.headers.reserve(16);
+        transfer->outcome.headers.reserve(usualReplyFields);
         transfer->blockCookies.clear();
         return length;
     }
@@ -133,20 +146,24 @@ char expectNothing[] = "Expect:";  // no "Expect: 100-continue" round trip befor
 
 }  // namespace
 
-std::string headerLine(std::string_view name, std::string_view value) {
-    std::string line;
-    line.reserve(name.size() + value.size() + 2);
-    line.append(name);
+void HeaderLines::reserve(std::size_t fields, std::size_t textBytes) {
+    block_.reserve(block_.size() + textBytes + 3 * fields);  // ": " and the NUL of each
+}
+
+void HeaderLines::add(std::string_view name, std::string_view value) {
+    const std::size_t start = block_.size();
+    block_.append(name);
     if (value.empty()) {
-        line += ';';
+        block_ += ';';
     } else {
-        line += ": ";
-        line.append(value);
+        block_ += ": ";
+        block_.append(value);
     }
-    for (char& c : line) {
-        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    for (auto c = block_.begin() + static_cast<std::ptrdiff_t>(start); c != block_.end(); ++c) {
+        if (*c == '\r' || *c == '\n' || *c == '\0') *c = ' ';
     }
-    return line;
+    block_ += '\0';
+    ++count_;
 }
 
 void ensureCurlInitialised() {
@@ -341,13 +358,19 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
                          spec.acceptEncoding.empty() ? nullptr : spec.acceptEncoding.c_str()));
 
-    auto& nodes = transfer.headerNodes;
-    nodes.resize(spec.headerLines.size() + 1);
-    for (std::size_t index = 0; index < spec.headerLines.size(); ++index) {
-        nodes[index] = {const_cast<char*>(spec.headerLines[index].c_str()), &nodes[index + 1]};
+    const std::size_t nodeCount = spec.headerLines.count() + 1;
+    curl_slist* nodes = transfer.fewHeaderNodes.data();
+    if (nodeCount > transfer.fewHeaderNodes.size()) {
+        transfer.moreHeaderNodes.resize(nodeCount);
+        nodes = transfer.moreHeaderNodes.data();
     }
-    nodes.back() = {expectNothing, nullptr};
-    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nodes.data()));
+    std::size_t index = 0;
+    spec.headerLines.forEach([&](const char* line) {
+        nodes[index] = {const_cast<char*>(line), &nodes[index + 1]};
+        ++index;
+    });
+    nodes[index] = {expectNothing, nullptr};
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nodes));
 
     // No body, then this transfer's. Setting the in-memory body makes a POST: the method comes after.
     set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr));

@@ -34,18 +34,35 @@ struct TransferBody {
     std::uint64_t fileSize = 0;
 };
 
-// A header field as one line to send: "Name: value", or "Name;" for an empty value (curl drops
-// "Name:" with nothing after it). Line breaks and NUL inside either become spaces, so no field
-// can start another (header injection).
-std::string headerLine(std::string_view name, std::string_view value);
+// The header fields a transfer sends, as curl takes them: one line each, "Name: value", or
+// "Name;" for an empty value (curl drops "Name:" with nothing after it). Line breaks and NUL
+// inside either become spaces, so no field can start another (header injection). The lines share
+// one block, each ended by a NUL, rather than a string each.
+class HeaderLines {
+public:
+    // Room for `fields` more fields whose names and values take `textBytes` in all.
+    void reserve(std::size_t fields, std::size_t textBytes);
+    void add(std::string_view name, std::string_view value);
+    std::size_t count() const { return count_; }
+    // The lines in order, each a NUL-terminated text.
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        for (std::size_t start = 0; start < block_.size(); start = block_.find('\0', start) + 1) {
+            visit(block_.c_str() + start);
+        }
+    }
+
+private:
+    std::string block_;
+    std::size_t count_ = 0;
+};
 
 // What one transfer sends. Built on the network thread, which also frees it.
 struct TransferSpec {
     std::string url;
     bool post = false;
-    // Header fields to send, each a `headerLine`; curl's own Accept-Encoding handling takes
-    // `acceptEncoding` instead of a field.
-    std::vector<std::string> headerLines;
+    // curl's own Accept-Encoding handling takes `acceptEncoding` instead of a field.
+    HeaderLines headerLines;
     std::string acceptEncoding;  // "" sends none
     TransferBody body;
     long idleTimeoutMilliseconds = 60'000;

@@ -213,13 +213,15 @@ net_internal::TransferSpec DataRequest::transferSpec() const {
     const SessionConfiguration& configuration = session_->configuration();
     spec.url = adapted_->url;
     spec.post = adapted_->method == HTTPMethod::post;
-    spec.headerLines.reserve(adapted_->headers.size());
+    std::size_t textBytes = 0;
+    for (const auto& [name, value] : adapted_->headers) textBytes += name.size() + value.size();
+    spec.headerLines.reserve(adapted_->headers.size(), textBytes);
     for (const auto& [name, value] : adapted_->headers) {
         // curl sends Accept-Encoding itself when asked to decode, and then decodes.
         if (HTTPHeaders::sameName(name, "Accept-Encoding")) {
             spec.acceptEncoding = value;
         } else {
-            spec.headerLines.push_back(net_internal::headerLine(name, value));
+            spec.headerLines.add(name, value);
         }
     }
     if (body_) {
@@ -242,9 +244,11 @@ void DataRequest::sendAttemptOnNetworkThread() {
         ++attempts_;
         spec = transferSpec();
     }
-    std::shared_ptr<DataRequest> self = shared_from_this();
+    // The request lives until its transfer reports; the report itself holds only a pointer, which
+    // fits in the function without a block of its own.
+    keptWhileSending_ = shared_from_this();
     transferId_ = NetworkThread::shared().addTransfer(
-        std::move(spec), [self](net_internal::TransferOutcome outcome) { self->onTransferDone(std::move(outcome)); });
+        std::move(spec), [this](net_internal::TransferOutcome outcome) { onTransferDone(std::move(outcome)); });
 }
 
 void DataRequest::cancelTransferOnNetworkThread() {
@@ -254,18 +258,25 @@ void DataRequest::cancelTransferOnNetworkThread() {
 }
 
 void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
+    const std::shared_ptr<DataRequest> self = std::move(keptWhileSending_);
     transferId_ = 0;
-    std::optional<HTTPReply> received;
+    // The reply and its body, made in one block and shared with the readers' outcome rather than
+    // copied into it; whoever keeps one of the two keeps the block.
+    struct Received {
+        std::optional<HTTPReply> reply;
+        Bytes body;
+    };
+    const auto received = std::make_shared<Received>();
     if (transfer.statusCode > 0) {
-        received.emplace();
-        received->statusCode = static_cast<int>(transfer.statusCode);
-        received->headers = HTTPHeaders(std::move(transfer.headers));
-        received->url = std::move(transfer.effectiveURL);
+        HTTPReply& made = received->reply.emplace();
+        made.statusCode = static_cast<int>(transfer.statusCode);
+        made.headers = HTTPHeaders(std::move(transfer.headers));
+        made.url = std::move(transfer.effectiveURL);
     }
-    // Shared with the readers' outcome rather than copied into it.
-    const auto shared = std::make_shared<const std::optional<HTTPReply>>(std::move(received));
+    received->body = std::move(transfer.body);
+    const std::shared_ptr<const std::optional<HTTPReply>> shared(received, &received->reply);
     const std::optional<HTTPReply>& reply = *shared;
-    auto data = std::make_shared<const Bytes>(std::move(transfer.body));
+    const std::shared_ptr<const Bytes> data(received, &received->body);
 
     std::shared_ptr<Session> session;
     std::optional<Error> error;

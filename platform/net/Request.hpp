@@ -156,6 +156,7 @@ private:
 
     // Network thread only.
     std::uint64_t transferId_ = 0;
+    std::shared_ptr<DataRequest> keptWhileSending_;  // this request, while its transfer runs
 };
 
 }  // namespace platform

@@ -183,7 +183,9 @@ TEST_F(SessionTest, HeadersLayerConfigurationThenRequestThenAdapter) {
 TEST_F(SessionTest, AFieldIsSentWithAnEmptyValueAndLineBreaksNeverStartAnother) {
     service.reply("GET", "/headers", ScriptedReply::text("ok"));
     Captured<std::string> text;
-    session->request(url("/headers"), HTTPMethod::get, {}, {{"X-Empty", ""}, {"X-Note", "a\r\nX-Injected: 1"}})
+    session
+        ->request(url("/headers"), HTTPMethod::get, {},
+                  {{"X-Empty", ""}, {"X-Note", "a\r\nX-Injected: 1"}, {"X-Nul", std::string("a\0X-Cut: 1", 10)}})
         ->responseText(capture(text));
     ASSERT_TRUE(waitFor(text));
 
@@ -191,6 +193,29 @@ TEST_F(SessionTest, AFieldIsSentWithAnEmptyValueAndLineBreaksNeverStartAnother) 
     EXPECT_EQ(recorded.header("X-Empty"), "");
     EXPECT_EQ(recorded.header("X-Note"), "a  X-Injected: 1");
     EXPECT_EQ(recorded.header("X-Injected"), std::nullopt);
+    EXPECT_EQ(recorded.header("X-Nul"), "a X-Cut: 1") << "a NUL neither ends the field nor starts another";
+    EXPECT_EQ(recorded.header("X-Cut"), std::nullopt);
+}
+
+TEST_F(SessionTest, ManyFieldsAreAllSentAndTheNextRequestSendsOnlyItsOwn) {
+    service.reply("GET", "/headers", ScriptedReply::text("ok"));
+    HTTPHeaders many;
+    for (int index = 0; index < 40; ++index) many.add("X-Field-" + std::to_string(index), std::to_string(index));
+    Captured<std::string> first;
+    session->request(url("/headers"), HTTPMethod::get, {}, many)->responseText(capture(first));
+    ASSERT_TRUE(waitFor(first));
+    // The next transfer may take the same handle: it sends its own fields and nothing of the last.
+    Captured<std::string> second;
+    session->request(url("/headers"), HTTPMethod::get, {}, {{"X-Only", "1"}})->responseText(capture(second));
+    ASSERT_TRUE(waitFor(second));
+
+    const auto recorded = service.requests();
+    ASSERT_EQ(recorded.size(), 2u);
+    for (int index = 0; index < 40; ++index) {
+        EXPECT_EQ(recorded[0].header("X-Field-" + std::to_string(index)), std::to_string(index));
+    }
+    EXPECT_EQ(recorded[1].header("X-Only"), "1");
+    EXPECT_EQ(recorded[1].header("X-Field-0"), std::nullopt);
 }
 
 // ---- Validation and the delegate hooks ------------------------------------------------------
