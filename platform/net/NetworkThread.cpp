@@ -30,6 +30,26 @@ namespace {
 // next transfer makes again.
 constexpr auto handlePoolLimit = static_cast<std::size_t>(keptConnectionLimit);
 
+// What a kept handle was last set to, for the options that most transfers set alike: the next
+// transfer on the handle sets only those that differ, since setting an option to the value it
+// holds changes nothing. Known only once all of a transfer's settings were made: a new handle, or
+// one whose setting failed, has every option set by its next transfer.
+struct HandleSettings {
+    bool known = false;
+    long connectTimeout = 0;
+    long lowSpeedTime = 0;
+    long timeout = 0;
+    std::string acceptEncoding;  // "" for none
+    // A GET with no body source of any kind set. Clearing the in-memory body makes a POST, so a
+    // handle that had a body is not one until its next GET sets the method again.
+    bool plainGet = false;
+};
+
+struct KeptHandle {
+    CURL* easy = nullptr;
+    HandleSettings settings;
+};
+
 // The most bytes a block made for every transfer takes: glibc serves a request of 1 KB or more
 // from its large bins, and first merges every small block freed since, which in a burst of
 // transfers is a long walk for each of them.
@@ -38,6 +58,7 @@ constexpr std::size_t smallBlock = 1000;
 struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
+    HandleSettings handleSettings;  // of `easy`
     // The header list curl sends: a node for each of the transfer's header lines, then
     // "Expect:". The nodes point into those lines, which live as long as the transfer. The
     // nodes of a usual request fit in the first array, made with the transfer.
@@ -50,6 +71,10 @@ struct Transfer {
     int fileDescriptor = -1;
     char errorText[CURL_ERROR_SIZE] = {};
 
+    Transfer(std::uint64_t transferId, TransferSpec sent, TransferCompletion report)
+        : id(transferId), spec(std::move(sent)), done(std::move(report)) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         if (fileDescriptor >= 0) ::close(fileDescriptor);
     }
@@ -57,11 +82,14 @@ struct Transfer {
 
 static_assert(sizeof(Transfer) <= smallBlock);
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Without the blanks at either end. By hand: find_first_not_of searches its set once for every
+// character, and each header line of a reply is trimmed three times.
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 // Room for the body a reply announces, so a large one is not copied over and over as it grows;
@@ -186,7 +214,7 @@ struct NetworkThread::State {
     std::thread::id threadId;
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::uint64_t nextId = 1;
-    std::vector<CURL*> idleHandles;
+    std::vector<KeptHandle> idleHandles;
     // The work being run; swapped with `work`, so the two keep their room between turns.
     std::vector<std::function<void()>> batch;
 
@@ -197,8 +225,10 @@ struct NetworkThread::State {
     std::unique_ptr<Transfer> finishTransfer(CURL* easy, CURLcode result);
     // Keeps the handle of a reported transfer for the next one and frees the rest.
     void tidyUp(std::unique_ptr<Transfer> transfer);
-    CURL* takeHandle();
-    void releaseHandle(CURL* easy);
+    // Gives `transfer` a handle, kept or new (nothing when none can be made).
+    void takeHandle(Transfer& transfer);
+    // Keeps the transfer's handle for the next transfer, or frees it when enough are kept.
+    void releaseHandle(Transfer& transfer);
     bool configure(Transfer& transfer);
 };
 
@@ -244,11 +274,8 @@ bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == sta
 
 std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion done) {
     if (!isCurrent()) fatalError("NetworkThread::addTransfer called off the network thread");
-    auto transfer = std::make_unique<Transfer>();
-    transfer->id = state_->nextId++;
-    transfer->spec = std::move(spec);
-    transfer->done = std::move(done);
-    transfer->easy = state_->takeHandle();
+    auto transfer = std::make_unique<Transfer>(state_->nextId++, std::move(spec), std::move(done));
+    state_->takeHandle(*transfer);
     const std::uint64_t id = transfer->id;
     Transfer* raw = transfer.get();
     state_->transfers.emplace(id, std::move(transfer));
@@ -261,8 +288,7 @@ std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion d
             if (found == state->transfers.end()) return;
             std::unique_ptr<Transfer> failed = std::move(found->second);
             state->transfers.erase(found);
-            if (failed->easy != nullptr) state->releaseHandle(failed->easy);
-            failed->easy = nullptr;
+            if (failed->easy != nullptr) state->releaseHandle(*failed);
             failed->outcome.curlCode = failed->fileDescriptor < 0 && !failed->spec.body.filePath.empty()
                                            ? CURLE_READ_ERROR
                                            : CURLE_FAILED_INIT;
@@ -282,8 +308,7 @@ void NetworkThread::cancelTransfer(std::uint64_t id) {
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     state_->transfers.erase(found);
     curl_multi_remove_handle(state_->multi, transfer->easy);
-    state_->releaseHandle(transfer->easy);
-    transfer->easy = nullptr;
+    state_->releaseHandle(*transfer);
     TransferOutcome outcome = std::move(transfer->outcome);
     outcome.cancelled = true;
     TransferCompletion completion = std::move(transfer->done);
@@ -291,14 +316,15 @@ void NetworkThread::cancelTransfer(std::uint64_t id) {
     completion(std::move(outcome));
 }
 
-CURL* NetworkThread::State::takeHandle() {
+void NetworkThread::State::takeHandle(Transfer& transfer) {
     if (!idleHandles.empty()) {
-        CURL* easy = idleHandles.back();
+        transfer.easy = idleHandles.back().easy;
+        transfer.handleSettings = std::move(idleHandles.back().settings);
         idleHandles.pop_back();
-        return easy;
+        return;
     }
     CURL* easy = curl_easy_init();
-    if (easy == nullptr) return nullptr;
+    if (easy == nullptr) return;
     // The options that are the same for every transfer, set once for the handle's life.
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -314,12 +340,13 @@ CURL* NetworkThread::State::takeHandle() {
     set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
     if (!ok) {
         curl_easy_cleanup(easy);
-        return nullptr;
+        return;
     }
-    return easy;
+    transfer.easy = easy;
 }
 
-void NetworkThread::State::releaseHandle(CURL* easy) {
+void NetworkThread::State::releaseHandle(Transfer& transfer) {
+    CURL* easy = std::exchange(transfer.easy, nullptr);
     if (idleHandles.size() >= handlePoolLimit) {
         curl_easy_cleanup(easy);
         return;
@@ -330,10 +357,14 @@ void NetworkThread::State::releaseHandle(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
-    curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-    idleHandles.push_back(easy);
+    HandleSettings& settings = transfer.handleSettings;
+    if (!settings.known || !settings.plainGet) {
+        curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+        settings.plainGet = false;
+    }
+    idleHandles.push_back({easy, std::move(settings)});
 }
 
 bool NetworkThread::State::configure(Transfer& transfer) {
@@ -341,9 +372,17 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     const TransferSpec& spec = transfer.spec;
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-
     // The handle may come from an earlier transfer: every option below is set for every transfer,
-    // to its default where this one does not use it, so nothing of the earlier one is sent.
+    // to its default where this one does not use it, so nothing of the earlier one is sent; those
+    // the handle's settings record are set only where they differ.
+    HandleSettings& held = transfer.handleSettings;
+    const bool known = std::exchange(held.known, false);
+    auto setLong = [&](CURLoption option, long& heldValue, long value) {
+        if (known && heldValue == value) return;
+        set(curl_easy_setopt(easy, option, value));
+        heldValue = value;
+    };
+
     set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
     set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText));
@@ -352,11 +391,14 @@ bool NetworkThread::State::configure(Transfer& transfer) {
 
     // The request time-out is an idle limit: connecting, and any stretch without a byte moving.
     const long idle = spec.idleTimeoutMilliseconds > 0 ? spec.idleTimeoutMilliseconds : 60'000;
-    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idle));
-    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (idle + 999) / 1000)));
-    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(0L, spec.resourceTimeoutMilliseconds)));  // 0: none
-    set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
-                         spec.acceptEncoding.empty() ? nullptr : spec.acceptEncoding.c_str()));
+    setLong(CURLOPT_CONNECTTIMEOUT_MS, held.connectTimeout, idle);
+    setLong(CURLOPT_LOW_SPEED_TIME, held.lowSpeedTime, std::max(1L, (idle + 999) / 1000));
+    setLong(CURLOPT_TIMEOUT_MS, held.timeout, std::max(0L, spec.resourceTimeoutMilliseconds));  // 0: none
+    if (!known || held.acceptEncoding != spec.acceptEncoding) {
+        set(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
+                             spec.acceptEncoding.empty() ? nullptr : spec.acceptEncoding.c_str()));
+        held.acceptEncoding = spec.acceptEncoding;
+    }
 
     const std::size_t nodeCount = spec.headerLines.count() + 1;
     curl_slist* nodes = transfer.fewHeaderNodes.data();
@@ -372,31 +414,38 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     nodes[index] = {expectNothing, nullptr};
     set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nodes));
 
-    // No body, then this transfer's. Setting the in-memory body makes a POST: the method comes after.
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr));
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1)));
-    set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr)));
-    set(curl_easy_setopt(easy, CURLOPT_READDATA, nullptr));
-    set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr)));
-    set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr));
-    if (!spec.post) {
-        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
-    } else if (!spec.body.filePath.empty()) {
-        transfer.fileDescriptor = ::open(spec.body.filePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (transfer.fileDescriptor < 0) return false;
-        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, onReadFile));
-        set(curl_easy_setopt(easy, CURLOPT_READDATA, &transfer));
-        set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeekFile));
-        set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.fileSize)));
-    } else {
-        static const std::string nothing;
-        const std::string& bytes = spec.body.bytes ? *spec.body.bytes : nothing;
-        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size())));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bytes.data()));
+    // A GET on a handle whose last transfer was a GET: it has no body source and sends a GET.
+    if (!(known && held.plainGet && !spec.post)) {
+        // No body, then this transfer's. Setting the in-memory body makes a POST: the method
+        // comes after.
+        held.plainGet = false;
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1)));
+        set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr)));
+        set(curl_easy_setopt(easy, CURLOPT_READDATA, nullptr));
+        set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, static_cast<curl_seek_callback>(nullptr)));
+        set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr));
+        if (!spec.post) {
+            set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+            held.plainGet = true;
+        } else if (!spec.body.filePath.empty()) {
+            transfer.fileDescriptor = ::open(spec.body.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (transfer.fileDescriptor < 0) return false;
+            set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+            set(curl_easy_setopt(easy, CURLOPT_READFUNCTION, onReadFile));
+            set(curl_easy_setopt(easy, CURLOPT_READDATA, &transfer));
+            set(curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeekFile));
+            set(curl_easy_setopt(easy, CURLOPT_SEEKDATA, &transfer));
+            set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.fileSize)));
+        } else {
+            static const std::string nothing;
+            const std::string& bytes = spec.body.bytes ? *spec.body.bytes : nothing;
+            set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+            set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size())));
+            set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bytes.data()));
+        }
     }
+    held.known = ok;
     return ok;
 }
 
@@ -426,8 +475,7 @@ std::unique_ptr<Transfer> NetworkThread::State::finishTransfer(CURL* easy, CURLc
 }
 
 void NetworkThread::State::tidyUp(std::unique_ptr<Transfer> transfer) {
-    releaseHandle(transfer->easy);
-    transfer->easy = nullptr;
+    releaseHandle(*transfer);
 }
 
 void NetworkThread::State::runPostedWork() {

@@ -176,16 +176,20 @@ TEST(MultipartUploadSequenceTest, EachRequestOnAKeptHandleSendsOnlyItsOwn) {
     ASSERT_TRUE(uploadFromFile("second"));
     ASSERT_TRUE(send("/plain", HTTPMethod::get, {}, firstOnly));
     ASSERT_TRUE(send("/plain", HTTPMethod::get, {}, {}));
+    ASSERT_TRUE(send("/form", HTTPMethod::post, {{"b", "2"}}, {}));
+    ASSERT_TRUE(send("/plain", HTTPMethod::get, {}, {}));
 
     const auto recorded = service.requests();
-    ASSERT_EQ(recorded.size(), 5u);
+    ASSERT_EQ(recorded.size(), 7u);
     ASSERT_EQ(recorded[0].parts.size(), 1u);
     EXPECT_EQ(recorded[0].parts[0].name, "first");
     EXPECT_EQ(recorded[1].body, "a=1");
     ASSERT_EQ(recorded[2].parts.size(), 1u) << "the file is sent, not the form before it";
     EXPECT_EQ(recorded[2].parts[0].name, "second");
     EXPECT_EQ(recorded[2].parts[0].bytes, nettest::bytesText(awkwardBytes(5000)));
-    for (std::size_t index : {3u, 4u}) {
+    EXPECT_EQ(recorded[5].method, "POST") << "a form after two GETs";
+    EXPECT_EQ(recorded[5].body, "b=2");
+    for (std::size_t index : {3u, 4u, 6u}) {
         EXPECT_EQ(recorded[index].method, "GET") << index;
         EXPECT_EQ(recorded[index].body, "") << index;
         EXPECT_EQ(recorded[index].header("Content-Type"), std::nullopt) << index;

@@ -803,6 +803,29 @@ TEST_F(SessionTest, AStalledReplyTimesOut) {
 
 // ---- Readers --------------------------------------------------------------------------------
 
+TEST_F(SessionTest, ATimeLimitEndsWithItsRequest) {
+    auto configuration = nettest::isolatedConfiguration();
+    configuration.timeoutIntervalForResource = 0.2;
+    auto impatient = Session::create(configuration);
+    service.holdUntil("GET", "/stalled", 2);
+    Captured<Bytes> stalled;
+    impatient->request(url("/stalled"))->responseData(capture(stalled));
+    ASSERT_TRUE(waitFor(stalled));
+    ASSERT_FALSE(stalled.result->isSuccess());
+    ASSERT_EQ(stalled.error().code, URLError::timedOut);
+    service.releaseHeld();
+
+    // The next request likely takes the same kept transfer handle: it waits as long as its own
+    // session allows.
+    service.reply("GET", "/slow", ScriptedReply::text("ok"));
+    service.holdUntil("GET", "/slow", 2, std::chrono::milliseconds(600));
+    Captured<std::string> slow;
+    session->request(url("/slow"))->responseText(capture(slow));
+    ASSERT_TRUE(waitFor(slow));
+    ASSERT_TRUE(slow.result->isSuccess()) << slow.error().code;
+    EXPECT_EQ(slow.value(), "ok");
+}
+
 TEST_F(SessionTest, EmptyBodiesReadAsEmptyTextAndDataButFailJSONWithItsOwnCause) {
     service.reply("GET", "/empty", ScriptedReply::empty(200));
     Captured<std::string> text;
