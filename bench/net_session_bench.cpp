@@ -1,6 +1,7 @@
 // GETs through a Session (adapter, both delegate hooks, a data reader on the main queue) against
 // plain libcurl doing the same GETs (the same header fields, time-outs and redirect rules, on
-// keep-alive connections to the same loopback stand-in), in two cases:
+// keep-alive connections to the same loopback stand-in) and keeping of each reply what the
+// session hands on: its header fields and a body of its own, in two cases:
 // - 2,000 requests one after another: each reader makes the next request, as an app's handler
 //   does. The floor is one easy handle, whose connection is reused.
 // - 200 requests at once, until all 200 readers have run; ten rounds. The floor is one multi
@@ -269,11 +270,11 @@ public:
 
     // `count` requests on one easy handle, one after another.
     bool oneAfterAnother(int count) {
-        if (sequential_ == nullptr) sequential_ = makeHandle(body_);
+        if (sequential_ == nullptr) sequential_ = makeHandle(reply_);
         for (int index = 0; index < count; ++index) {
-            body_.clear();
+            reply_ = {};
             if (curl_easy_perform(sequential_) != CURLE_OK) return false;
-            benchmark::DoNotOptimize(body_.data());
+            benchmark::DoNotOptimize(reply_.body.data());
         }
         return true;
     }
@@ -281,11 +282,11 @@ public:
     // `count` requests at once on the multi handle.
     bool allAtOnce(int count) {
         if (concurrent_.empty()) {
-            concurrentBodies_.resize(static_cast<std::size_t>(count));
-            for (auto& body : concurrentBodies_) concurrent_.push_back(makeHandle(body));
+            concurrentReplies_.resize(static_cast<std::size_t>(count));
+            for (auto& reply : concurrentReplies_) concurrent_.push_back(makeHandle(reply));
         }
         for (std::size_t index = 0; index < concurrent_.size(); ++index) {
-            concurrentBodies_[index].clear();
+            concurrentReplies_[index] = {};
             curl_multi_add_handle(multi_, concurrent_[index]);
         }
         bool failed = false;
@@ -300,12 +301,38 @@ public:
             }
             if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
-        benchmark::DoNotOptimize(concurrentBodies_.data());
+        benchmark::DoNotOptimize(concurrentReplies_.data());
         return !failed;
     }
 
 private:
-    CURL* makeHandle(std::string& body) const {
+    // What a client that hands each reply on keeps of it: a body and header fields of its own.
+    struct Reply {
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string body;
+    };
+
+    static std::string_view trimmed(std::string_view text) {
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+        return text;
+    }
+
+    // Each "Name: value" line of the final reply as a field; a status line starts a new reply.
+    static size_t keepField(char* data, size_t size, size_t count, void* into) {
+        auto& fields = static_cast<Reply*>(into)->fields;
+        const std::string_view line(data, size * count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            fields.clear();
+            fields.reserve(15);
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            fields.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        }
+        return line.size();
+    }
+
+    CURL* makeHandle(Reply& reply) const {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
@@ -313,7 +340,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::appendToString);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, keepField);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &reply);
         // The limits and redirect rules that the session gives every transfer of its own (a
         // minute's idle and connect time-out, the week-long limit of a whole send, redirects
         // followed within http and https): curl keeps their timers for each transfer.
@@ -333,8 +362,8 @@ private:
     std::string acceptEncoding_;
     CURLM* multi_ = nullptr;
     CURL* sequential_ = nullptr;
-    std::string body_;
-    std::vector<std::string> concurrentBodies_;
+    Reply reply_;
+    std::vector<Reply> concurrentReplies_;
     std::vector<CURL*> concurrent_;
 };
 
