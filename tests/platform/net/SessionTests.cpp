@@ -788,22 +788,7 @@ TEST_F(SessionTest, AClosedPortIsATransportErrorWithoutReplyAndReachesDidComplet
     EXPECT_EQ(retrier->calls, 1);
 }
 
-TEST_F(SessionTest, AStalledReplyTimesOut) {
-    auto configuration = nettest::isolatedConfiguration();
-    configuration.timeoutIntervalForResource = 0.2;
-    auto impatient = Session::create(configuration);
-    service.holdUntil("GET", "/stalled", 2);
-
-    Captured<Bytes> data;
-    impatient->request(url("/stalled"))->responseData(capture(data));
-    ASSERT_TRUE(waitFor(data));
-    EXPECT_EQ(data.error().code, URLError::timedOut);
-    service.releaseHeld();
-}
-
-// ---- Readers --------------------------------------------------------------------------------
-
-TEST_F(SessionTest, ATimeLimitEndsWithItsRequest) {
+TEST_F(SessionTest, AStalledReplyTimesOutAndTheTimeLimitEndsWithItsRequest) {
     auto configuration = nettest::isolatedConfiguration();
     configuration.timeoutIntervalForResource = 0.2;
     auto impatient = Session::create(configuration);
@@ -825,6 +810,8 @@ TEST_F(SessionTest, ATimeLimitEndsWithItsRequest) {
     ASSERT_TRUE(slow.result->isSuccess()) << slow.error().code;
     EXPECT_EQ(slow.value(), "ok");
 }
+
+// ---- Readers --------------------------------------------------------------------------------
 
 TEST_F(SessionTest, EmptyBodiesReadAsEmptyTextAndDataButFailJSONWithItsOwnCause) {
     service.reply("GET", "/empty", ScriptedReply::empty(200));
