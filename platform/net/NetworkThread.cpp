@@ -45,6 +45,7 @@ struct HandleSettings {
     bool plainGet = false;
 };
 
+// A transfer handle and what it was last set to, kept between transfers.
 struct KeptHandle {
     CURL* easy = nullptr;
     HandleSettings settings;
@@ -57,8 +58,7 @@ constexpr std::size_t smallBlock = 1000;
 
 struct Transfer {
     std::uint64_t id = 0;
-    CURL* easy = nullptr;
-    HandleSettings handleSettings;  // of `easy`
+    KeptHandle handle;  // its `easy` is null when none could be made, and after the release
     // The header list curl sends: a node for each of the transfer's header lines, then
     // "Expect:". The nodes point into those lines, which live as long as the transfer. The
     // nodes of a usual request fit in the first array, made with the transfer.
@@ -121,7 +121,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     if (content.empty()) {
         if (!transfer->blockCookies.empty()) {
             char* url = nullptr;
-            curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &url);
+            curl_easy_getinfo(transfer->handle.easy, CURLINFO_EFFECTIVE_URL, &url);
             transfer->outcome.cookieBatches.emplace_back(url != nullptr ? url : "", std::move(transfer->blockCookies));
             transfer->blockCookies.clear();
         }
@@ -279,7 +279,8 @@ std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion d
     const std::uint64_t id = transfer->id;
     Transfer* raw = transfer.get();
     state_->transfers.emplace(id, std::move(transfer));
-    if (raw->easy == nullptr || !state_->configure(*raw) || curl_multi_add_handle(state_->multi, raw->easy) != CURLM_OK) {
+    if (raw->handle.easy == nullptr || !state_->configure(*raw) ||
+        curl_multi_add_handle(state_->multi, raw->handle.easy) != CURLM_OK) {
         // Reported from the loop rather than from here, so the caller never sees `done` run
         // inside its own call.
         State* state = state_.get();
@@ -288,7 +289,7 @@ std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion d
             if (found == state->transfers.end()) return;
             std::unique_ptr<Transfer> failed = std::move(found->second);
             state->transfers.erase(found);
-            if (failed->easy != nullptr) state->releaseHandle(*failed);
+            if (failed->handle.easy != nullptr) state->releaseHandle(*failed);
             failed->outcome.curlCode = failed->fileDescriptor < 0 && !failed->spec.body.filePath.empty()
                                            ? CURLE_READ_ERROR
                                            : CURLE_FAILED_INIT;
@@ -307,7 +308,7 @@ void NetworkThread::cancelTransfer(std::uint64_t id) {
     if (found == state_->transfers.end()) return;
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     state_->transfers.erase(found);
-    curl_multi_remove_handle(state_->multi, transfer->easy);
+    curl_multi_remove_handle(state_->multi, transfer->handle.easy);
     state_->releaseHandle(*transfer);
     TransferOutcome outcome = std::move(transfer->outcome);
     outcome.cancelled = true;
@@ -318,8 +319,7 @@ void NetworkThread::cancelTransfer(std::uint64_t id) {
 
 void NetworkThread::State::takeHandle(Transfer& transfer) {
     if (!idleHandles.empty()) {
-        transfer.easy = idleHandles.back().easy;
-        transfer.handleSettings = std::move(idleHandles.back().settings);
+        transfer.handle = std::move(idleHandles.back());
         idleHandles.pop_back();
         return;
     }
@@ -342,11 +342,12 @@ void NetworkThread::State::takeHandle(Transfer& transfer) {
         curl_easy_cleanup(easy);
         return;
     }
-    transfer.easy = easy;
+    transfer.handle = {easy, {}};
 }
 
 void NetworkThread::State::releaseHandle(Transfer& transfer) {
-    CURL* easy = std::exchange(transfer.easy, nullptr);
+    KeptHandle handle = std::exchange(transfer.handle, {});
+    CURL* easy = handle.easy;
     if (idleHandles.size() >= handlePoolLimit) {
         curl_easy_cleanup(easy);
         return;
@@ -357,25 +358,25 @@ void NetworkThread::State::releaseHandle(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    HandleSettings& settings = transfer.handleSettings;
+    HandleSettings& settings = handle.settings;
     if (!settings.known || !settings.plainGet) {
         curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
         settings.plainGet = false;
     }
-    idleHandles.push_back({easy, std::move(settings)});
+    idleHandles.push_back(std::move(handle));
 }
 
 bool NetworkThread::State::configure(Transfer& transfer) {
-    CURL* easy = transfer.easy;
+    CURL* easy = transfer.handle.easy;
     const TransferSpec& spec = transfer.spec;
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     // The handle may come from an earlier transfer: every option below is set for every transfer,
     // to its default where this one does not use it, so nothing of the earlier one is sent; those
     // the handle's settings record are set only where they differ.
-    HandleSettings& held = transfer.handleSettings;
+    HandleSettings& held = transfer.handle.settings;
     const bool known = std::exchange(held.known, false);
     auto setLong = [&](CURLoption option, long& heldValue, long value) {
         if (known && heldValue == value) return;
@@ -415,7 +416,8 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nodes));
 
     // A GET on a handle whose last transfer was a GET: it has no body source and sends a GET.
-    if (!(known && held.plainGet && !spec.post)) {
+    const bool sendsAsHeld = known && held.plainGet && !spec.post;
+    if (!sendsAsHeld) {
         // No body, then this transfer's. Setting the in-memory body makes a POST: the method
         // comes after.
         held.plainGet = false;
