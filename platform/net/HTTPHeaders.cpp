@@ -6,12 +6,6 @@ namespace platform {
 
 HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
 
-bool HTTPHeaders::sameName(std::string_view left, std::string_view right) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
-}
-
 void HTTPHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
 void HTTPHeaders::set(std::string_view name, std::string value) {

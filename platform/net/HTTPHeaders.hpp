@@ -41,10 +41,19 @@ public:
 
     bool operator==(const HTTPHeaders&) const = default;
 
-    // Whether two header names are the same name.
-    static bool sameName(std::string_view left, std::string_view right);
+    // Whether two header names are the same name, whatever their case. Inline: most calls compare
+    // names of different lengths, which the first test settles.
+    static bool sameName(std::string_view left, std::string_view right) {
+        if (left.size() != right.size()) return false;
+        for (std::size_t index = 0; index < left.size(); ++index) {
+            if (lowered(left[index]) != lowered(right[index])) return false;
+        }
+        return true;
+    }
 
 private:
+    static char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
     std::vector<Field> fields_;
 };
 

@@ -71,7 +71,7 @@ struct Transfer {
     int fileDescriptor = -1;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    Transfer(std::uint64_t transferId, TransferSpec sent, TransferCompletion report)
+    Transfer(std::uint64_t transferId, TransferSpec&& sent, TransferCompletion&& report)
         : id(transferId), spec(std::move(sent)), done(std::move(report)) {}
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -80,7 +80,11 @@ struct Transfer {
     }
 };
 
-static_assert(sizeof(Transfer) <= smallBlock);
+// Each transfer lives in its node of the running transfers' map, which adds a key and a link.
+using Transfers = std::unordered_map<std::uint64_t, Transfer>;
+// A transfer taken out of the map, still in its node, which it frees when it goes.
+using TakenTransfer = Transfers::node_type;
+static_assert(sizeof(Transfer) + 4 * sizeof(void*) <= smallBlock);
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -109,7 +113,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
     const std::string_view line(data, length);
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (line.starts_with("HTTP/")) {
         // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
         // Room for the fields of a usual reply at once, rather than growing field by field.
         transfer->outcome.headers.clear();
@@ -117,8 +121,21 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         transfer->blockCookies.clear();
         return length;
     }
-    const std::string_view content = trimmed(line);
-    if (content.empty()) {
+    auto& fields = transfer->outcome.headers;
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        const std::string_view content = trimmed(line);
+        if (!content.empty() && !fields.empty()) {
+            // An obsolete folded continuation of the previous field.
+            auto& previous = fields.back().second;
+            previous += ' ';
+            previous += content;
+            return length;
+        }
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        if (!trimmed(line).empty()) return length;
+        // The blank line that ends a reply's fields.
         if (!transfer->blockCookies.empty()) {
             char* url = nullptr;
             curl_easy_getinfo(transfer->handle.easy, CURLINFO_EFFECTIVE_URL, &url);
@@ -127,21 +144,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
         }
         return length;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !transfer->outcome.headers.empty()) {
-        // An obsolete folded continuation of the previous field.
-        auto& previous = transfer->outcome.headers.back().second;
-        previous += ' ';
-        previous += content;
-        return length;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return length;
     const std::string_view name = trimmed(line.substr(0, colon));
     if (name.empty()) return length;
-    std::string value(trimmed(line.substr(colon + 1)));
-    if (HTTPHeaders::sameName(name, "set-cookie")) transfer->blockCookies.push_back(value);
-    if (HTTPHeaders::sameName(name, "content-length")) reserveBody(*transfer, value);
-    transfer->outcome.headers.emplace_back(std::string(name), std::move(value));
+    const auto& [keptName, value] = fields.emplace_back(name, trimmed(line.substr(colon + 1)));
+    if (HTTPHeaders::sameName(keptName, "set-cookie")) {
+        transfer->blockCookies.push_back(value);
+    } else if (HTTPHeaders::sameName(keptName, "content-length")) {
+        reserveBody(*transfer, value);
+    }
     return length;
 }
 
@@ -180,17 +190,18 @@ void HeaderLines::reserve(std::size_t fields, std::size_t textBytes) {
 
 void HeaderLines::add(std::string_view name, std::string_view value) {
     const std::size_t start = block_.size();
-    block_.append(name);
-    if (value.empty()) {
-        block_ += ';';
-    } else {
-        block_ += ": ";
-        block_.append(value);
+    const std::string_view separator = value.empty() ? ";" : ": ";
+    block_.resize(start + name.size() + separator.size() + value.size() + 1);
+    char* const line = block_.data() + start;
+    char* const end = std::copy(value.begin(), value.end(),
+                                std::copy(separator.begin(), separator.end(), std::copy(name.begin(), name.end(), line)));
+    // By memchr rather than a test of every character: a line rarely holds any of the three.
+    for (const char breaking : {'\r', '\n', '\0'}) {
+        for (char* from = line; (from = static_cast<char*>(std::memchr(from, breaking, static_cast<std::size_t>(end - from)))) != nullptr;) {
+            *from++ = ' ';
+        }
     }
-    for (auto c = block_.begin() + static_cast<std::ptrdiff_t>(start); c != block_.end(); ++c) {
-        if (*c == '\r' || *c == '\n' || *c == '\0') *c = ' ';
-    }
-    block_ += '\0';
+    *end = '\0';
     ++count_;
 }
 
@@ -212,7 +223,7 @@ struct NetworkThread::State {
     // Network thread only from here on.
     CURLM* multi = nullptr;
     std::thread::id threadId;
-    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    Transfers transfers;
     std::uint64_t nextId = 1;
     std::vector<KeptHandle> idleHandles;
     // The work being run; swapped with `work`, so the two keep their room between turns.
@@ -222,9 +233,9 @@ struct NetworkThread::State {
     void runPostedWork();
     // Reports a transfer that ended and returns it for `tidyUp`; nothing for a handle that is
     // not one of this thread's transfers.
-    std::unique_ptr<Transfer> finishTransfer(CURL* easy, CURLcode result);
+    TakenTransfer finishTransfer(CURL* easy, CURLcode result);
     // Keeps the handle of a reported transfer for the next one and frees the rest.
-    void tidyUp(std::unique_ptr<Transfer> transfer);
+    void tidyUp(TakenTransfer transfer);
     // Gives `transfer` a handle, kept or new (nothing when none can be made).
     void takeHandle(Transfer& transfer);
     // Keeps the transfer's handle for the next transfer, or frees it when enough are kept.
@@ -274,28 +285,25 @@ bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == sta
 
 std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion done) {
     if (!isCurrent()) fatalError("NetworkThread::addTransfer called off the network thread");
-    auto transfer = std::make_unique<Transfer>(state_->nextId++, std::move(spec), std::move(done));
-    state_->takeHandle(*transfer);
-    const std::uint64_t id = transfer->id;
-    Transfer* raw = transfer.get();
-    state_->transfers.emplace(id, std::move(transfer));
+    const std::uint64_t id = state_->nextId++;
+    Transfer* raw = &state_->transfers.try_emplace(id, id, std::move(spec), std::move(done)).first->second;
+    state_->takeHandle(*raw);
     if (raw->handle.easy == nullptr || !state_->configure(*raw) ||
         curl_multi_add_handle(state_->multi, raw->handle.easy) != CURLM_OK) {
         // Reported from the loop rather than from here, so the caller never sees `done` run
         // inside its own call.
         State* state = state_.get();
         post([state, id] {
-            auto found = state->transfers.find(id);
-            if (found == state->transfers.end()) return;
-            std::unique_ptr<Transfer> failed = std::move(found->second);
-            state->transfers.erase(found);
-            if (failed->handle.easy != nullptr) state->releaseHandle(*failed);
-            failed->outcome.curlCode = failed->fileDescriptor < 0 && !failed->spec.body.filePath.empty()
-                                           ? CURLE_READ_ERROR
-                                           : CURLE_FAILED_INIT;
-            TransferCompletion completion = std::move(failed->done);
-            TransferOutcome outcome = std::move(failed->outcome);
-            failed.reset();
+            TakenTransfer taken = state->transfers.extract(id);
+            if (taken.empty()) return;
+            Transfer& failed = taken.mapped();
+            if (failed.handle.easy != nullptr) state->releaseHandle(failed);
+            failed.outcome.curlCode = failed.fileDescriptor < 0 && !failed.spec.body.filePath.empty()
+                                          ? CURLE_READ_ERROR
+                                          : CURLE_FAILED_INIT;
+            TransferCompletion completion = std::move(failed.done);
+            TransferOutcome outcome = std::move(failed.outcome);
+            taken = {};
             completion(std::move(outcome));
         });
     }
@@ -304,16 +312,15 @@ std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion d
 
 void NetworkThread::cancelTransfer(std::uint64_t id) {
     if (!isCurrent()) fatalError("NetworkThread::cancelTransfer called off the network thread");
-    auto found = state_->transfers.find(id);
-    if (found == state_->transfers.end()) return;
-    std::unique_ptr<Transfer> transfer = std::move(found->second);
-    state_->transfers.erase(found);
-    curl_multi_remove_handle(state_->multi, transfer->handle.easy);
-    state_->releaseHandle(*transfer);
-    TransferOutcome outcome = std::move(transfer->outcome);
+    TakenTransfer taken = state_->transfers.extract(id);
+    if (taken.empty()) return;
+    Transfer& transfer = taken.mapped();
+    curl_multi_remove_handle(state_->multi, transfer.handle.easy);
+    state_->releaseHandle(transfer);
+    TransferOutcome outcome = std::move(transfer.outcome);
     outcome.cancelled = true;
-    TransferCompletion completion = std::move(transfer->done);
-    transfer.reset();
+    TransferCompletion completion = std::move(transfer.done);
+    taken = {};
     completion(std::move(outcome));
 }
 
@@ -352,11 +359,10 @@ void NetworkThread::State::releaseHandle(Transfer& transfer) {
         curl_easy_cleanup(easy);
         return;
     }
-    // A kept handle points at nothing of the transfer that is about to be freed.
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+    // Of what points into the transfer about to be freed, curl itself could reach only the error
+    // buffer and the header list, which are cleared. The callbacks' data and the handle's private
+    // pointer are read only while a transfer runs, and the next one sets them before it starts.
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     HandleSettings& settings = handle.settings;
     if (!settings.known || !settings.plainGet) {
@@ -451,34 +457,37 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     return ok;
 }
 
-std::unique_ptr<Transfer> NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
+TakenTransfer NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
     Transfer* raw = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-    if (raw == nullptr) return nullptr;
-    auto found = transfers.find(raw->id);
-    if (found == transfers.end()) return nullptr;
-    std::unique_ptr<Transfer> transfer = std::move(found->second);
-    transfers.erase(found);
+    if (raw == nullptr) return {};
+    TakenTransfer taken = transfers.extract(raw->id);
+    if (taken.empty()) return {};
+    Transfer& transfer = taken.mapped();
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    transfer->outcome.curlCode = static_cast<int>(result);
-    transfer->outcome.statusCode = status;
-    transfer->outcome.effectiveURL = url != nullptr ? url : transfer->spec.url;
+    transfer.outcome.curlCode = static_cast<int>(result);
+    transfer.outcome.statusCode = status;
+    // Where no redirect led elsewhere, the URL sent is the one that answered: curl keeps its own
+    // copy of it, so the transfer's can move on.
+    if (url != nullptr && transfer.spec.url != url) {
+        transfer.outcome.effectiveURL = url;
+    } else {
+        transfer.outcome.effectiveURL = std::move(transfer.spec.url);
+    }
 
     // The connection went back to the cache as the transfer ended.
     curl_multi_remove_handle(multi, easy);
-    TransferOutcome outcome = std::move(transfer->outcome);
-    TransferCompletion completion = std::move(transfer->done);
+    TransferOutcome outcome = std::move(transfer.outcome);
+    TransferCompletion completion = std::move(transfer.done);
     completion(std::move(outcome));
-    return transfer;
+    return taken;
 }
 
-void NetworkThread::State::tidyUp(std::unique_ptr<Transfer> transfer) {
-    releaseHandle(*transfer);
-}
+void NetworkThread::State::tidyUp(TakenTransfer transfer) { releaseHandle(transfer.mapped()); }
 
 void NetworkThread::State::runPostedWork() {
     {
@@ -498,7 +507,7 @@ void NetworkThread::State::run() {
     nameThisThread();
     // Collected first in each turn: completions may add or cancel transfers.
     std::vector<std::pair<CURL*, CURLcode>> finished;
-    std::vector<std::unique_ptr<Transfer>> reported;
+    std::vector<TakenTransfer> reported;
     for (;;) {
         runPostedWork();
         int running = 0;
@@ -516,7 +525,7 @@ void NetworkThread::State::run() {
             // that slowed down by more than it gained.
             MainQueueWakeBatch oneWake;
             for (const auto& [easy, result] : finished) {
-                if (auto transfer = finishTransfer(easy, result)) reported.push_back(std::move(transfer));
+                if (TakenTransfer transfer = finishTransfer(easy, result)) reported.push_back(std::move(transfer));
             }
         }
         for (auto& transfer : reported) tidyUp(std::move(transfer));

@@ -17,12 +17,6 @@
 
 namespace platform {
 
-struct DataRequest::Outcome {
-    std::shared_ptr<const std::optional<HTTPReply>> reply;  // never null; shared with the request
-    std::shared_ptr<const Bytes> data;                      // never null
-    std::optional<Error> error;
-};
-
 namespace net_internal {
 
 // Shared by every copy of one retry completion. Whoever calls it first decides; when the last
@@ -370,8 +364,7 @@ void DataRequest::prepareRetryOnNetworkThread() {
 }
 
 void DataRequest::finish(std::optional<Error> error) {
-    std::vector<Reader> readers;
-    std::shared_ptr<const Outcome> outcome;
+    std::size_t readerCount = 0;
     std::shared_ptr<Session> session;
     std::shared_ptr<net_internal::RequestBody> body;
     {
@@ -379,9 +372,8 @@ void DataRequest::finish(std::optional<Error> error) {
         if (phase_ == Phase::finished) return;
         phase_ = Phase::finished;
         static const auto noBytes = std::make_shared<const Bytes>();
-        outcome_ = std::make_shared<const Outcome>(Outcome{reply_, data_ ? data_ : noBytes, std::move(error)});
-        outcome = outcome_;
-        readers.swap(readers_);
+        outcome_.emplace(Outcome{reply_, data_ ? data_ : noBytes, std::move(error)});
+        readerCount = readers_.size();
         session.swap(session_);
         body.swap(body_);
     }
@@ -389,28 +381,36 @@ void DataRequest::finish(std::optional<Error> error) {
     body.reset();
     if (session) session->forget(sessionId_);
     session.reset();
-    if (readers.empty()) return;
-    std::shared_ptr<DataRequest> self = shared_from_this();
-    for (auto& reader : readers) {
-        DispatchQueue::main().async([self, reader = std::move(reader), outcome] { reader(*self, *outcome); });
+    if (readerCount == 0) return;
+    // One main-queue task for each reader, in the order they came. The request keeps itself until
+    // the last has run, so a task holds no more than a pointer and an index, which fit in it.
+    keptForReaders_ = shared_from_this();
+    for (std::size_t index = 0; index < readerCount; ++index) {
+        DispatchQueue::main().async([this, index] { runWaitingReader(index); });
     }
 }
 
+void DataRequest::runWaitingReader(std::size_t index) {
+    readers_[index](*this, *outcome_);
+    if (index + 1 < readers_.size()) return;
+    readers_.clear();
+    const std::shared_ptr<DataRequest> last = std::move(keptForReaders_);  // may free this request
+}
+
 DataRequest& DataRequest::addReader(Reader reader) {
-    std::shared_ptr<const Outcome> ready;
+    bool finished = false;
     bool start = false;
     {
         std::lock_guard lock(mutex_);
-        if (phase_ == Phase::finished) {
-            ready = outcome_;
-        } else {
+        finished = phase_ == Phase::finished;
+        if (!finished) {
             readers_.push_back(std::move(reader));
             start = phase_ == Phase::initial;
         }
     }
-    if (ready) {
+    if (finished) {
         std::shared_ptr<DataRequest> self = shared_from_this();
-        DispatchQueue::main().async([self, reader = std::move(reader), ready] { reader(*self, *ready); });
+        DispatchQueue::main().async([self, reader = std::move(reader)] { reader(*self, *self->outcome_); });
     }
     if (start) resume();
     return *this;

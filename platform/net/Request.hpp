@@ -96,7 +96,12 @@ public:
     // The body's bytes; empty is a success.
     DataRequest& responseData(Handler<Bytes> handler);
 
-    struct Outcome;  // the final reply, body and error, shared by the readers
+    // The final reply, body and error, which every reader is given.
+    struct Outcome {
+        std::shared_ptr<const std::optional<HTTPReply>> reply;  // never null; shared with the request
+        std::shared_ptr<const Bytes> data;                      // never null
+        std::optional<Error> error;
+    };
 
 private:
     friend class Session;
@@ -119,6 +124,8 @@ private:
                std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure);
     DataRequest& addReader(Reader reader);
     void finish(std::optional<Error> error);
+    // Main thread: runs the reader that waited at `index`, and lets the request go after the last.
+    void runWaitingReader(std::size_t index);
     // What the network thread sends for the adapted request; mutex_ held. Built on the network
     // thread, which also frees it: a block that one thread makes and another frees goes back to
     // its maker's arena, under the lock of that arena, once the freeing thread's own small cache
@@ -149,14 +156,19 @@ private:
     std::optional<URLRequest> adapted_;
     std::shared_ptr<const std::optional<HTTPReply>> reply_;  // never null
     std::shared_ptr<const Bytes> data_;
-    std::shared_ptr<const Outcome> outcome_;  // set when finished
-    std::vector<Reader> readers_;             // waiting for the outcome
+    // Set as the request finishes and never changed after: read without the lock from then on.
+    std::optional<Outcome> outcome_;
+    // Waiting for the outcome; once finished, the main queue's, which runs them.
+    std::vector<Reader> readers_;
     std::shared_ptr<Session> session_;        // released when finished
     std::shared_ptr<net_internal::RequestBody> body_;  // released (temporary file removed) when finished
 
     // Network thread only.
     std::uint64_t transferId_ = 0;
     std::shared_ptr<DataRequest> keptWhileSending_;  // this request, while its transfer runs
+
+    // This request, from its finish until its waiting readers have run.
+    std::shared_ptr<DataRequest> keptForReaders_;
 };
 
 }  // namespace platform

@@ -911,6 +911,44 @@ TEST_F(SessionTest, AReaderAttachedAfterTheEndGetsTheHeldOutcome) {
     EXPECT_EQ(service.requestCount("/once"), 1u);
 }
 
+TEST_F(SessionTest, ReadersWaitingOnOneRequestRunInTurnAndThenLetItGo) {
+    service.reply("GET", "/two", ScriptedReply::text("both"));
+    std::vector<std::string> order;
+    Captured<std::string> text;
+    Captured<Bytes> data;
+    auto request = session->request(url("/two"));
+    const std::weak_ptr<DataRequest> watched = request;
+    request
+        ->responseText([&](const DataRequest& from, const std::optional<HTTPReply>& reply,
+                           const ReplyResult<std::string>& result) {
+            order.push_back("text");
+            capture(text)(from, reply, result);
+        })
+        .responseData([&](const DataRequest& from, const std::optional<HTTPReply>& reply,
+                          const ReplyResult<Bytes>& result) {
+            order.push_back("data");
+            capture(data)(from, reply, result);
+        });
+    request.reset();  // only the request itself keeps it now
+    ASSERT_TRUE(waitFor(data));
+    settle();
+    EXPECT_THAT(order, ElementsAre("text", "data"));
+    EXPECT_EQ(text.value(), "both");
+    EXPECT_EQ(nettest::bytesText(data.value()), "both");
+    EXPECT_TRUE(watched.expired()) << "the request is freed once its last reader has run";
+}
+
+TEST_F(SessionTest, ARedirectedReplyNamesTheURLThatAnsweredIt) {
+    service.reply("GET", "/moved", ScriptedReply::empty(302).withHeader("Location", url("/here")));
+    service.reply("GET", "/here", ScriptedReply::text("arrived"));
+    Captured<std::string> text;
+    session->request(url("/moved"))->responseText(capture(text));
+    ASSERT_TRUE(waitFor(text));
+    ASSERT_TRUE(text.reply);
+    EXPECT_EQ(text.value(), "arrived");
+    EXPECT_EQ(text.reply->url, url("/here"));
+}
+
 TEST_F(SessionTest, ReplyKeepsRepeatedFieldsApartAndDescribesItselfWithoutThem) {
     service.reply("GET", "/cookies", ScriptedReply::text("ok")
                                          .withHeader("Set-Cookie", "PLAY_SESSION=secret; Path=/")
