@@ -6,6 +6,18 @@ namespace platform {
 
 HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
 
+bool HTTPHeaders::sameLetters(std::string_view left, std::string_view right) {
+    for (std::size_t index = 0; index < left.size(); ++index) {
+        const auto a = static_cast<unsigned char>(left[index]);
+        const auto b = static_cast<unsigned char>(right[index]);
+        if (a == b) continue;
+        // Otherwise the same only as the two cases of one letter, which differ in this bit alone.
+        const auto lowered = static_cast<unsigned char>(a | 0x20);
+        if (lowered != (b | 0x20) || lowered < 'a' || lowered > 'z') return false;
+    }
+    return true;
+}
+
 void HTTPHeaders::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
 
 void HTTPHeaders::set(std::string_view name, std::string value) {

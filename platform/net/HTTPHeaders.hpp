@@ -41,18 +41,15 @@ public:
 
     bool operator==(const HTTPHeaders&) const = default;
 
-    // Whether two header names are the same name, whatever their case. Inline: most calls compare
-    // names of different lengths, which the first test settles.
+    // Whether two header names are the same name, whatever their case. The lengths are compared
+    // inline: most calls compare names of different lengths.
     static bool sameName(std::string_view left, std::string_view right) {
-        if (left.size() != right.size()) return false;
-        for (std::size_t index = 0; index < left.size(); ++index) {
-            if (lowered(left[index]) != lowered(right[index])) return false;
-        }
-        return true;
+        return left.size() == right.size() && sameLetters(left, right);
     }
 
 private:
-    static char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    // Whether two texts of one length hold the same letters, whatever their case.
+    static bool sameLetters(std::string_view left, std::string_view right);
 
     std::vector<Field> fields_;
 };

@@ -283,7 +283,7 @@ void NetworkThread::post(std::function<void()> work) {
 
 bool NetworkThread::isCurrent() const { return std::this_thread::get_id() == state_->threadId; }
 
-std::uint64_t NetworkThread::addTransfer(TransferSpec spec, TransferCompletion done) {
+std::uint64_t NetworkThread::addTransfer(TransferSpec&& spec, TransferCompletion done) {
     if (!isCurrent()) fatalError("NetworkThread::addTransfer called off the network thread");
     const std::uint64_t id = state_->nextId++;
     Transfer* raw = &state_->transfers.try_emplace(id, id, std::move(spec), std::move(done)).first->second;
@@ -353,8 +353,7 @@ void NetworkThread::State::takeHandle(Transfer& transfer) {
 }
 
 void NetworkThread::State::releaseHandle(Transfer& transfer) {
-    KeptHandle handle = std::exchange(transfer.handle, {});
-    CURL* easy = handle.easy;
+    CURL* easy = std::exchange(transfer.handle.easy, nullptr);
     if (idleHandles.size() >= handlePoolLimit) {
         curl_easy_cleanup(easy);
         return;
@@ -364,14 +363,14 @@ void NetworkThread::State::releaseHandle(Transfer& transfer) {
     // pointer are read only while a transfer runs, and the next one sets them before it starts.
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    HandleSettings& settings = handle.settings;
+    HandleSettings& settings = transfer.handle.settings;
     if (!settings.known || !settings.plainGet) {
         curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
         settings.plainGet = false;
     }
-    idleHandles.push_back(std::move(handle));
+    idleHandles.push_back({easy, std::move(settings)});
 }
 
 bool NetworkThread::State::configure(Transfer& transfer) {

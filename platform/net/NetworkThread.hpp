@@ -10,7 +10,7 @@
 // exit neither joins it nor races it while it sits idle.
 //
 //   auto& thread = NetworkThread::shared();
-//   thread.post([&thread, spec] { thread.addTransfer(spec, [](TransferOutcome o) { ... }); });
+//   thread.post([&thread, spec] { thread.addTransfer(TransferSpec(spec), [](TransferOutcome o) { ... }); });
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,7 +93,7 @@ public:
 
     // Network thread only. Starts a transfer; `done` runs once, on this thread, when it ends
     // or is cancelled. Returns its id (never 0).
-    std::uint64_t addTransfer(TransferSpec spec, TransferCompletion done);
+    std::uint64_t addTransfer(TransferSpec&& spec, TransferCompletion done);
     // Network thread only. Ends a running transfer at once with a cancelled outcome; nothing
     // when it has already ended.
     void cancelTransfer(std::uint64_t id);

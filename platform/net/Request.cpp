@@ -231,13 +231,11 @@ net_internal::TransferSpec DataRequest::transferSpec() const {
 }
 
 void DataRequest::sendAttemptOnNetworkThread() {
-    net_internal::TransferSpec spec;
-    {
-        std::unique_lock lock(mutex_);
-        if (!goesOn(lock)) return;
-        ++attempts_;
-        spec = transferSpec();
-    }
+    std::unique_lock lock(mutex_);
+    if (!goesOn(lock)) return;
+    ++attempts_;
+    net_internal::TransferSpec spec = transferSpec();
+    lock.unlock();
     // The request lives until its transfer reports; the report itself holds only a pointer, which
     // fits in the function without a block of its own.
     keptWhileSending_ = shared_from_this();

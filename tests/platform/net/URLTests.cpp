@@ -88,6 +88,24 @@ TEST(HTTPHeadersTest, NamesMatchWithoutCaseAndSetReplacesEveryFieldOfTheName) {
     EXPECT_EQ(headers.size(), 3u);
 }
 
+TEST(HTTPHeadersTest, OnlyTheCaseOfLettersIsIgnoredInANameMatch) {
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    // The last cases differ in the bit that tells a letter's two cases apart, but are no letters.
+    const Case cases[] = {
+        {"Content-Length", "content-length", true}, {"x-Y", "X-y", true},      {"", "", true},
+        {"Accept-Encoding", "Accept-Language", false}, {"Set-Cookie", "Set-Cookies", false},
+        {"@", "`", false}, {"[", "{", false}, {"1", "\x11", false}, {"a-b", "a\rb", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HTTPHeaders::sameName(c.left, c.right), c.same) << c.left << " / " << c.right;
+        EXPECT_EQ(HTTPHeaders::sameName(c.right, c.left), c.same) << c.right << " / " << c.left;
+    }
+}
+
 TEST(HTTPReplyTest, ContentTypeParametersAndDescription) {
     const struct {
         const char* contentType;
