@@ -193,11 +193,13 @@ void HeaderLines::add(std::string_view name, std::string_view value) {
     const std::string_view separator = value.empty() ? ";" : ": ";
     block_.resize(start + name.size() + separator.size() + value.size() + 1);
     char* const line = block_.data() + start;
-    char* const end = std::copy(value.begin(), value.end(),
-                                std::copy(separator.begin(), separator.end(), std::copy(name.begin(), name.end(), line)));
+    char* end = std::copy(name.begin(), name.end(), line);
+    end = std::copy(separator.begin(), separator.end(), end);
+    end = std::copy(value.begin(), value.end(), end);
     // By memchr rather than a test of every character: a line rarely holds any of the three.
     for (const char breaking : {'\r', '\n', '\0'}) {
-        for (char* from = line; (from = static_cast<char*>(std::memchr(from, breaking, static_cast<std::size_t>(end - from)))) != nullptr;) {
+        char* from = line;
+        while ((from = static_cast<char*>(std::memchr(from, breaking, static_cast<std::size_t>(end - from))))) {
             *from++ = ' ';
         }
     }
