@@ -69,7 +69,6 @@ struct Transfer {
     TransferOutcome outcome;
     std::vector<std::string> blockCookies;  // Set-Cookie values of the reply being received
     int fileDescriptor = -1;
-    char errorText[CURL_ERROR_SIZE] = {};
 
     Transfer(std::uint64_t transferId, TransferSpec&& sent, TransferCompletion&& report)
         : id(transferId), spec(std::move(sent)), done(std::move(report)) {}
@@ -360,10 +359,9 @@ void NetworkThread::State::releaseHandle(Transfer& transfer) {
         curl_easy_cleanup(easy);
         return;
     }
-    // Of what points into the transfer about to be freed, curl itself could reach only the error
-    // buffer and the header list, which are cleared. The callbacks' data and the handle's private
-    // pointer are read only while a transfer runs, and the next one sets them before it starts.
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    // Of what points into the transfer about to be freed, curl itself would read only the header
+    // list, which is cleared. The callbacks' data and the handle's private pointer are read only
+    // while a transfer runs, and the next one sets them before it starts.
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     HandleSettings& settings = transfer.handle.settings;
     if (!settings.known || !settings.plainGet) {
@@ -393,7 +391,6 @@ bool NetworkThread::State::configure(Transfer& transfer) {
 
     set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
-    set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText));
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
 
