@@ -88,7 +88,7 @@ static_assert(sizeof(Transfer) + 4 * sizeof(void*) <= smallBlock);
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Without the blanks at either end. By hand: find_first_not_of searches its set once for every
-// character, and each header line of a reply is trimmed three times.
+// character, and the name and value of every reply field are trimmed.
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -232,9 +232,15 @@ struct NetworkThread::State {
 
     void run();
     void runPostedWork();
-    // Reports a transfer that ended and returns it for `tidyUp`; nothing for a handle that is
-    // not one of this thread's transfers.
-    TakenTransfer finishTransfer(CURL* easy, CURLcode result);
+    // A transfer that curl reported ended, known by its id: a completion run before its own
+    // report may have cancelled it, and its handle may serve another transfer by then.
+    struct Ended {
+        std::uint64_t id;
+        CURLcode result;
+    };
+    // Reports a transfer that ended and returns it for `tidyUp`; nothing when it is no longer
+    // running.
+    TakenTransfer finishTransfer(Ended ended);
     // Keeps the handle of a reported transfer for the next one and frees the rest.
     void tidyUp(TakenTransfer transfer);
     // Gives `transfer` a handle, kept or new (nothing when none can be made).
@@ -455,19 +461,17 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     return ok;
 }
 
-TakenTransfer NetworkThread::State::finishTransfer(CURL* easy, CURLcode result) {
-    Transfer* raw = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-    if (raw == nullptr) return {};
-    TakenTransfer taken = transfers.extract(raw->id);
+TakenTransfer NetworkThread::State::finishTransfer(Ended ended) {
+    TakenTransfer taken = transfers.extract(ended.id);
     if (taken.empty()) return {};
     Transfer& transfer = taken.mapped();
+    CURL* easy = transfer.handle.easy;
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    transfer.outcome.curlCode = static_cast<int>(result);
+    transfer.outcome.curlCode = static_cast<int>(ended.result);
     transfer.outcome.statusCode = status;
     // Where no redirect led elsewhere, the URL sent is the one that answered: curl keeps its own
     // copy of it, so the transfer's can move on.
@@ -503,8 +507,9 @@ void NetworkThread::State::runPostedWork() {
 
 void NetworkThread::State::run() {
     nameThisThread();
-    // Collected first in each turn: completions may add or cancel transfers.
-    std::vector<std::pair<CURL*, CURLcode>> finished;
+    // Collected first in each turn, while every handle in the multi handle still points at its
+    // transfer: completions may add or cancel transfers.
+    std::vector<Ended> finished;
     std::vector<TakenTransfer> reported;
     for (;;) {
         runPostedWork();
@@ -514,7 +519,10 @@ void NetworkThread::State::run() {
         finished.clear();
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
+            if (message->msg != CURLMSG_DONE) continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            if (transfer != nullptr) finished.push_back({transfer->id, message->data.result});
         }
         {
             // The readers of the transfers that ended in this turn reach the main thread with
@@ -522,8 +530,8 @@ void NetworkThread::State::run() {
             // tidies up. Woken at the first, it ran them beside this thread's reporting, which
             // that slowed down by more than it gained.
             MainQueueWakeBatch oneWake;
-            for (const auto& [easy, result] : finished) {
-                if (TakenTransfer transfer = finishTransfer(easy, result)) reported.push_back(std::move(transfer));
+            for (const Ended& ended : finished) {
+                if (TakenTransfer transfer = finishTransfer(ended)) reported.push_back(std::move(transfer));
             }
         }
         for (auto& transfer : reported) tidyUp(std::move(transfer));

@@ -167,7 +167,8 @@ private:
     std::uint64_t transferId_ = 0;
     std::shared_ptr<DataRequest> keptWhileSending_;  // this request, while its transfer runs
 
-    // This request, from its finish until its waiting readers have run.
+    // This request, from its finish until its waiting readers have run: set by the thread that
+    // finishes it, let go on the main thread by the last of them.
     std::shared_ptr<DataRequest> keptForReaders_;
 };
 
