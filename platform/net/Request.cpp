@@ -381,7 +381,7 @@ void DataRequest::finish(std::optional<Error> error) {
     session.reset();
     if (readerCount == 0) return;
     // One main-queue task for each reader, in the order they came. The request keeps itself until
-    // the last has run, so a task holds no more than a pointer and an index, which fit in it.
+    // the last has returned, so a task holds no more than a pointer and an index, which fit in it.
     keptForReaders_ = shared_from_this();
     for (std::size_t index = 0; index < readerCount; ++index) {
         DispatchQueue::main().async([this, index] { runWaitingReader(index); });
@@ -389,9 +389,10 @@ void DataRequest::finish(std::optional<Error> error) {
 }
 
 void DataRequest::runWaitingReader(std::size_t index) {
+    // A reader that runs the main queue itself runs the later ones inside it: counted as they
+    // return, so neither the request nor a running reader goes before the outermost is done.
     readers_[index](*this, *outcome_);
-    if (index + 1 < readers_.size()) return;
-    readers_.clear();
+    if (++readersReturned_ < readers_.size()) return;
     const std::shared_ptr<DataRequest> last = std::move(keptForReaders_);  // may free this request
 }
 

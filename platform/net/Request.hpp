@@ -124,7 +124,8 @@ private:
                std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure);
     DataRequest& addReader(Reader reader);
     void finish(std::optional<Error> error);
-    // Main thread: runs the reader that waited at `index`, and lets the request go after the last.
+    // Main thread: runs the reader that waited at `index`, and lets the request go after the last
+    // has returned.
     void runWaitingReader(std::size_t index);
     // What the network thread sends for the adapted request; mutex_ held. Built on the network
     // thread, which also frees it: a block that one thread makes and another frees goes back to
@@ -168,8 +169,9 @@ private:
     std::shared_ptr<DataRequest> keptWhileSending_;  // this request, while its transfer runs
 
     // This request, from its finish until its waiting readers have run: set by the thread that
-    // finishes it, let go on the main thread by the last of them.
+    // finishes it, let go on the main thread once the last of them has returned.
     std::shared_ptr<DataRequest> keptForReaders_;
+    std::size_t readersReturned_ = 0;  // main thread only
 };
 
 }  // namespace platform

@@ -938,6 +938,33 @@ TEST_F(SessionTest, ReadersWaitingOnOneRequestRunInTurnAndThenLetItGo) {
     EXPECT_TRUE(watched.expired()) << "the request is freed once its last reader has run";
 }
 
+// A reader may run the main queue itself (a wait of its own): the readers after it then run
+// inside it. Neither the request nor the running reader may go before that reader returns.
+TEST_F(SessionTest, AReaderThatRunsTheMainQueueOutlastsTheReadersRunInsideIt) {
+    service.reply("GET", "/nested", ScriptedReply::text("inside"));
+    auto request = session->request(url("/nested"));
+    const std::weak_ptr<DataRequest> watched = request;
+    bool innerRan = false;
+    bool requestAliveAfterInner = false;
+    std::string keptByOuter;
+    const auto kept = std::make_shared<std::string>("kept by the outer reader");
+    request
+        ->responseText([&, kept](const DataRequest&, const std::optional<HTTPReply>&, const ReplyResult<std::string>&) {
+            EXPECT_TRUE(platform::runMainUntil([&] { return innerRan; }));
+            requestAliveAfterInner = !watched.expired();
+            keptByOuter = *kept;  // the outer reader's own capture, read after the inner one ran
+        })
+        .responseText([&](const DataRequest&, const std::optional<HTTPReply>&, const ReplyResult<std::string>&) {
+            innerRan = true;
+        });
+    request.reset();
+    ASSERT_TRUE(platform::runMainUntil([&] { return !keptByOuter.empty(); }));
+    settle();
+    EXPECT_TRUE(requestAliveAfterInner);
+    EXPECT_EQ(keptByOuter, "kept by the outer reader");
+    EXPECT_TRUE(watched.expired()) << "the request goes once its readers have all returned";
+}
+
 TEST_F(SessionTest, ARedirectedReplyNamesTheURLThatAnsweredIt) {
     service.reply("GET", "/moved", ScriptedReply::empty(302).withHeader("Location", url("/here")));
     service.reply("GET", "/here", ScriptedReply::text("arrived"));
