@@ -51,11 +51,6 @@ struct KeptHandle {
     HandleSettings settings;
 };
 
-// The most bytes a block made for every transfer takes: glibc serves a request of 1 KB or more
-// from its large bins, and first merges every small block freed since, which in a burst of
-// transfers is a long walk for each of them.
-constexpr std::size_t smallBlock = 1000;
-
 struct Transfer {
     std::uint64_t id = 0;
     KeptHandle handle;  // its `easy` is null when none could be made, and after the release
@@ -71,7 +66,9 @@ struct Transfer {
     int fileDescriptor = -1;
 
     Transfer(std::uint64_t transferId, TransferSpec&& sent, TransferCompletion&& report)
-        : id(transferId), spec(std::move(sent)), done(std::move(report)) {}
+        : id(transferId), spec(std::move(sent)), done(std::move(report)) {
+        outcome.headers = std::move(spec.replyFieldRoom);
+    }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
@@ -105,16 +102,14 @@ void reserveBody(Transfer& transfer, const std::string& length) {
     transfer.outcome.body.reserve(static_cast<std::size_t>(std::min(announced, reserveLimit)));
 }
 
-// As many fields as fit in a small block.
-constexpr std::size_t usualReplyFields = smallBlock / sizeof(std::pair<std::string, std::string>);
-
 size_t onHeader(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t length = size * count;
     const std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
         // A new reply begins (after a redirect or an interim 1xx): only the last one counts.
-        // Room for the fields of a usual reply at once, rather than growing field by field.
+        // Room for the fields of a usual reply at once, rather than growing field by field (none
+        // is made where the room given with the transfer suffices).
         transfer->outcome.headers.clear();
         transfer->outcome.headers.reserve(usualReplyFields);
         transfer->blockCookies.clear();

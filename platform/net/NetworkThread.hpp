@@ -11,6 +11,7 @@
 //
 //   auto& thread = NetworkThread::shared();
 //   thread.post([&thread, spec] { thread.addTransfer(TransferSpec(spec), [](TransferOutcome o) { ... }); });
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,13 @@ void ensureCurlInitialised();
 
 // The most idle connections the network thread keeps open for reuse.
 inline constexpr long keptConnectionLimit = 256;
+
+// The most bytes a block made for every transfer takes: glibc serves a request of 1 KB or more
+// from its large bins, and first merges every small block freed since, which in a burst of
+// transfers is a long walk for each of them.
+inline constexpr std::size_t smallBlock = 1000;
+// Room for the header fields of a usual reply: as many as fit in a small block.
+inline constexpr std::size_t usualReplyFields = smallBlock / sizeof(std::pair<std::string, std::string>);
 
 // What to upload: nothing, bytes in memory, or the bytes of a file (opened anew per attempt).
 struct TransferBody {
@@ -57,7 +65,8 @@ private:
     std::size_t count_ = 0;
 };
 
-// What one transfer sends. Built on the network thread, which also frees it.
+// What one transfer sends. Built on the network thread, which also frees it (but for the room
+// it hands on to the outcome).
 struct TransferSpec {
     std::string url;
     bool post = false;
@@ -67,6 +76,10 @@ struct TransferSpec {
     TransferBody body;
     long idleTimeoutMilliseconds = 60'000;
     long resourceTimeoutMilliseconds = 0;  // 0: no limit
+    // Room for the reply's header fields (of `usualReplyFields`, say), made by the thread that
+    // reads the reply: a block is freed at least cost by the thread that made it. Without it
+    // the network thread makes the room itself.
+    std::vector<std::pair<std::string, std::string>> replyFieldRoom;
 };
 
 struct TransferOutcome {

@@ -37,6 +37,13 @@ struct RetryToken {
     std::atomic<bool> used{false};
 };
 
+// A reply and its body, made in one block and shared with the readers' outcome rather than
+// copied into it; whoever keeps one of the two keeps the block.
+struct ReceivedReply {
+    std::optional<HTTPReply> reply;
+    Bytes body;
+};
+
 }  // namespace net_internal
 
 namespace {
@@ -170,6 +177,8 @@ DataRequest& DataRequest::resume() {
         std::lock_guard lock(mutex_);
         if (phase_ != Phase::initial) return *this;
         phase_ = Phase::sending;
+        firstReplyBlock_ = std::make_shared<net_internal::ReceivedReply>();
+        replyFieldRoom_.reserve(net_internal::usualReplyFields);
     }
     std::shared_ptr<DataRequest> self = shared_from_this();
     NetworkThread::shared().post([self] { self->sendAttemptOnNetworkThread(); });
@@ -235,6 +244,7 @@ void DataRequest::sendAttemptOnNetworkThread() {
     if (!goesOn(lock)) return;
     ++attempts_;
     net_internal::TransferSpec spec = transferSpec();
+    spec.replyFieldRoom = std::move(replyFieldRoom_);  // the first attempt's; a retry's makes its own
     lock.unlock();
     // The request lives until its transfer reports; the report itself holds only a pointer, which
     // fits in the function without a block of its own.
@@ -252,13 +262,8 @@ void DataRequest::cancelTransferOnNetworkThread() {
 void DataRequest::onTransferDone(net_internal::TransferOutcome transfer) {
     const std::shared_ptr<DataRequest> self = std::move(keptWhileSending_);
     transferId_ = 0;
-    // The reply and its body, made in one block and shared with the readers' outcome rather than
-    // copied into it; whoever keeps one of the two keeps the block.
-    struct Received {
-        std::optional<HTTPReply> reply;
-        Bytes body;
-    };
-    const auto received = std::make_shared<Received>();
+    const std::shared_ptr<net_internal::ReceivedReply> received =
+        firstReplyBlock_ ? std::move(firstReplyBlock_) : std::make_shared<net_internal::ReceivedReply>();
     if (transfer.statusCode > 0) {
         HTTPReply& made = received->reply.emplace();
         made.statusCode = static_cast<int>(transfer.statusCode);

@@ -37,6 +37,7 @@ namespace platform {
 
 class Session;
 namespace net_internal {
+struct ReceivedReply;
 struct RequestBody;
 struct TransferOutcome;
 struct TransferSpec;
@@ -163,6 +164,17 @@ private:
     std::vector<Reader> readers_;
     std::shared_ptr<Session> session_;        // released when finished
     std::shared_ptr<net_internal::RequestBody> body_;  // released (temporary file removed) when finished
+
+    // Made as the request starts, on the thread that starts it (the main thread, as a rule, where
+    // the reply is read and freed), for the first transfer to fill: the block that keeps the reply
+    // and its body, and room for the reply's header fields. glibc hands a block freed on another
+    // thread back to its maker's arena, under that arena's lock, once the freeing thread's small
+    // cache is full: made on the network thread, these two went back to its arena in every burst,
+    // while it worked there on the other transfers. Both set by `resume` under mutex_, before the
+    // network thread hears of the request; the network thread's from then on, which takes each
+    // once.
+    std::shared_ptr<net_internal::ReceivedReply> firstReplyBlock_;
+    std::vector<std::pair<std::string, std::string>> replyFieldRoom_;
 
     // Network thread only.
     std::uint64_t transferId_ = 0;
