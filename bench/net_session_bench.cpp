@@ -12,7 +12,10 @@
 //   time, so only a floor on the same thread compares the two sides' code and not their cores.
 //   With the floor there, the run also reports the network thread's CPU time on each side
 //   (counters "networkCPU" and "floorCPU", seconds per iteration): time that the host takes
-//   from this machine, which a loaded host hands out unevenly, does not count in it.
+//   from this machine, which a loaded host hands out unevenly, does not count in it. Counter
+//   "bothCPU" adds the main thread's CPU time in the session's rounds (making each request,
+//   running its reader, letting it go), which the floor does not do: with every core busy there
+//   is no idle core to hide it on, and the session's wall time under load follows this sum.
 // The floor runs inside each measured run, in turns with the session (blocks of 100 requests, or
 // single rounds of 200, each side going first in every other turn), so a busy spell of the
 // machine falls on both sides alike; its time is the run's "floor" counter.
@@ -423,7 +426,14 @@ void BM_Concurrent(benchmark::State& state) {
     if (!session.allAtOnce(concurrentRequests) || !plainRound()) return state.SkipWithError("a request failed");
     floorCPUSeconds = 0;
     const double networkCPUBefore = networkThreadCPUSeconds();
-    inTurns(state, concurrentRounds, [&] { return session.allAtOnce(concurrentRequests); }, plainRound);
+    double mainCPUSeconds = 0;
+    auto sessionRound = [&] {
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const bool ok = session.allAtOnce(concurrentRequests);
+        mainCPUSeconds += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        return ok;
+    };
+    inTurns(state, concurrentRounds, sessionRound, plainRound);
     state.SetItemsProcessed(state.iterations() * concurrentRounds * concurrentRequests);
     if (floorOnTheNetworkThread) {
         // Only the two sides' transfers ran on the network thread: once it has tidied up after the
@@ -432,6 +442,7 @@ void BM_Concurrent(benchmark::State& state) {
         const double all = networkThreadCPUSeconds() - networkCPUBefore;
         const auto iterations = static_cast<double>(state.iterations());
         state.counters["networkCPU"] = (all - floorCPUSeconds) / iterations;
+        state.counters["bothCPU"] = (all - floorCPUSeconds + mainCPUSeconds) / iterations;
         state.counters["floorCPU"] = floorCPUSeconds / iterations;
     }
 }
@@ -484,7 +495,9 @@ int main(int argc, char** argv) {
          {"200 at once, identity, app loop, floor on the network thread", "BM_Concurrent/identity:1/loop:0/floorThread:1",
           "", "floor"},
          {"200 at once, identity, app loop, the network thread's CPU time",
-          "BM_Concurrent/identity:1/loop:0/floorThread:1", "", "floorCPU", "networkCPU"}},
+          "BM_Concurrent/identity:1/loop:0/floorThread:1", "", "floorCPU", "networkCPU"},
+         {"200 at once, identity, app loop, the CPU time of the main and network threads",
+          "BM_Concurrent/identity:1/loop:0/floorThread:1", "", "floorCPU", "bothCPU"}},
         benchsupport::RatioReporter::Time::real);
     std::printf("CPU-bound load: %u busy threads\n", load);
     {
