@@ -360,10 +360,11 @@ void NetworkThread::State::releaseHandle(Transfer& transfer) {
         curl_easy_cleanup(easy);
         return;
     }
-    // Of what points into the transfer about to be freed, curl itself would read only the header
-    // list, which is cleared. The callbacks' data and the handle's private pointer are read only
-    // while a transfer runs, and the next one sets them before it starts.
+    // Of what the transfer about to be freed holds, curl itself would read only the header list
+    // and the parsed URL, which are cleared. The callbacks' data and the handle's private pointer
+    // are read only while a transfer runs, and the next one sets them before it starts.
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CURLU, nullptr);
     HandleSettings& settings = transfer.handle.settings;
     if (!settings.known || !settings.plainGet) {
         curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
@@ -391,6 +392,8 @@ bool NetworkThread::State::configure(Transfer& transfer) {
     };
 
     set(curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str()));
+    // Read in place of the text when given; null has curl parse the text.
+    set(curl_easy_setopt(easy, CURLOPT_CURLU, spec.parsedURL.get()));
     set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));

@@ -20,10 +20,15 @@
 #include <utility>
 #include <vector>
 
+struct Curl_URL;  // curl's parsed URL (CURLU)
+
 namespace platform::net_internal {
 
 // curl_global_init, once per process, from whichever thread comes first.
 void ensureCurlInitialised();
+
+// `text` parsed as curl reads a request's URL, when `URL::isValid(text)`; null otherwise.
+std::shared_ptr<Curl_URL> parseRequestURL(std::string_view text);
 
 // The most idle connections the network thread keeps open for reuse.
 inline constexpr long keptConnectionLimit = 256;
@@ -69,6 +74,9 @@ private:
 // it hands on to the outcome).
 struct TransferSpec {
     std::string url;
+    // `url` as the request's check parsed it, which curl then reads in place of parsing `url`
+    // again; null: curl parses `url`. Only read, so a retry may share it.
+    std::shared_ptr<Curl_URL> parsedURL;
     bool post = false;
     // curl's own Accept-Encoding handling takes `acceptEncoding` instead of a field.
     HeaderLines headerLines;

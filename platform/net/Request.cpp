@@ -126,12 +126,14 @@ DataRequest::~DataRequest() {
 }
 
 void DataRequest::setUp(std::optional<URLRequest> original, std::optional<URLRequest> adapted,
-                        std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure) {
+                        std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure,
+                        std::shared_ptr<Curl_URL> parsedURL) {
     {
         std::lock_guard lock(mutex_);
         original_ = std::move(original);
         adapted_ = std::move(adapted);
         body_ = std::move(body);
+        parsedURL_ = std::move(parsedURL);
     }
     if (failure) finish(std::move(failure));
 }
@@ -215,6 +217,7 @@ net_internal::TransferSpec DataRequest::transferSpec() const {
     net_internal::TransferSpec spec;
     const SessionConfiguration& configuration = session_->configuration();
     spec.url = adapted_->url;
+    if (adapted_->url == urlText_) spec.parsedURL = parsedURL_;
     spec.post = adapted_->method == HTTPMethod::post;
     std::size_t textBytes = 0;
     for (const auto& [name, value] : adapted_->headers) textBytes += name.size() + value.size();

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+struct Curl_URL;  // curl's parsed URL
+
 namespace platform {
 
 class Session;
@@ -119,10 +121,12 @@ private:
     friend struct net_internal::RetryToken;
 
     // Called once by Session right after construction: the request as built and as adapted
-    // (nothing for an invalid URL), its body, and the failure that ends it at once (an invalid
-    // URL, a refusing adapter, an invalidated session), if any.
+    // (nothing for an invalid URL), its body, the failure that ends it at once (an invalid URL,
+    // a refusing adapter, an invalidated session), if any, and the URL's text as its check parsed
+    // it.
     void setUp(std::optional<URLRequest> original, std::optional<URLRequest> adapted,
-               std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure);
+               std::shared_ptr<net_internal::RequestBody> body, std::optional<Error> failure,
+               std::shared_ptr<Curl_URL> parsedURL = nullptr);
     DataRequest& addReader(Reader reader);
     void finish(std::optional<Error> error);
     // Main thread: runs the reader that waited at `index`, and lets the request go after the last
@@ -156,6 +160,7 @@ private:
     int attempts_ = 0;
     std::optional<URLRequest> original_;  // before adaptation; re-adapted for every retry
     std::optional<URLRequest> adapted_;
+    std::shared_ptr<Curl_URL> parsedURL_;  // urlText_ parsed; sent while the adapted URL is the same
     std::shared_ptr<const std::optional<HTTPReply>> reply_;  // never null
     std::shared_ptr<const Bytes> data_;
     // Set as the request finishes and never changed after: read without the lock from then on.

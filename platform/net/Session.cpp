@@ -147,7 +147,8 @@ std::shared_ptr<DataRequest> Session::makeRequest(std::string urlText, HTTPMetho
         // Once invalidated nothing would cancel it later: it is ended below instead.
         if (!invalidated) requests_.emplace(id, request);
     }
-    if (!URL::isValid(urlText)) {
+    std::shared_ptr<Curl_URL> parsedURL = net_internal::parseRequestURL(urlText);
+    if (!parsedURL) {
         request->setUp(std::nullopt, std::nullopt, nullptr, URLError::make(URLError::badURL, urlText));
         return request;
     }
@@ -164,7 +165,7 @@ std::shared_ptr<DataRequest> Session::makeRequest(std::string urlText, HTTPMetho
     URLRequest adapted = built;
     std::optional<Error> failure;
     if (auto currentAdapter = adapter()) failure = currentAdapter->adapt(adapted);
-    request->setUp(std::move(built), std::move(adapted), std::move(body), std::move(failure));
+    request->setUp(std::move(built), std::move(adapted), std::move(body), std::move(failure), std::move(parsedURL));
     return request;
 }
 

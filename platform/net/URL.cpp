@@ -27,11 +27,14 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
+
 // The checks of `URL::parse`, which the parts it fills come from; `into` may be null when only
 // the answer counts (a request's URL checked as it is made), which skips taking the rest apart.
-bool parseURL(std::string_view text, URL* into) {
+// With `parsed`, a URL that passes leaves curl's parse of it there.
+bool parseURL(std::string_view text, URL* into, UrlHandle* parsed = nullptr) {
     net_internal::ensureCurlInitialised();
-    std::unique_ptr<CURLU, UrlHandleDeleter> handle(curl_url());
+    UrlHandle handle(curl_url());
     if (!handle) return false;
     const std::string copy(text);
     // No flags: a scheme is required, spaces and control characters are refused.
@@ -48,7 +51,10 @@ bool parseURL(std::string_view text, URL* into) {
         afterScheme[3] == '?' || afterScheme[3] == '#') {
         return false;
     }
-    if (into == nullptr) return true;
+    if (into == nullptr) {
+        if (parsed != nullptr) *parsed = std::move(handle);
+        return true;
+    }
 
     URL& url = *into;
     url.text = copy;
@@ -62,6 +68,7 @@ bool parseURL(std::string_view text, URL* into) {
     std::string path = part(handle.get(), CURLUPART_PATH).value_or(std::string());
     url.path = path.empty() ? std::string(1, '/') : std::move(path);
     url.query = part(handle.get(), CURLUPART_QUERY).value_or("");
+    if (parsed != nullptr) *parsed = std::move(handle);
     return true;
 }
 
@@ -74,6 +81,16 @@ std::optional<URL> URL::parse(std::string_view text) {
 }
 
 bool URL::isValid(std::string_view text) { return parseURL(text, nullptr); }
+
+namespace net_internal {
+
+std::shared_ptr<Curl_URL> parseRequestURL(std::string_view text) {
+    UrlHandle parsed;
+    if (!parseURL(text, nullptr, &parsed)) return nullptr;
+    return {parsed.release(), UrlHandleDeleter{}};
+}
+
+}  // namespace net_internal
 
 std::string formURLEncode(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";

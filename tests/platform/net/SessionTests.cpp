@@ -180,6 +180,38 @@ TEST_F(SessionTest, HeadersLayerConfigurationThenRequestThenAdapter) {
     EXPECT_EQ(adapter->runs, 1);
 }
 
+TEST_F(SessionTest, TheURLSentIsTheAdaptedOneOnEveryAttemptAndEveryReusedHandle) {
+    // From its third run on, moves "/first" to "/second".
+    class MovingAdapter final : public RequestAdapter {
+    public:
+        std::optional<Error> adapt(URLRequest& request) override {
+            const auto at = request.url.find("/first");
+            if (++runs > 2 && at != std::string::npos) request.url.replace(at, 6, "/second");
+            return std::nullopt;
+        }
+        int runs = 0;
+    };
+    auto adapter = std::make_shared<MovingAdapter>();
+    session->setAdapter(adapter);
+    session->setRetrier(std::make_shared<FixedRetrier>(1));
+    service.reply("GET", "/plain", ScriptedReply::text("plain"));
+    service.reply("GET", "/first", ScriptedReply::empty(403));
+    service.reply("GET", "/second", ScriptedReply::text("second"));
+
+    // Sent as made, then as adapted anew for the retry, then as the adapter moved it at once:
+    // each on a handle that the one before it used.
+    for (const auto& [path, expected] : {std::pair{"/plain", "plain"}, {"/first", "second"}, {"/first", "second"}}) {
+        Captured<std::string> text;
+        session->request(url(path))->validate().responseText(capture(text));
+        ASSERT_TRUE(waitFor(text));
+        ASSERT_TRUE(text.result->isSuccess()) << path << ": " << text.error().description();
+        EXPECT_EQ(text.value(), expected) << path;
+    }
+    EXPECT_EQ(service.requests("/plain").size(), 1u);
+    EXPECT_EQ(service.requests("/first").size(), 1u) << "only the attempt before the adapter moved it";
+    EXPECT_EQ(service.requests("/second").size(), 2u);
+}
+
 TEST_F(SessionTest, AFieldIsSentWithAnEmptyValueAndLineBreaksNeverStartAnother) {
     service.reply("GET", "/headers", ScriptedReply::text("ok"));
     Captured<std::string> text;
