@@ -31,7 +31,7 @@ using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
 // The checks of `URL::parse`, which the parts it fills come from; `into` may be null when only
 // the answer counts (a request's URL checked as it is made), which skips taking the rest apart.
-// With `parsed`, a URL that passes leaves curl's parse of it there.
+// With `parsed` (and no `into`), a URL that passes leaves curl's parse of it there.
 bool parseURL(std::string_view text, URL* into, UrlHandle* parsed = nullptr) {
     net_internal::ensureCurlInitialised();
     UrlHandle handle(curl_url());
@@ -68,7 +68,6 @@ bool parseURL(std::string_view text, URL* into, UrlHandle* parsed = nullptr) {
     std::string path = part(handle.get(), CURLUPART_PATH).value_or(std::string());
     url.path = path.empty() ? std::string(1, '/') : std::move(path);
     url.query = part(handle.get(), CURLUPART_QUERY).value_or("");
-    if (parsed != nullptr) *parsed = std::move(handle);
     return true;
 }
 
